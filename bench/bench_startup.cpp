@@ -1,0 +1,138 @@
+// Start-up figures: opening the database in its three situations, the login
+// check, and (with --login-window) the moment the login window is on screen.
+
+#include "ClientApplication.h"
+#include "Database.h"
+#include "Dialogs.h"
+#include "Formats.h"
+#include "KeyFile.h"
+#include "LocalDatabase.h"
+#include "MasterPasswordStore.h"
+#include "ULogin.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using tresoria::db::Connection;
+
+constexpr auto kPassphrase = "bench-pass-phrase-01234";
+
+double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    prepare();
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    times.push_back(timer.nsecsElapsed() / 1e6);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+void Require(const QString& result) {
+  if (result != QLatin1String("OK")) {
+    std::fprintf(stderr, "open failed: %s\n", qPrintable(result));
+    std::exit(1);
+  }
+}
+
+void MakePlainFile(const QString& path, qint64 bytes) {
+  Connection plain;
+  plain.openPlain(path);
+  plain.exec(
+      QStringLiteral("CREATE TABLE LEGACYNOTES (ID INTEGER PRIMARY KEY, NAME Char(200), "
+                     "COMMENT CHAR(500))"));
+  plain.exec(QStringLiteral("BEGIN"));
+  tresoria::db::Statement insert(
+      plain, QStringLiteral("INSERT INTO LEGACYNOTES (NAME, COMMENT) VALUES (:n, :c)"));
+  const QString comment(480, QLatin1Char('x'));
+  for (qint64 written = 0, i = 0; written < bytes; written += 520, ++i) {
+    insert.bind(QStringLiteral("n"), QStringLiteral("account %1").arg(i))
+        .bind(QStringLiteral("c"), comment)
+        .exec();
+    insert.reset();
+  }
+  plain.exec(QStringLiteral("COMMIT"));
+}
+
+int DatabaseFigures() {
+  const QString passphrase = QString::fromLatin1(kPassphrase);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("TRESORIA.DB3"));
+
+  const double created = MedianMs(
+      9, [&] { QFile::remove(path); },
+      [&] {
+        Connection db;
+        Require(tresoria::db::OpenLocalDatabase(db, path, passphrase));
+      });
+  const double upToDate = MedianMs(
+      9, [] {},
+      [&] {
+        Connection db;
+        Require(tresoria::db::OpenLocalDatabase(db, path, passphrase));
+      });
+
+  QFile::remove(path);
+  MakePlainFile(path, 50LL * 1024 * 1024);
+  const qint64 plainSize = QFileInfo(path).size();
+  QElapsedTimer timer;
+  timer.start();
+  {
+    Connection db;
+    Require(tresoria::db::OpenLocalDatabase(db, path, passphrase));
+  }
+  const double encrypted = timer.nsecsElapsed() / 1e6;
+
+  Connection db;
+  Require(tresoria::db::OpenLocalDatabase(db, path, passphrase));
+  tresoria::MasterPasswordStore store(db);
+  tresoria::OwnerForm owner;
+  owner.pass = owner.confirmPass = QStringLiteral("correct horse");
+  store.save(owner);
+  const double login = MedianMs(
+      5, [] {}, [&] { store.login(QStringLiteral("correct horse")); });
+
+  std::printf("open database, new file:             %8.1f ms (median of 9)\n", created);
+  std::printf("open database, up-to-date file:      %8.1f ms (median of 9)\n", upToDate);
+  std::printf("open database, plain %4.0f MB file:     %8.1f ms (encrypted in place)\n",
+              plainSize / 1048576.0, encrypted);
+  std::printf("login check (Argon2id verify):       %8.1f ms (median of 5)\n", login);
+  return 0;
+}
+
+// Prints the wall-clock time at which the login window is first on screen; the
+// script that started the process subtracts its own start time.
+int LoginWindowShown(int argc, char** argv) {
+  tresoria::formats::FixProgramFormats();
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  tresoria::QtDialogs dialogs;
+  tresoria::ClientApplication client(dir.path(), dialogs, [] {});
+  client.start();
+  if (!QTest::qWaitForWindowExposed(client.forms().FrmLogin)) {
+    return 1;
+  }
+  std::printf("%lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc > 1 && qstrcmp(argv[1], "--login-window") == 0) {
+    return LoginWindowShown(argc, argv);
+  }
+  return DatabaseFigures();
+}

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds and prints the client's start-up figures. Run after scripts/setup.sh.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build="${BUILD_DIR:-$root/build}"
+cmake --build "$build" --target tresoria_bench >/dev/null
+bench="$build/bench/tresoria_bench"
+
+"$bench"
+
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+runtime=$(mktemp -d); chmod 700 "$runtime"; export XDG_RUNTIME_DIR=$runtime
+times=()
+for _ in 1 2 3 4 5; do
+  start=$(date +%s%3N)
+  shown=$("$bench" --login-window 2>/dev/null)
+  times+=($((shown - start)))
+done
+rm -rf "$runtime"
+sorted=$(printf '%s\n' "${times[@]}" | sort -n)
+printf 'process start to login window shown: %8s ms (median of 5; runs: %s)\n' \
+  "$(echo "$sorted" | sed -n 3p)" "${times[*]}"

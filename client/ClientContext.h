@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+namespace tresoria {
+
+class Dialogs;
+class TFrmPasswordMain;
+class TFrmLogin;
+class TFrmMasterPassword;
+class TFrmView;
+class TFrmEdit;
+class TFrmEditComputer;
+class TFrmCARDSUBSCRIPTION;
+
+// One program-wide reference per window, so each can reach the others.
+struct Forms {
+  TFrmPasswordMain* FrmPasswordMain = nullptr;
+  TFrmLogin* FrmLogin = nullptr;
+  TFrmMasterPassword* FrmMasterPassword = nullptr;
+  TFrmView* FrmView = nullptr;
+  TFrmEdit* FrmEdit = nullptr;
+  TFrmEditComputer* FrmEditComputer = nullptr;
+  TFrmCARDSUBSCRIPTION* FrmCARDSUBSCRIPTION = nullptr;
+};
+
+// What every window of one client run shares.
+struct ClientContext {
+  QString dataDir;  // the data folder, with its trailing separator
+  Dialogs& dialogs;
+  Forms forms;
+  std::function<void()> endProgram;
+};
+
+}  // namespace tresoria

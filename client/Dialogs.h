@@ -1,0 +1,44 @@
+#pragma once
+
+// Every message box and file dialog of the client goes through this interface,
+// so each modal path can be answered by a script in headless tests.
+
+#include <QString>
+
+class QWidget;
+
+namespace tresoria {
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+
+  virtual void error(QWidget* parent, const QString& text) = 0;
+  virtual void warning(QWidget* parent, const QString& text) = 0;
+  virtual void information(QWidget* parent, const QString& text) = 0;
+  // A warning with Yes and No; true for Yes.
+  virtual bool confirm(QWidget* parent, const QString& text, bool yesIsDefault) = 0;
+
+  // Empty text when the user cancels.
+  virtual QString openFile(QWidget* parent, const QString& caption, const QString& folder,
+                           const QString& filter) = 0;
+  virtual QString saveFile(QWidget* parent, const QString& caption, const QString& path,
+                           const QString& filter) = 0;
+  virtual QString pickFolder(QWidget* parent, const QString& caption, const QString& folder) = 0;
+};
+
+// The real boxes and dialogs of the desktop.
+class QtDialogs final : public Dialogs {
+ public:
+  void error(QWidget* parent, const QString& text) override;
+  void warning(QWidget* parent, const QString& text) override;
+  void information(QWidget* parent, const QString& text) override;
+  bool confirm(QWidget* parent, const QString& text, bool yesIsDefault) override;
+  QString openFile(QWidget* parent, const QString& caption, const QString& folder,
+                   const QString& filter) override;
+  QString saveFile(QWidget* parent, const QString& caption, const QString& path,
+                   const QString& filter) override;
+  QString pickFolder(QWidget* parent, const QString& caption, const QString& folder) override;
+};
+
+}  // namespace tresoria

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QIcon>
+
+namespace tresoria {
+
+// The client's one icon list; buttons, pages and menu entries refer to an icon
+// by its index.
+enum class Icon {
+  MasterPassword = 0,
+  Login = 1,
+  Save = 2,
+  Browse = 3,
+  CreditCard = 4,
+  BankAccount = 5,
+  Computer = 6,
+  ShareItem = 7,
+  Export = 8,
+  Import = 9,
+  Share = 10,
+  About = 11,
+  View = 12,
+  Delete = 13,
+  Edit = 14,
+  Add = 15,
+  Copy = 16,
+  Exit = 17,
+  Settings = 18,
+  Excel = 19,
+  Csv = 20,
+  ExportXml = 21,
+  ImportXml = 22,
+  Subscription = 23,
+  Database = 24,
+  DatabaseExport = 25,
+};
+
+inline constexpr int kIconCount = 26;
+
+// The icon's name, which is also its file name in the resource (":/icons/<name>.svg").
+QString IconName(int index);
+QIcon TresoriaIcon(Icon icon);
+QIcon TresoriaIcon(int index);
+
+}  // namespace tresoria

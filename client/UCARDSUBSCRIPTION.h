@@ -1,0 +1,20 @@
+#pragma once
+
+#include "ClientContext.h"
+
+#include <QDialog>
+
+namespace tresoria {
+
+// Created once at start; its controls and actions arrive with their own work.
+class TFrmCARDSUBSCRIPTION final : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFrmCARDSUBSCRIPTION(ClientContext& context);
+
+ private:
+  ClientContext& context_;
+};
+
+}  // namespace tresoria

@@ -1,0 +1,108 @@
+#include "ULogin.h"
+
+#include "Dialogs.h"
+#include "Icons.h"
+#include "MasterPasswordStore.h"
+#include "UMasterPassword.h"
+#include "UPasswordMain.h"
+
+#include <QCloseEvent>
+
+#include <exception>
+
+namespace tresoria {
+
+TFrmLogin::TFrmLogin(ClientContext& context) : context_(context) {
+  setWindowTitle(QStringLiteral("Login"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(335, 108);
+
+  QFont bold = Label1.font();
+  bold.setBold(true);
+  Label1.setFont(bold);
+  SetUpMaskedField(EdPass, 256);
+  BitBtn1.reveal(EdPass);
+
+  SBMasterPass.setIcon(TresoriaIcon(Icon::MasterPassword));
+  SBMasterPass.setIconSize(QSize(32, 32));
+  SBMasterPass.setFixedSize(48, 39);
+  SBMasterPass.setToolTip(QStringLiteral("Master Passwor Setting"));
+  SBLogin.setIcon(TresoriaIcon(Icon::Login));
+  SBLogin.setIconSize(QSize(32, 32));
+  SBLogin.setFixedHeight(39);
+  SBLogin.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+
+  Layout.addWidget(&Label1, 0, 0, 1, 3);
+  Layout.addWidget(&EdPass, 1, 0, 1, 2);
+  Layout.addWidget(&BitBtn1, 1, 2);
+  Layout.addWidget(&SBMasterPass, 2, 0);
+  Layout.addWidget(&SBLogin, 2, 1, 1, 2);
+  Layout.setColumnStretch(1, 1);
+
+  connect(&SBLogin, &QToolButton::clicked, this, &TFrmLogin::SBLoginClick);
+  connect(&SBMasterPass, &QToolButton::clicked, this, &TFrmLogin::SBMasterPassClick);
+}
+
+void TFrmLogin::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) {
+    FormShow();
+  }
+}
+
+void TFrmLogin::FormShow() {
+  EdPass.setFocus();
+  bool passwordSet = false;
+  try {
+    passwordSet = MasterPasswordStore(context_.forms.FrmPasswordMain->DB).hasPassword();
+  } catch (const std::exception&) {
+    // A database that did not open was already reported at start; registration
+    // stays reachable.
+  }
+  SBMasterPass.setEnabled(!passwordSet);
+}
+
+void TFrmLogin::SBLoginClick() {
+  try {
+    TFrmPasswordMain& main = *context_.forms.FrmPasswordMain;
+    switch (MasterPasswordStore(main.DB).login(EdPass.text())) {
+      case LoginResult::NoPasswordSet:
+        context_.dialogs.error(this, QStringLiteral("Please set master password!"));
+        context_.forms.FrmMasterPassword->exec();
+        return;
+      case LoginResult::Invalid:
+        EdPass.setFocus();
+        context_.dialogs.error(this, QStringLiteral("Invalid password!"));
+        return;
+      case LoginResult::Accepted:
+        loggedIn_ = true;
+        hide();
+        main.show();
+        return;
+    }
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, error.text());
+  } catch (const std::exception& error) {
+    context_.dialogs.error(this, QString::fromUtf8(error.what()));
+  }
+}
+
+void TFrmLogin::SBMasterPassClick() {
+  context_.forms.FrmMasterPassword->exec();
+}
+
+void TFrmLogin::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if (!loggedIn_ && context_.endProgram) {
+    context_.endProgram();
+  }
+}
+
+// Escape closes the window like its close box does: it ends the program.
+void TFrmLogin::reject() {
+  close();
+}
+
+}  // namespace tresoria

@@ -1,0 +1,199 @@
+#include "UMasterPassword.h"
+
+#include "Countries.h"
+#include "Dialogs.h"
+#include "Icons.h"
+#include "MasterPasswordStore.h"
+#include "UPasswordMain.h"
+
+#include <QShowEvent>
+
+#include <exception>
+#include <memory>
+
+namespace tresoria {
+
+namespace {
+
+void MakeBold(QWidget& widget) {
+  QFont font = widget.font();
+  font.setBold(true);
+  widget.setFont(font);
+}
+
+}  // namespace
+
+TFrmMasterPassword::TFrmMasterPassword(ClientContext& context) : context_(context) {
+  setWindowTitle(QStringLiteral("Master Password"));
+  resize(533, 632);
+
+  MemoInfo.setReadOnly(true);
+  MemoInfo.setPlainText(
+      QStringLiteral("Please register a master password to start using the application.\n"
+                     "NOTE: If the master password is lost the stored data can not be recovered."));
+  MemoInfo.setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+  MemoInfo.setFixedHeight(MemoInfo.fontMetrics().lineSpacing() * 3 + 12);
+  MemoInfo.setFocusPolicy(Qt::NoFocus);
+
+  SetUpMaskedField(EdPass, 256);
+  SetUpMaskedField(EdConfirmPass, 256);
+  SetUpMaskedField(EdPassword, 256);
+  BitBtn1.reveal(EdPass);
+  BitBtn2.reveal(EdConfirmPass);
+  BitBtn3.reveal(EdPassword);
+  // Only this eye also reveals on a click, so the keyboard can reach it too.
+  connect(&BitBtn3, &QToolButton::clicked, &EdPassword,
+          [this] { EdPassword.setEchoMode(QLineEdit::Normal); });
+
+  EdName.setMaxLength(200);
+  EdPhone.setMaxLength(100);
+  EdEmail.setMaxLength(400);
+  ComboCountry.setEditable(true);
+  ComboCountry.setInsertPolicy(QComboBox::NoInsert);
+  ComboCountry.addItems(CountryList());
+  ComboCountry.lineEdit()->setMaxLength(100);
+  EdState.setMaxLength(100);
+  EdProvince.setMaxLength(100);
+  EdCity.setMaxLength(200);
+  EdAddress.setMaxLength(400);
+  EdNotes.setMaxLength(500);
+  EdHost.setMaxLength(300);
+  EdPort.setMaxLength(5);
+  EdPort.setToolTip(QStringLiteral("Default port 21100"));
+  EdUser.setMaxLength(256);
+
+  AddRow(FieldsLayout, QStringLiteral("Password:"), EdPass, &BitBtn1);
+  AddRow(FieldsLayout, QStringLiteral("Confirm Pass:"), EdConfirmPass, &BitBtn2);
+  AddRow(FieldsLayout, QStringLiteral("Name:"), EdName);
+  AddRow(FieldsLayout, QStringLiteral("Phone:"), EdPhone);
+  AddRow(FieldsLayout, QStringLiteral("Email:"), EdEmail);
+  AddRow(FieldsLayout, QStringLiteral("Country:"), ComboCountry);
+  AddRow(FieldsLayout, QStringLiteral("State:"), EdState);
+  AddRow(FieldsLayout, QStringLiteral("Province:"), EdProvince);
+  AddRow(FieldsLayout, QStringLiteral("City:"), EdCity);
+  AddRow(FieldsLayout, QStringLiteral("Address:"), EdAddress);
+  AddRow(FieldsLayout, QStringLiteral("Notes:"), EdNotes);
+  FieldsLayout.setColumnStretch(1, 1);
+
+  MakeBold(GroupServer);
+  AddRow(ServerLayout, QStringLiteral("Host:"), EdHost);
+  AddRow(ServerLayout, QStringLiteral("Port:"), EdPort);
+  AddRow(ServerLayout, QStringLiteral("User:"), EdUser);
+  AddRow(ServerLayout, QStringLiteral("Password:"), EdPassword, &BitBtn3);
+  ServerLayout.setColumnStretch(1, 1);
+
+  SBSave.setIcon(TresoriaIcon(Icon::Save));
+  SBSave.setIconSize(QSize(32, 32));
+  SBSave.setFixedHeight(39);
+  SBSave.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  SBSave.setToolTip(QStringLiteral("Save"));
+
+  Layout.addWidget(&MemoInfo);
+  Layout.addWidget(&Fields);
+  Layout.addWidget(&GroupServer);
+  Layout.addStretch(1);
+  Layout.addWidget(&SBSave);
+
+  connect(&SBSave, &QToolButton::clicked, this, &TFrmMasterPassword::SBSaveClick);
+}
+
+void TFrmMasterPassword::AddRow(QGridLayout& grid, const QString& caption, QWidget& field,
+                                QWidget* eye) {
+  const int row = grid.rowCount();
+  auto label = std::make_unique<QLabel>(caption);
+  MakeBold(*label);
+  grid.addWidget(label.release(), row, 0);  // the layout's widget owns it from here
+  grid.addWidget(&field, row, 1, 1, eye != nullptr ? 1 : 2);
+  if (eye != nullptr) {
+    grid.addWidget(eye, row, 2);
+  }
+  // Only the labels are bold; a group's bold title must not reach its fields.
+  QFont normal = field.font();
+  normal.setBold(false);
+  field.setFont(normal);
+}
+
+void TFrmMasterPassword::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) {
+    FormShow();
+  }
+}
+
+void TFrmMasterPassword::FormShow() {
+  // The stored password is a hash: it is never shown; empty fields keep it.
+  EdPass.clear();
+  EdConfirmPass.clear();
+  OwnerRecord owner;
+  try {
+    owner = MasterPasswordStore(context_.forms.FrmPasswordMain->DB).load();
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, error.text());
+  }
+  EdName.setText(owner.name);
+  EdPhone.setText(owner.phone);
+  EdEmail.setText(owner.email);
+  ComboCountry.setCurrentIndex(
+      ComboCountry.findText(owner.country, Qt::MatchExactly | Qt::MatchCaseSensitive));
+  ComboCountry.setEditText(owner.country);
+  EdState.setText(owner.state);
+  EdProvince.setText(owner.province);
+  EdCity.setText(owner.city);
+  EdAddress.setText(owner.address);
+  EdNotes.setText(owner.comment);
+  EdHost.setText(owner.host);
+  EdPort.setText(owner.port ? QString::number(*owner.port) : QString());
+  EdUser.setText(owner.userName);
+  EdPassword.setText(owner.password);
+  EdPass.setFocus();
+}
+
+void TFrmMasterPassword::SBSaveClick() {
+  const OwnerForm form{.pass = EdPass.text(),
+                       .confirmPass = EdConfirmPass.text(),
+                       .name = EdName.text(),
+                       .phone = EdPhone.text(),
+                       .email = EdEmail.text(),
+                       .country = ComboCountry.currentText(),
+                       .state = EdState.text(),
+                       .province = EdProvince.text(),
+                       .city = EdCity.text(),
+                       .address = EdAddress.text(),
+                       .notes = EdNotes.text(),
+                       .host = EdHost.text(),
+                       .port = EdPort.text(),
+                       .user = EdUser.text(),
+                       .password = EdPassword.text()};
+  try {
+    MasterPasswordStore store(context_.forms.FrmPasswordMain->DB);
+    if (const auto problem = MasterPasswordStore::check(form, store.hasPassword())) {
+      QWidget* focus = &EdName;
+      switch (problem->field) {
+        case OwnerField::Pass:
+          focus = &EdPass;
+          break;
+        case OwnerField::ConfirmPass:
+          focus = &EdConfirmPass;
+          break;
+        case OwnerField::Port:
+          focus = &EdPort;
+          break;
+        case OwnerField::Name:
+          break;
+      }
+      context_.dialogs.error(this, problem->message);
+      focus->setFocus();
+      return;
+    }
+    store.save(form);
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, error.text());
+    return;
+  } catch (const std::exception& error) {
+    context_.dialogs.error(this, QString::fromUtf8(error.what()));
+    return;
+  }
+  accept();
+}
+
+}  // namespace tresoria

@@ -1,0 +1,336 @@
+#include "UPasswordMain.h"
+
+#include "Dialogs.h"
+#include "Icons.h"
+#include "KeyFile.h"
+#include "LocalDatabase.h"
+#include "Styles.h"
+#include "UEdit.h"
+#include "UEditComputer.h"
+#include "UMasterPassword.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QScreen>
+#include <QSettings>
+
+namespace tresoria {
+
+namespace {
+
+constexpr int kBarHeight = 41;
+constexpr int kDefaultWidth = 1125;
+constexpr int kDefaultHeight = 621;
+
+QSettings RegistryKey() {
+  return QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria"));
+}
+
+void SetUpToolButton(QToolButton& button, Icon icon, const QString& hint) {
+  button.setIcon(TresoriaIcon(icon));
+  button.setIconSize(QSize(32, 32));
+  button.setFixedSize(48, 39);
+  button.setAutoRaise(true);
+  button.setToolTip(hint);
+}
+
+void SetUpAction(QAction& action, Icon icon, const QString& caption) {
+  action.setIcon(TresoriaIcon(icon));
+  action.setText(caption);
+}
+
+}  // namespace
+
+TFrmPasswordMain::TFrmPasswordMain(ClientContext& context) : context_(context) {
+  setWindowTitle(QStringLiteral("Tresoria"));
+  BuildLayout();
+  BuildMenus();
+  ConnectActions();
+  FormCreate();
+}
+
+TFrmPasswordMain::~TFrmPasswordMain() {
+  // Removing the pages while members go away changes the current page; its
+  // handler must not reach controls that are already gone.
+  PageControl1.blockSignals(true);
+}
+
+void TFrmPasswordMain::BuildLayout() {
+  setCentralWidget(&Central);
+  CentralLayout.setContentsMargins(0, 0, 0, 0);
+  CentralLayout.setSpacing(0);
+
+  TopBar.setFixedHeight(kBarHeight);
+  TopBarLayout.setContentsMargins(4, 4, 4, 4);
+  TopBarLayout.addWidget(&EFilter, 1);
+  TopBarLayout.addWidget(&BSearch);
+  CentralLayout.addWidget(&TopBar);
+
+  const struct {
+    QWidget& page;
+    QVBoxLayout& layout;
+    RecordGrid& grid;
+    Icon icon;
+    const char* caption;
+  } pages[] = {
+      {TabWeb, TabWebLayout, StringGridWeb, Icon::Browse, "Account"},
+      {TabCreditCard, TabCreditCardLayout, StringGridCard, Icon::CreditCard, "Card"},
+      {TabBankAccount, TabBankAccountLayout, StringGridBankAccount, Icon::BankAccount,
+       "Bank account"},
+      {TabComputer, TabComputerLayout, StringGridComputer, Icon::Computer, "Computer"},
+  };
+  for (const auto& page : pages) {
+    page.layout.setContentsMargins(0, 0, 0, 0);
+    page.layout.addWidget(&page.grid);
+    page.grid.setColumnWidth(0, 0);  // the hidden ID column
+    PageControl1.addTab(&page.page, TresoriaIcon(page.icon), QString::fromLatin1(page.caption));
+    connect(&page.grid, &QWidget::customContextMenuRequested, this,
+            [this, &grid = page.grid](const QPoint& at) {
+              PopupFunction.popup(grid.viewport()->mapToGlobal(at));
+            });
+  }
+  PageControl1.setCurrentWidget(&TabWeb);
+  CentralLayout.addWidget(&PageControl1, 1);
+
+  ToolBar.setFixedHeight(kBarHeight);
+  ToolBarLayout.setContentsMargins(0, 1, 0, 1);
+  ToolBarLayout.setSpacing(0);
+  SetUpToolButton(SBMasterPass, Icon::MasterPassword, QStringLiteral("Master Passwor Setting"));
+  SetUpToolButton(SBSettings, Icon::Settings, QStringLiteral("Settings"));
+  SetUpToolButton(SBSubscriptions, Icon::Subscription, QStringLiteral("Subscriptions"));
+  SetUpToolButton(SBExcel, Icon::Excel, QStringLiteral("Export to Excel"));
+  SetUpToolButton(SBViewItem, Icon::View, QStringLiteral("View Item"));
+  SetUpToolButton(SBShareItem, Icon::ShareItem, QStringLiteral("Share Item"));
+  SetUpToolButton(SBShareFile, Icon::Share, QStringLiteral("Share File"));
+  SetUpToolButton(SBBrowse, Icon::Browse, QStringLiteral("Browse"));
+  SetUpToolButton(SBCopy, Icon::Copy, QStringLiteral("Copy"));
+  SetUpToolButton(SBAdd, Icon::Add, QStringLiteral("Add"));
+  SetUpToolButton(SBEdit, Icon::Edit, QStringLiteral("Edit"));
+  SetUpToolButton(SBDelete, Icon::Delete, QStringLiteral("Delete"));
+  ToolBarLayout.addWidget(&SBMasterPass);
+  ToolBarLayout.addWidget(&SBSettings);
+  ToolBarLayout.addStretch(1);
+  for (QToolButton* button : {&SBSubscriptions, &SBExcel, &SBViewItem, &SBShareItem, &SBShareFile,
+                              &SBBrowse, &SBCopy, &SBAdd, &SBEdit, &SBDelete}) {
+    ToolBarLayout.addWidget(button);
+  }
+  CentralLayout.addWidget(&ToolBar);
+  SBSettings.setContextMenuPolicy(Qt::CustomContextMenu);
+
+  // Client area of the design; the remembered outer size replaces it in FormCreate.
+  resize(1109, 562);
+}
+
+void TFrmPasswordMain::BuildMenus() {
+  SetUpAction(Supscription, Icon::Subscription, QStringLiteral("Subscriptions"));
+  SetUpAction(LBrowse, Icon::Browse, QStringLiteral("Browse"));
+  SetUpAction(LShare, Icon::Share, QStringLiteral("Share Files"));
+  SetUpAction(LExport, Icon::Export, QStringLiteral("Backup"));
+  SetUpAction(LImport, Icon::Import, QStringLiteral("Restore"));
+  SetUpAction(ExportToXML1, Icon::ExportXml, QStringLiteral("Export To XML"));
+  SetUpAction(ImportFromXML1, Icon::ImportXml, QStringLiteral("Import From XML"));
+  SetUpAction(Export1, Icon::Csv, QStringLiteral("CSV Export Bitwarden"));
+  SetUpAction(LShareItem, Icon::ShareItem, QStringLiteral("Share Item"));
+  SetUpAction(LViewItem, Icon::View, QStringLiteral("View Item"));
+  SetUpAction(LAbout, Icon::About, QStringLiteral("About"));
+  MainMenu.addActions({&Supscription, &LBrowse, &LShare, &LExport, &LImport, &ExportToXML1,
+                       &ImportFromXML1, &Export1, &LShareItem, &LViewItem, &LAbout});
+
+  SetUpAction(Getdatabase1, Icon::Database, QStringLiteral("Get database from server"));
+  SetUpAction(Putdatabase1, Icon::DatabaseExport, QStringLiteral("Put database to server"));
+  ServerMenu.addActions({&Getdatabase1, &Putdatabase1});
+
+  menuBar()->addMenu(&MainMenu);
+  menuBar()->addMenu(&ServerMenu);
+
+  SetUpAction(Subscriptions1, Icon::Subscription, QStringLiteral("Subscriptions"));
+  SetUpAction(Browse1, Icon::Browse, QStringLiteral("Browse"));
+  SetUpAction(ShareItem1, Icon::ShareItem, QStringLiteral("Share Item"));
+  SetUpAction(ViewItem1, Icon::View, QStringLiteral("View Item"));
+  PopupFunction.addActions({&Subscriptions1, &Browse1, &ShareItem1, &ViewItem1});
+}
+
+void TFrmPasswordMain::ConnectActions() {
+  connect(&PageControl1, &QTabWidget::currentChanged, this,
+          [this] { HideSupscription(PageControl1.currentWidget() == &TabCreditCard); });
+  connect(&PopupFunction, &QMenu::aboutToShow, this, &TFrmPasswordMain::PopupFunctionPopup);
+  connect(&SBSettings, &QToolButton::clicked, this, &TFrmPasswordMain::SBSettingsClick);
+  connect(&SBSettings, &QWidget::customContextMenuRequested, this,
+          &TFrmPasswordMain::SBSettingsClick);
+  connect(&SBMasterPass, &QToolButton::clicked, this, &TFrmPasswordMain::SBMasterPassClick);
+  connect(&SBAdd, &QToolButton::clicked, this, &TFrmPasswordMain::SBAddClick);
+}
+
+RecordGrid& TFrmPasswordMain::ActiveGrid() {
+  QWidget* page = PageControl1.currentWidget();
+  if (page == &TabCreditCard) {
+    return StringGridCard;
+  }
+  if (page == &TabBankAccount) {
+    return StringGridBankAccount;
+  }
+  if (page == &TabComputer) {
+    return StringGridComputer;
+  }
+  return StringGridWeb;
+}
+
+QString TFrmPasswordMain::DatabasePath() const {
+  return context_.dataDir + QString::fromLatin1(db::kDatabaseFileName);
+}
+
+QString TFrmPasswordMain::CONNSqlLiteDB() {
+  QString passphrase;
+  try {
+    passphrase = ReadOrCreatePassphrase(DatabasePath());
+  } catch (const db::DatabaseError& error) {
+    return error.text();
+  }
+  return db::OpenLocalDatabase(DB, DatabasePath(), passphrase);
+}
+
+void TFrmPasswordMain::FormCreate() {
+  ReadRegWindowState();
+  for (RecordGrid* grid :
+       {&StringGridWeb, &StringGridCard, &StringGridBankAccount, &StringGridComputer}) {
+    grid->setColumnWidth(0, 0);
+  }
+  const QString result = CONNSqlLiteDB();
+  if (result != QLatin1String("OK")) {
+    context_.dialogs.warning(this, result);
+    return;
+  }
+  ReadRegStyle();
+  FillStyleMenu();
+}
+
+void TFrmPasswordMain::FillStyleMenu() {
+  const QString active = styles::ActiveStyleName();
+  for (const QString& name : styles::StyleNames()) {
+    QAction* entry = StyleMenu.addAction(name);
+    entry->setCheckable(true);
+    entry->setChecked(name == active);
+    connect(entry, &QAction::triggered, this, [this, entry] { StyleClick(entry); });
+  }
+}
+
+void TFrmPasswordMain::ReadRegWindowState() {
+  QSettings key = RegistryKey();
+  const int state = key.value(QStringLiteral("WindowState"), 0).toInt();
+  const int height = key.value(QStringLiteral("Height"), kDefaultHeight).toInt();
+  const int width = key.value(QStringLiteral("Width"), kDefaultWidth).toInt();
+  resize(width, height);
+  switch (state) {
+    case 0:
+      setWindowState(Qt::WindowNoState);
+      break;
+    case 1:
+      setWindowState(Qt::WindowMinimized);
+      break;
+    case 2:
+      setWindowState(Qt::WindowMaximized);
+      break;
+    default:
+      break;  // an unknown number leaves the state as it is
+  }
+}
+
+void TFrmPasswordMain::WriteRegWindowState() {
+  QSettings key = RegistryKey();
+  int state = 0;
+  if (windowState() & Qt::WindowMinimized) {
+    state = 1;
+  } else if (windowState() & Qt::WindowMaximized) {
+    state = 2;
+  }
+  key.setValue(QStringLiteral("WindowState"), state);
+  key.setValue(QStringLiteral("Height"), height());
+  key.setValue(QStringLiteral("Width"), width());
+}
+
+void TFrmPasswordMain::ReadRegStyle() {
+  QSettings key = RegistryKey();
+  if (!key.contains(QStringLiteral("Style"))) {
+    return;
+  }
+  const QString name = key.value(QStringLiteral("Style")).toString();
+  if (!styles::TrySetStyle(name)) {
+    context_.dialogs.error(this, QStringLiteral("Style '%1' not found").arg(name));
+  }
+}
+
+void TFrmPasswordMain::StyleClick(QAction* entry) {
+  const QString name = entry->text().remove(QLatin1Char('&'));
+  styles::TrySetStyle(name);
+  for (QAction* other : StyleMenu.actions()) {
+    other->setChecked(other == entry);
+  }
+  RegistryKey().setValue(QStringLiteral("Style"), name);
+}
+
+void TFrmPasswordMain::HideSupscription(bool IsHide) {
+  SBSubscriptions.setVisible(IsHide);
+  Subscriptions1.setVisible(IsHide);
+  Supscription.setVisible(IsHide);
+}
+
+void TFrmPasswordMain::PopupFunctionPopup() {
+  Subscriptions1.setVisible(false);
+  Browse1.setVisible(false);
+  Subscriptions1.setVisible(PageControl1.currentWidget() == &TabCreditCard);
+  Browse1.setVisible(PageControl1.currentWidget() == &TabWeb);
+}
+
+void TFrmPasswordMain::SBSettingsClick() {
+  StyleMenu.popup(QCursor::pos());
+}
+
+void TFrmPasswordMain::SBMasterPassClick() {
+  context_.forms.FrmMasterPassword->exec();
+}
+
+void TFrmPasswordMain::SBAddClick() {
+  WhatAction = 1;
+  if (PageControl1.currentWidget() == &TabComputer) {
+    context_.forms.FrmEditComputer->exec();
+  } else {
+    context_.forms.FrmEdit->exec();
+  }
+}
+
+void TFrmPasswordMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (event->spontaneous()) {
+    return;
+  }
+  if (!centred_ && windowState() == Qt::WindowNoState) {
+    centred_ = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect frame = frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  }
+  FormShow();
+}
+
+void TFrmPasswordMain::FormShow() {
+  HideSupscription(false);
+}
+
+void TFrmPasswordMain::closeEvent(QCloseEvent* event) {
+  FormClose();
+  event->accept();
+}
+
+void TFrmPasswordMain::FormClose() {
+  WriteRegWindowState();
+  if (context_.endProgram) {
+    context_.endProgram();
+  }
+}
+
+}  // namespace tresoria

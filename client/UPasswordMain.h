@@ -1,0 +1,132 @@
+#pragma once
+
+// The main window: owner of the database connection and the four record lists,
+// and the hub from which every action of the client starts.
+
+#include "ClientContext.h"
+#include "Database.h"
+#include "RecordGrid.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tresoria {
+
+class TFrmPasswordMain final : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit TFrmPasswordMain(ClientContext& context);
+  ~TFrmPasswordMain() override;
+
+  // The one database connection of the client.
+  db::Connection DB;
+  // What the next editor is opened for: 1 add, 2 edit, 4 copy.
+  int WhatAction = 0;
+
+  QString DatabasePath() const;
+  // Opens the database; "OK" or the text of the error that stopped it.
+  QString CONNSqlLiteDB();
+
+  void HideSupscription(bool IsHide);
+  void StyleClick(QAction* entry);
+  void ReadRegStyle();
+  void ReadRegWindowState();
+  void WriteRegWindowState();
+
+  // Controls are members declared parents first: members are destroyed in
+  // reverse order, so every child goes before its parent.
+  QWidget Central;
+  QVBoxLayout CentralLayout{&Central};
+
+  QWidget TopBar;
+  QHBoxLayout TopBarLayout{&TopBar};
+  QLineEdit EFilter;
+  QPushButton BSearch{QStringLiteral("Search")};
+
+  QTabWidget PageControl1;
+  QWidget TabWeb;
+  QWidget TabCreditCard;
+  QWidget TabBankAccount;
+  QWidget TabComputer;
+  QVBoxLayout TabWebLayout{&TabWeb};
+  QVBoxLayout TabCreditCardLayout{&TabCreditCard};
+  QVBoxLayout TabBankAccountLayout{&TabBankAccount};
+  QVBoxLayout TabComputerLayout{&TabComputer};
+  RecordGrid StringGridWeb{{8, 126, 229, 109}};
+  RecordGrid StringGridCard{{8, 126, 229, 109, 209, 305, 78}};
+  RecordGrid StringGridBankAccount{{8, 126, 229}};
+  RecordGrid StringGridComputer{{8, 126, 229, 109}};
+
+  QWidget ToolBar;
+  QHBoxLayout ToolBarLayout{&ToolBar};
+  QToolButton SBMasterPass;
+  QToolButton SBSettings;
+  QToolButton SBSubscriptions;
+  QToolButton SBExcel;
+  QToolButton SBViewItem;
+  QToolButton SBShareItem;
+  QToolButton SBShareFile;
+  QToolButton SBBrowse;
+  QToolButton SBCopy;
+  QToolButton SBAdd;
+  QToolButton SBEdit;
+  QToolButton SBDelete;
+
+  QMenu MainMenu{QStringLiteral("Menu")};
+  QMenu ServerMenu{QStringLiteral("Server")};
+  QAction Supscription;
+  QAction LBrowse;
+  QAction LShare;
+  QAction LExport;
+  QAction LImport;
+  QAction ExportToXML1;
+  QAction ImportFromXML1;
+  QAction Export1;
+  QAction LShareItem;
+  QAction LViewItem;
+  QAction LAbout;
+  QAction Getdatabase1;
+  QAction Putdatabase1;
+
+  QMenu PopupFunction;
+  QAction Subscriptions1;
+  QAction Browse1;
+  QAction ShareItem1;
+  QAction ViewItem1;
+
+  QMenu StyleMenu;
+
+  // The grid of the page now shown.
+  RecordGrid& ActiveGrid();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildLayout();
+  void BuildMenus();
+  void ConnectActions();
+
+  void FormCreate();
+  void FormShow();
+  void FormClose();
+  void FillStyleMenu();
+  void PopupFunctionPopup();
+  void SBSettingsClick();
+  void SBMasterPassClick();
+  void SBAddClick();
+
+  ClientContext& context_;
+  bool centred_ = false;
+};
+
+}  // namespace tresoria

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+
+namespace tresoria {
+
+// A salted slow hash of a password (Argon2id, interactive limits), in the
+// self-describing "$argon2id$v=19$..." form. Throws std::runtime_error when the
+// memory for it cannot be had.
+QString HashPassword(const QString& password);
+
+// True for texts made by HashPassword; false for a password stored as typed.
+bool IsPasswordHash(const QString& stored);
+
+// Exact, case-sensitive check of a typed password against a stored hash.
+bool VerifyPassword(const QString& typed, const QString& hash);
+
+}  // namespace tresoria

@@ -1,0 +1,145 @@
+#pragma once
+
+// A small RAII layer over the SQLite C API of SQLCipher. Every database access of
+// client and server goes through it: one Connection per file, short-lived
+// Statements with named parameters, reads by column name.
+
+#include <QDate>
+#include <QString>
+
+#include <concepts>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace tresoria::db {
+
+// Carries the engine's message text unchanged, so callers can show it as it is.
+class DatabaseError : public std::runtime_error {
+ public:
+  explicit DatabaseError(const QString& message, int code = 0);
+  QString text() const { return text_; }
+  int code() const { return code_; }
+
+ private:
+  QString text_;
+  int code_;
+};
+
+// The declared type of a NULL parameter. SQLite stores NULL alike for all of them;
+// the type keeps call sites self-explaining.
+enum class ValueType { Text, Integer, Float, Date };
+
+class Connection {
+ public:
+  enum class Mode { ReadWriteCreate, ReadWrite, ReadOnly };
+
+  Connection() = default;
+  ~Connection();
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  // Opens `path` keyed with `passphrase` and proves the key by reading the schema,
+  // so a wrong key or a foreign file fails here and not at some later statement.
+  void open(const QString& path, const QString& passphrase, Mode mode = Mode::ReadWrite);
+  // Opens without a key: only for plain files (creation, encryption in place).
+  void openPlain(const QString& path, Mode mode = Mode::ReadWriteCreate);
+  void close() noexcept;
+
+  bool isOpen() const { return handle_ != nullptr; }
+  QString path() const { return path_; }
+  // Major version of SQLCipher behind this connection (3 on Debian 12).
+  int cipherMajorVersion() const { return cipherMajor_; }
+
+  // Runs SQL without parameters; it may hold several statements.
+  void exec(const QString& sql);
+  bool inTransaction() const;
+  void commit();
+  std::int64_t lastInsertRowId() const;
+  int changes() const;
+
+  sqlite3* handle() const;
+
+ private:
+  void openHandle(const QString& path, Mode mode);
+  void applyKey(const QString& passphrase);
+
+  sqlite3* handle_ = nullptr;
+  QString path_;
+  int cipherMajor_ = 0;
+};
+
+class Statement {
+ public:
+  Statement(Connection& connection, const QString& sql);
+  ~Statement();
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  // Parameter names are given as in the SQL text, with or without the leading ':'.
+  Statement& bind(const QString& name, const QString& value);
+  Statement& bind(const QString& name, const char* value) { return bind(name, QString(value)); }
+  template <std::integral T>
+  Statement& bind(const QString& name, T value) {
+    return bindInteger(name, static_cast<std::int64_t>(value));
+  }
+  Statement& bind(const QString& name, double value);
+  Statement& bind(const QString& name, const QDate& value);
+  Statement& bindNull(const QString& name, ValueType type);
+
+  // Steps to the next row; false once the statement is done.
+  bool next();
+  // Runs a statement that returns no rows (or ignores them).
+  void exec();
+  // Rewinds for another run with new parameters; bound values stay until re-bound.
+  void reset();
+
+  int columnCount() const;
+  QString columnName(int column) const;
+  // Column lookup ignores letter case, as SQL does; an unknown name throws.
+  int columnIndex(const QString& name) const;
+
+  bool isNull(const QString& column) const { return isNull(columnIndex(column)); }
+  QString text(const QString& column) const { return text(columnIndex(column)); }
+  std::int64_t integer(const QString& column) const { return integer(columnIndex(column)); }
+  double real(const QString& column) const { return real(columnIndex(column)); }
+  QDate date(const QString& column) const { return date(columnIndex(column)); }
+
+  bool isNull(int column) const;
+  QString text(int column) const;  // NULL reads as an empty text
+  std::int64_t integer(int column) const;
+  double real(int column) const;
+  QDate date(int column) const;  // NULL or unreadable text gives an invalid date
+
+ private:
+  Statement& bindInteger(const QString& name, std::int64_t value);
+  int parameterIndex(const QString& name) const;
+  void check(int rc) const;
+
+  Connection& connection_;
+  sqlite3_stmt* statement_ = nullptr;
+  std::vector<QString> columnNames_;
+};
+
+// Rolls back unless commit() was reached, so an exception leaves the data as it was.
+class Transaction {
+ public:
+  explicit Transaction(Connection& connection);
+  ~Transaction();
+  Transaction(const Transaction&) = delete;
+  Transaction& operator=(const Transaction&) = delete;
+  void commit();
+
+ private:
+  Connection& connection_;
+  bool open_ = true;
+};
+
+// Dates are stored as ISO text ("yyyy-MM-dd"), which sorts and compares in SQL.
+QString DateToStorage(const QDate& date);
+QDate DateFromStorage(const QString& text);
+
+}  // namespace tresoria::db

@@ -1,0 +1,83 @@
+#include "EncryptionTool.h"
+
+#include "Database.h"
+#include "FileReplace.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+namespace tresoria::db {
+
+namespace {
+
+constexpr char kPlainHeader[] = "SQLite format 3";  // followed by a NUL byte
+
+int SchemaObjectCount(Connection& connection) {
+  Statement count(connection, QStringLiteral("SELECT count(*) FROM sqlite_master"));
+  count.next();
+  return static_cast<int>(count.integer(0));
+}
+
+}  // namespace
+
+bool IsPlainDatabaseFile(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return false;
+  }
+  const QByteArray head = file.read(sizeof kPlainHeader);
+  return head.isEmpty() || head == QByteArray(kPlainHeader, sizeof kPlainHeader);
+}
+
+QString CipherInForce(const QString& path, const QString& passphrase) {
+  if (IsPlainDatabaseFile(path)) {
+    return QString();
+  }
+  Connection probe;
+  probe.open(path, passphrase, Connection::Mode::ReadOnly);
+  return QString::fromLatin1(kDatabaseCipher);
+}
+
+void EncryptInPlace(const QString& path, const QString& passphrase) {
+  if (QFileInfo(path).size() == 0) {
+    return;  // nothing to keep: the first keyed write encrypts it
+  }
+  QTemporaryFile encrypted(QFileInfo(path).absolutePath() + QStringLiteral("/.") +
+                           QFileInfo(path).fileName() + QStringLiteral(".XXXXXX"));
+  if (!encrypted.open()) {
+    throw DatabaseError(QStringLiteral("Cannot create a temporary file beside \"%1\": %2")
+                            .arg(path, encrypted.errorString()));
+  }
+  encrypted.close();
+
+  int objects = 0;
+  {
+    Connection plain;
+    plain.openPlain(path, Connection::Mode::ReadWrite);
+    objects = SchemaObjectCount(plain);
+    if (plain.cipherMajorVersion() >= 4) {
+      plain.exec(QStringLiteral("PRAGMA cipher_default_compatibility = 3"));
+    }
+    Statement attach(plain, QStringLiteral("ATTACH DATABASE :file AS encrypted KEY :key"));
+    attach.bind(QStringLiteral("file"), encrypted.fileName())
+        .bind(QStringLiteral("key"), passphrase)
+        .exec();
+    plain.exec(QStringLiteral("SELECT sqlcipher_export('encrypted')"));
+    plain.exec(QStringLiteral("DETACH DATABASE encrypted"));
+  }
+
+  Connection check;
+  check.open(encrypted.fileName(), passphrase, Connection::Mode::ReadOnly);
+  const int copied = SchemaObjectCount(check);
+  check.close();
+  if (copied != objects) {
+    throw DatabaseError(
+        QStringLiteral("The encrypted copy of \"%1\" is incomplete; the file was left as it was.")
+            .arg(path));
+  }
+  ReplaceFile(encrypted.fileName(), path);
+  encrypted.setAutoRemove(false);
+}
+
+}  // namespace tresoria::db

@@ -1,0 +1,36 @@
+#include "LocalDatabase.h"
+
+#include "Database.h"
+#include "EncryptionTool.h"
+#include "Schema.h"
+
+#include <QFileInfo>
+
+namespace tresoria::db {
+
+QString OpenLocalDatabase(Connection& connection, const QString& path, const QString& passphrase) {
+  try {
+    if (!QFileInfo::exists(path)) {
+      connection.close();
+      connection.openPlain(path, Connection::Mode::ReadWriteCreate);
+    }
+    connection.close();
+    // Only a plain file is not under the cipher. Any other file either opens
+    // with the pass phrase below or fails there with the error a separate probe
+    // would give; probing first would derive the key twice.
+    if (IsPlainDatabaseFile(path)) {
+      EncryptInPlace(path, passphrase);
+    }
+    connection.close();
+    connection.open(path, passphrase, Connection::Mode::ReadWrite);
+    RunSchemaStatements(connection);
+    if (connection.inTransaction()) {
+      connection.commit();
+    }
+  } catch (const DatabaseError& error) {
+    return error.text();
+  }
+  return QStringLiteral("OK");
+}
+
+}  // namespace tresoria::db

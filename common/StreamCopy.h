@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+#include <stdexcept>
+
+class QBuffer;
+class QIODevice;
+
+namespace tresoria {
+
+class StreamError : public std::runtime_error {
+ public:
+  explicit StreamError(const QString& message)
+      : std::runtime_error(message.toStdString()), text_(message) {}
+  QString text() const { return text_; }
+
+ private:
+  QString text_;
+};
+
+inline constexpr qint64 kStreamBlockSize = 61440;
+
+// Empties `memory`, then appends what `source` yields from its current position in
+// blocks of 61440 bytes; the first block that comes back short ends the copy.
+// With `rewind`, `memory` is left at position 0. A failed read or write throws.
+void CopyStreamToMemory(QIODevice& source, QBuffer& memory, bool rewind);
+
+}  // namespace tresoria

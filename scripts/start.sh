@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the client. Arguments go to the
+# client (for example --data-dir DIR).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+"$root/scripts/setup.sh"
+exec "${BUILD_DIR:-$root/build}/client/TresoriaW" "$@"

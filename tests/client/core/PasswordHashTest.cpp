@@ -1,0 +1,53 @@
+#include "PasswordHash.h"
+
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace tresoria {
+namespace {
+
+using test::U;
+
+// Every hash and every check costs a noticeable fraction of a second, so each
+// test makes only the ones it needs.
+
+TEST(PasswordHashTest, HashIsSaltedArgon2id) {
+  const QString first = HashPassword("secret");
+  const QString second = HashPassword("secret");
+  EXPECT_TRUE(first.startsWith("$argon2id$")) << first.toStdString();
+  EXPECT_FALSE(first.contains("secret"));
+  EXPECT_TRUE(IsPasswordHash(first));
+  EXPECT_NE(first, second);
+  EXPECT_TRUE(VerifyPassword("secret", first));
+  EXPECT_TRUE(VerifyPassword("secret", second));
+}
+
+TEST(PasswordHashTest, VerifyIsExactAndCaseSensitive) {
+  const QString hash = HashPassword("secret");
+  for (const char* typed : {"Secret", "secret ", " secret", ""}) {
+    SCOPED_TRACE(testing::Message() << "'" << typed << "'");
+    EXPECT_FALSE(VerifyPassword(typed, hash));
+  }
+}
+
+TEST(PasswordHashTest, PlainTextIsNotAHash) {
+  for (const char* text : {"secret", "", "old secret", "argon2id", "$ARGON2ID$v=19$"}) {
+    SCOPED_TRACE(text);
+    EXPECT_FALSE(IsPasswordHash(text));
+  }
+  // A password kept as typed must never verify as if it were a hash.
+  EXPECT_FALSE(VerifyPassword("secret", "secret"));
+  EXPECT_FALSE(VerifyPassword("", ""));
+}
+
+// A lossy text conversion would make any two Cyrillic words of equal length
+// verify against each other.
+TEST(PasswordHashTest, NonLatinPasswordsAreComparedExactly) {
+  const QString hash = HashPassword(U(u"\u043F\u0430\u0440\u043E\u043B\u044C \u00FC"));
+  EXPECT_TRUE(VerifyPassword(U(u"\u043F\u0430\u0440\u043E\u043B\u044C \u00FC"), hash));
+  EXPECT_FALSE(VerifyPassword(U(u"\u0441\u0435\u043A\u0440\u0435\u0442 \u00FC"), hash));
+}
+
+}  // namespace
+}  // namespace tresoria

@@ -1,0 +1,89 @@
+#pragma once
+
+// A whole client run on a database in a temporary folder, driven through its
+// real windows with every message box answered by ScriptedDialogs.
+
+#include "ClientApplication.h"
+#include "Database.h"
+#include "KeyFile.h"
+#include "LocalDatabase.h"
+#include "MasterPasswordStore.h"
+#include "ScriptedDialogs.h"
+#include "ULogin.h"
+#include "UMasterPassword.h"
+#include "UPasswordMain.h"
+
+#include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace tresoria::test {
+
+class ClientHarness : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria")).clear();
+  }
+
+  void TearDown() override { client_.reset(); }
+
+  QString dataDir() const { return dir_.path(); }
+  QString databasePath() const { return dir_.filePath(QStringLiteral("TRESORIA.DB3")); }
+
+  // Creates the seven windows (which opens the database) and shows the login.
+  void startClient() {
+    client_.reset();
+    ended_ = false;
+    client_ = std::make_unique<ClientApplication>(dataDir(), dialogs_, [this] { ended_ = true; });
+    client_->start();
+  }
+
+  // Ends the run as closing the main window does, keeping the settings it wrote.
+  void closeMainWindow() {
+    main().close();
+    client_.reset();
+  }
+
+  TFrmPasswordMain& main() { return *client_->forms().FrmPasswordMain; }
+  TFrmLogin& login() { return *client_->forms().FrmLogin; }
+  TFrmMasterPassword& masterPassword() { return *client_->forms().FrmMasterPassword; }
+
+  // Stores an owner row directly, as an earlier run would have.
+  void registerOwner(const QString& password) {
+    db::Connection connection;
+    ASSERT_EQ(
+        db::OpenLocalDatabase(connection, databasePath(), ReadOrCreatePassphrase(databasePath())),
+        QStringLiteral("OK"));
+    OwnerForm form;
+    form.pass = form.confirmPass = password;
+    form.name = QStringLiteral("Owner");
+    MasterPasswordStore(connection).save(form);
+  }
+
+  void typeAndLogin(const QString& password) {
+    login().EdPass.setText(password);
+    QTest::mouseClick(&login().SBLogin, Qt::LeftButton);
+  }
+
+  // Runs `action` once the next modal window's own event loop is running.
+  static void whenModal(std::function<void()> action) {
+    QTimer::singleShot(0, qApp, [action = std::move(action)] { action(); });
+  }
+
+  ScriptedDialogs dialogs_;
+  bool ended_ = false;
+
+ private:
+  QTemporaryDir dir_;
+  std::unique_ptr<ClientApplication> client_;
+};
+
+}  // namespace tresoria::test

@@ -1,0 +1,222 @@
+// The road from start to the main window: first registration, the login and
+// the master-password window's checks.
+
+#include "ClientHarness.h"
+#include "PasswordHash.h"
+
+#include <QFileInfo>
+
+namespace tresoria::test {
+namespace {
+
+using LoginTest = ClientHarness;
+
+TEST_F(LoginTest, FirstStartRegistersThenOnlyTheExactPasswordOpensTheMainWindow) {
+  startClient();
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.texts().join(u'|').toStdString();
+  EXPECT_TRUE(QFileInfo::exists(databasePath()));
+  EXPECT_TRUE(QFileInfo::exists(KeyFilePathFor(databasePath())));
+  EXPECT_TRUE(login().isVisible());
+  EXPECT_FALSE(main().isVisible());
+  EXPECT_TRUE(login().SBMasterPass.isEnabled());
+
+  // No password yet: the login sends the user to the master-password window.
+  whenModal([this] {
+    ASSERT_TRUE(masterPassword().isVisible());
+    masterPassword().EdPass.setText(QStringLiteral("Secret 1 "));
+    masterPassword().EdConfirmPass.setText(QStringLiteral("Secret 1 "));
+    masterPassword().EdName.setText(QStringLiteral("Ann"));
+    QTest::mouseClick(&masterPassword().SBSave, Qt::LeftButton);
+  });
+  typeAndLogin(QString());
+  EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Please set master password!")});
+  EXPECT_FALSE(masterPassword().isVisible());
+  EXPECT_FALSE(main().isVisible());
+
+  for (const QString& wrong : {QStringLiteral("Secret 1"), QStringLiteral("secret 1 "),
+                               QStringLiteral("SECRET 1 "), QStringLiteral("")}) {
+    dialogs_.clear();
+    typeAndLogin(wrong);
+    EXPECT_EQ(dialogs_.last(), QStringLiteral("Invalid password!")) << wrong.toStdString();
+    EXPECT_FALSE(main().isVisible());
+    EXPECT_EQ(login().EdPass.text(), wrong);
+  }
+
+  dialogs_.clear();
+  typeAndLogin(QStringLiteral("Secret 1 "));
+  EXPECT_TRUE(dialogs_.shown.empty());
+  EXPECT_TRUE(main().isVisible());
+  EXPECT_FALSE(login().isVisible());
+  EXPECT_FALSE(ended_);
+}
+
+TEST_F(LoginTest, StoredPasswordIsAHashAndLocksTheRegistrationButton) {
+  registerOwner(QStringLiteral("pw"));
+  startClient();
+  EXPECT_FALSE(login().SBMasterPass.isEnabled());
+
+  db::Statement query(main().DB, QStringLiteral("select pass from MASTERPASSWORD"));
+  ASSERT_TRUE(query.next());
+  EXPECT_TRUE(IsPasswordHash(query.text(0)));
+  EXPECT_NE(query.text(0), QStringLiteral("pw"));
+}
+
+TEST_F(LoginTest, ClosingTheLoginWindowEndsTheProgramWithoutTheMainWindow) {
+  for (const bool registered : {false, true}) {
+    if (registered) {
+      registerOwner(QStringLiteral("pw"));
+    }
+    startClient();
+    login().close();
+    EXPECT_TRUE(ended_) << "registered: " << registered;
+    EXPECT_FALSE(main().isVisible());
+  }
+}
+
+TEST_F(LoginTest, EscapeOnTheLoginWindowAlsoEndsTheProgram) {
+  startClient();
+  QTest::keyClick(&login(), Qt::Key_Escape);
+  EXPECT_TRUE(ended_);
+}
+
+// The checks run in a fixed order; the first failure names its field.
+TEST_F(LoginTest, SaveChecksShowTheFirstFailureAndFocusItsField) {
+  startClient();
+  TFrmMasterPassword& form = masterPassword();
+  const struct {
+    const char* what;
+    QString pass, confirm, name, host, port, message;
+    QLineEdit* focus;
+  } cases[] = {
+      {"nothing at all", "", "", "", "", "", QStringLiteral("You did n\u043Et enter anything!"),
+       &form.EdName},
+      {"only server settings", "", "", "", "host", "21100",
+       QStringLiteral("You did n\u043Et enter anything!"), &form.EdName},
+      {"blank password with a name", "   ", "   ", "Ann", "", "", "Enter password!", &form.EdPass},
+      {"different confirmation", "abc", "abd", "Ann", "", "",
+       "The password and confirm password are not the same!", &form.EdConfirmPass},
+      {"letters as port", "abc", "abc", "Ann", "", "21x", "Invalid Port!", &form.EdPort},
+  };
+  form.show();
+  QApplication::setActiveWindow(&form);
+  for (const auto& c : cases) {
+    form.EdPass.setText(c.pass);
+    form.EdConfirmPass.setText(c.confirm);
+    form.EdName.setText(c.name);
+    form.EdHost.setText(c.host);
+    form.EdPort.setText(c.port);
+    dialogs_.clear();
+    QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+    EXPECT_EQ(dialogs_.texts(), QStringList{c.message}) << c.what;
+    EXPECT_TRUE(c.focus->hasFocus()) << c.what;
+    EXPECT_TRUE(form.isVisible()) << c.what;
+  }
+  db::Statement rows(main().DB, QStringLiteral("select count(*) from MASTERPASSWORD"));
+  rows.next();
+  EXPECT_EQ(rows.integer(0), 0);
+}
+
+TEST_F(LoginTest, PortOutsideTheRangeIsRefusedAndAnEmptyPortIsStoredAsNull) {
+  startClient();
+  TFrmMasterPassword& form = masterPassword();
+  form.show();
+  form.EdPass.setText(QStringLiteral("pw"));
+  form.EdConfirmPass.setText(QStringLiteral("pw"));
+  for (const QString& port :
+       {QStringLiteral("0"), QStringLiteral("65536"), QStringLiteral("99999")}) {
+    form.EdPort.setText(port);
+    dialogs_.clear();
+    QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+    ASSERT_EQ(dialogs_.shown.size(), 1u) << port.toStdString();
+    EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
+    EXPECT_TRUE(form.isVisible());
+  }
+  form.EdPort.setText(QStringLiteral("123456"));
+  EXPECT_EQ(form.EdPort.text(), QStringLiteral("12345"));  // five characters at most
+
+  form.EdPort.clear();
+  dialogs_.clear();
+  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  EXPECT_TRUE(dialogs_.shown.empty());
+  EXPECT_FALSE(form.isVisible());
+  db::Statement port(main().DB, QStringLiteral("select PORT from MASTERPASSWORD"));
+  ASSERT_TRUE(port.next());
+  EXPECT_TRUE(port.isNull(0));
+}
+
+TEST_F(LoginTest, ReopeningAndSavingWithoutChangesKeepsEveryValueAndThePassword) {
+  startClient();
+  TFrmMasterPassword& form = masterPassword();
+  form.show();
+  form.EdPass.setText(QStringLiteral("pw"));
+  form.EdConfirmPass.setText(QStringLiteral("pw"));
+  form.EdName.setText(QStringLiteral(" Ann "));
+  form.ComboCountry.setEditText(QStringLiteral("Atlantis"));
+  form.EdNotes.setText(QStringLiteral("notes"));
+  form.EdHost.setText(QStringLiteral("server.lan"));
+  form.EdPort.setText(QStringLiteral("65535"));
+  form.EdUser.setText(QStringLiteral("u"));
+  form.EdPassword.setText(QStringLiteral("server pw"));
+  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  ASSERT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+
+  form.show();  // loads the stored row again
+  EXPECT_TRUE(form.EdPass.text().isEmpty());
+  EXPECT_TRUE(form.EdConfirmPass.text().isEmpty());
+  EXPECT_EQ(form.EdName.text(), QStringLiteral(" Ann "));
+  EXPECT_EQ(form.ComboCountry.currentText(), QStringLiteral("Atlantis"));
+  EXPECT_EQ(form.ComboCountry.currentIndex(), -1);
+  EXPECT_EQ(form.EdPort.text(), QStringLiteral("65535"));
+  EXPECT_EQ(form.EdPassword.text(), QStringLiteral("server pw"));
+  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  ASSERT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+
+  form.show();
+  EXPECT_EQ(form.EdNotes.text(), QStringLiteral("notes"));
+  EXPECT_EQ(form.EdHost.text(), QStringLiteral("server.lan"));
+  form.close();
+  typeAndLogin(QStringLiteral("pw"));
+  EXPECT_TRUE(main().isVisible());
+}
+
+TEST_F(LoginTest, ACountryFromTheListIsSelectedAndABlankOneIsStoredAsNull) {
+  startClient();
+  TFrmMasterPassword& form = masterPassword();
+  form.show();
+  form.EdPass.setText(QStringLiteral("pw"));
+  form.EdConfirmPass.setText(QStringLiteral("pw"));
+  form.ComboCountry.setEditText(QStringLiteral("St Lucia"));
+  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  form.show();
+  EXPECT_EQ(form.ComboCountry.itemText(form.ComboCountry.currentIndex()),
+            QStringLiteral("St Lucia"));
+
+  form.ComboCountry.setEditText(QStringLiteral("   "));
+  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  ASSERT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+  db::Statement country(main().DB, QStringLiteral("select Country from MASTERPASSWORD"));
+  ASSERT_TRUE(country.next());
+  EXPECT_TRUE(country.isNull(0));
+}
+
+// The eye shows the text only while the mouse holds it; the server password's
+// eye also reveals on a keyboard click and stays so.
+TEST_F(LoginTest, EyeButtonsRevealWhileHeld) {
+  startClient();
+  QTest::mousePress(&login().BitBtn1, Qt::LeftButton);
+  EXPECT_EQ(login().EdPass.echoMode(), QLineEdit::Normal);
+  QTest::mouseRelease(&login().BitBtn1, Qt::LeftButton);
+  EXPECT_EQ(login().EdPass.echoMode(), QLineEdit::Password);
+
+  TFrmMasterPassword& form = masterPassword();
+  form.show();
+  QTest::mouseClick(&form.BitBtn3, Qt::LeftButton);
+  EXPECT_EQ(form.EdPassword.echoMode(), QLineEdit::Password);
+  form.BitBtn3.click();
+  EXPECT_EQ(form.EdPassword.echoMode(), QLineEdit::Normal);
+  form.BitBtn1.click();
+  EXPECT_EQ(form.EdPass.echoMode(), QLineEdit::Password);
+}
+
+}  // namespace
+}  // namespace tresoria::test

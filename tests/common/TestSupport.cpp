@@ -1,0 +1,82 @@
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <stdexcept>
+
+namespace tresoria::test {
+
+QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw std::runtime_error("cannot read " + path.toStdString());
+  }
+  return file.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& data) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size()) {
+    throw std::runtime_error("cannot write " + path.toStdString());
+  }
+}
+
+bool HasPlainHeader(const QString& path) {
+  return ReadBytes(path).startsWith(QByteArray("SQLite format 3\0", 16));
+}
+
+QStringList FolderEntries(const QString& folder) {
+  return QDir(folder).entryList(
+      QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+QStringList ColumnNames(db::Connection& connection, const QString& table) {
+  db::Statement info(connection, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+  QStringList names;
+  while (info.next()) {
+    names << info.text(QStringLiteral("name"));
+  }
+  return names;
+}
+
+QStringList Rows(db::Connection& connection, const QString& sql) {
+  db::Statement query(connection, sql);
+  QStringList rows;
+  while (query.next()) {
+    QStringList values;
+    for (int i = 0; i < query.columnCount(); ++i) {
+      values << (query.isNull(i) ? kNull : query.text(i));
+    }
+    rows << values.join(QLatin1Char('|'));
+  }
+  return rows;
+}
+
+QStringList Snapshot(db::Connection& connection) {
+  QStringList result =
+      Rows(connection, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master "
+                                      "ORDER BY type, name"));
+  const QStringList tables =
+      Rows(connection,
+           QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
+  for (const QString& table : tables) {
+    result << QStringLiteral("-- ") + table;
+    result << Rows(connection, QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table));
+  }
+  return result;
+}
+
+void MakePlainDatabase(const QString& path, const QString& sql) {
+  db::Connection connection;
+  connection.openPlain(path, db::Connection::Mode::ReadWriteCreate);
+  connection.exec(sql);
+}
+
+void MakeEncryptedDatabase(const QString& path, const QString& passphrase, const QString& sql) {
+  db::Connection connection;
+  connection.open(path, passphrase, db::Connection::Mode::ReadWriteCreate);
+  connection.exec(sql);
+}
+
+}  // namespace tresoria::test

@@ -1,0 +1,51 @@
+#pragma once
+
+// Small helpers shared by the suite: raw file access, folder listings and
+// plain-text snapshots of database contents, all through the project's own
+// database layer.
+
+#include "Database.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <ostream>
+
+// Lets failures print Qt texts readably instead of as raw bytes.
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+
+namespace tresoria::test {
+
+inline const QString kPassphrase = QStringLiteral("Kx7pQ2mZ9rT4vB8nW3cY5dL");
+inline const QString kOtherPassphrase = QStringLiteral("Zz1Yy2Xx3Ww4Vv5Uu6Tt7Ss");
+
+// How a NULL looks in the snapshots below, so that it never equals an empty text.
+inline const QString kNull = QStringLiteral("<NULL>");
+
+QByteArray ReadBytes(const QString& path);
+void WriteBytes(const QString& path, const QByteArray& data);
+
+// True when the file starts with the header of an unencrypted SQLite file.
+bool HasPlainHeader(const QString& path);
+
+// Every entry of the folder, hidden ones included, sorted.
+QStringList FolderEntries(const QString& folder);
+
+// Column names of `table` in declared order, as the file stores them.
+QStringList ColumnNames(db::Connection& connection, const QString& table);
+
+// Each row of the query as one text, values joined by '|', NULL as kNull.
+QStringList Rows(db::Connection& connection, const QString& sql);
+
+// Every row of every table, plus the schema text, in a stable order.
+QStringList Snapshot(db::Connection& connection);
+
+// Files made outside the code under test: a plain one and an encrypted one,
+// each filled by running `sql`.
+void MakePlainDatabase(const QString& path, const QString& sql);
+void MakeEncryptedDatabase(const QString& path, const QString& passphrase, const QString& sql);
+
+}  // namespace tresoria::test

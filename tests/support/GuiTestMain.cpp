@@ -1,0 +1,27 @@
+// Entry of the headless window tests: each test process gets its own settings
+// and runtime folders, so no test reads what another wrote.
+
+#include "Formats.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+  QTemporaryDir home;
+  const QByteArray runtime = (home.path() + QStringLiteral("/runtime")).toUtf8();
+  QDir().mkpath(QString::fromUtf8(runtime));
+  QFile::setPermissions(QString::fromUtf8(runtime),
+                        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/config")).toUtf8());
+  qputenv("XDG_RUNTIME_DIR", runtime);
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+
+  tresoria::formats::FixProgramFormats();
+  QApplication app(argc, argv);
+  QApplication::setQuitOnLastWindowClosed(false);
+  testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// Answers every message box and file dialog of the client from a script, and
+// records what was shown, so modal paths run headless.
+
+#include "Dialogs.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <deque>
+#include <vector>
+
+namespace tresoria::test {
+
+class ScriptedDialogs final : public Dialogs {
+ public:
+  enum class Kind { Error, Warning, Information, Confirm };
+  struct Message {
+    Kind kind;
+    QString text;
+  };
+
+  std::vector<Message> shown;
+  std::deque<bool> confirmAnswers;  // empty: No
+  std::deque<QString> fileAnswers;  // empty: cancelled
+
+  void error(QWidget*, const QString& text) override { shown.push_back({Kind::Error, text}); }
+  void warning(QWidget*, const QString& text) override { shown.push_back({Kind::Warning, text}); }
+  void information(QWidget*, const QString& text) override {
+    shown.push_back({Kind::Information, text});
+  }
+  bool confirm(QWidget*, const QString& text, bool) override {
+    shown.push_back({Kind::Confirm, text});
+    return Next(confirmAnswers, false);
+  }
+  QString openFile(QWidget*, const QString&, const QString&, const QString&) override {
+    return Next(fileAnswers, QString());
+  }
+  QString saveFile(QWidget*, const QString&, const QString&, const QString&) override {
+    return Next(fileAnswers, QString());
+  }
+  QString pickFolder(QWidget*, const QString&, const QString&) override {
+    return Next(fileAnswers, QString());
+  }
+
+  QStringList texts() const {
+    QStringList all;
+    for (const Message& message : shown) {
+      all << message.text;
+    }
+    return all;
+  }
+  QString last() const { return shown.empty() ? QString() : shown.back().text; }
+  void clear() { shown.clear(); }
+
+ private:
+  template <typename T>
+  static T Next(std::deque<T>& queue, T fallback) {
+    if (queue.empty()) {
+      return fallback;
+    }
+    T value = queue.front();
+    queue.pop_front();
+    return value;
+  }
+};
+
+}  // namespace tresoria::test
