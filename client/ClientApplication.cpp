@@ -1,5 +1,7 @@
 #include "ClientApplication.h"
 
+#include "Styles.h"
+
 #include "UCARDSUBSCRIPTION.h"
 #include "UEdit.h"
 #include "UEditComputer.h"
@@ -30,6 +32,7 @@ ClientApplication::ClientApplication(const QString& dataDir, Dialogs& dialogs,
                         .dialogs = dialogs,
                         .forms = {},
                         .endProgram = std::move(endProgram)})) {
+  styles::InstallSystemLook();
   Forms& forms = context_->forms;
   main_ = Create(*context_, forms.FrmPasswordMain);
   login_ = Create(*context_, forms.FrmLogin);

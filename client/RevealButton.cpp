@@ -30,8 +30,7 @@ void RevealButton::mouseReleaseEvent(QMouseEvent* event) {
 
 void SetUpMaskedField(QLineEdit& field, int maxLength) {
   field.setMaxLength(maxLength);
-  field.setEchoMode(QLineEdit::Password);
-  field.setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));
+  field.setEchoMode(QLineEdit::Password);  // the looks mask with "*"
 }
 
 }  // namespace tresoria

@@ -26,7 +26,7 @@ class RevealButton final : public QToolButton {
   void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
-// A password field: masked with "*" and limited to `maxLength` characters.
+// A password field: masked and limited to `maxLength` characters.
 void SetUpMaskedField(QLineEdit& field, int maxLength);
 
 }  // namespace tresoria

@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QPalette>
+#include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
 
 #include <array>
+#include <memory>
 
 namespace tresoria::styles {
 
@@ -30,6 +32,25 @@ constexpr std::array<Look, 8> kLooks = {{
 }};
 // clang-format on
 
+// Every look masks passwords with "*".
+class LookStyle final : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* returnData) const override {
+    if (hint == SH_LineEdit_PasswordCharacter) {
+      return '*';
+    }
+    return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+};
+
+// QApplication takes the style; the proxy takes its base style.
+void InstallStyle(const QString& key) {
+  QApplication::setStyle(std::make_unique<LookStyle>(key).release());
+}
+
 QString& ActiveName() {
   static QString name = QString::fromLatin1(kSystemStyle);
   return name;
@@ -37,7 +58,7 @@ QString& ActiveName() {
 
 // The platform's own style, remembered before the first switch replaces it.
 QString& SystemStyleKey() {
-  static QString key = QApplication::style() != nullptr ? QApplication::style()->name() : QString();
+  static QString key = QApplication::style()->name();
   return key;
 }
 
@@ -66,12 +87,9 @@ QPalette PaletteOf(const Look& look) {
 }
 
 void ApplySystemLook() {
-  QStyle* style = QStyleFactory::create(SystemStyleKey());
-  if (style == nullptr) {
-    style = QStyleFactory::create(QStringLiteral("Fusion"));
-  }
-  QApplication::setStyle(style);
-  QApplication::setPalette(style->standardPalette());
+  const bool known = QStyleFactory::keys().contains(SystemStyleKey(), Qt::CaseInsensitive);
+  InstallStyle(known ? SystemStyleKey() : QStringLiteral("Fusion"));
+  QApplication::setPalette(QApplication::style()->standardPalette());
 }
 
 }  // namespace
@@ -93,14 +111,17 @@ bool TrySetStyle(const QString& name) {
   }
   for (const Look& look : kLooks) {
     if (name.compare(QLatin1String(look.name), Qt::CaseInsensitive) == 0) {
-      QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"));
-      QApplication::setStyle(fusion);
+      InstallStyle(QStringLiteral("Fusion"));
       QApplication::setPalette(PaletteOf(look));
       ActiveName() = QString::fromLatin1(look.name);
       return true;
     }
   }
   return false;
+}
+
+void InstallSystemLook() {
+  TrySetStyle(QString::fromLatin1(kSystemStyle));
 }
 
 QString ActiveStyleName() {

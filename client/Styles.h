@@ -13,6 +13,9 @@ inline constexpr auto kSystemStyle = "Windows";
 // The names offered, in menu order, the system look first.
 QStringList StyleNames();
 
+// Installs the system look; called once before the first window is made.
+void InstallSystemLook();
+
 // Switches to the look of that name, matched without regard to case; false,
 // with nothing changed, when no look has that name.
 bool TrySetStyle(const QString& name);

@@ -31,7 +31,10 @@ TFrmMasterPassword::TFrmMasterPassword(ClientContext& context) : context_(contex
   MemoInfo.setPlainText(
       QStringLiteral("Please register a master password to start using the application.\n"
                      "NOTE: If the master password is lost the stored data can not be recovered."));
-  MemoInfo.setStyleSheet(QStringLiteral("color: red; font-weight: bold;"));
+  QPalette warning = MemoInfo.palette();  // roles set here outlast a change of look
+  warning.setColor(QPalette::Text, Qt::red);
+  MemoInfo.setPalette(warning);
+  MakeBold(MemoInfo);
   MemoInfo.setFixedHeight(MemoInfo.fontMetrics().lineSpacing() * 3 + 12);
   MemoInfo.setFocusPolicy(Qt::NoFocus);
 

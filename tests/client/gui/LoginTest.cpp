@@ -5,6 +5,7 @@
 #include "PasswordHash.h"
 
 #include <QFileInfo>
+#include <QStyle>
 
 namespace tresoria::test {
 namespace {
@@ -203,6 +204,9 @@ TEST_F(LoginTest, ACountryFromTheListIsSelectedAndABlankOneIsStoredAsNull) {
 // eye also reveals on a keyboard click and stays so.
 TEST_F(LoginTest, EyeButtonsRevealWhileHeld) {
   startClient();
+  EXPECT_EQ(login().EdPass.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                              &login().EdPass),
+            '*');
   QTest::mousePress(&login().BitBtn1, Qt::LeftButton);
   EXPECT_EQ(login().EdPass.echoMode(), QLineEdit::Normal);
   QTest::mouseRelease(&login().BitBtn1, Qt::LeftButton);

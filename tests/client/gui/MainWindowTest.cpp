@@ -220,6 +220,7 @@ TEST_F(MainWindowTest, PickingAStyleRestylesChecksItAndIsRestoredAtTheNextStart)
   EXPECT_EQ(Registry().value("Style").toString(), QStringLiteral("Carbon"));
   EXPECT_EQ(styleEntries(true), QStringList{QStringLiteral("&Carbon")});
   EXPECT_NE(QApplication::palette().color(QPalette::Window), before.color(QPalette::Window));
+  EXPECT_EQ(QApplication::style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter), '*');
   masterPassword().show();  // every window takes the look
   QCoreApplication::processEvents();
   EXPECT_EQ(main().palette().color(QPalette::Window),
