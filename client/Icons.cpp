@@ -1,5 +1,7 @@
 #include "Icons.h"
 
+#include <QToolButton>
+
 #include <array>
 
 // The resource lives in a static library: its initialiser must be pulled in by hand.
@@ -33,6 +35,19 @@ QIcon TresoriaIcon(int index) {
 
 QIcon TresoriaIcon(Icon icon) {
   return TresoriaIcon(static_cast<int>(icon));
+}
+
+void SetUpIconButton(QToolButton& button, Icon icon, const QString& hint, ButtonWidth width) {
+  button.setIcon(TresoriaIcon(icon));
+  button.setIconSize(QSize(32, 32));
+  button.setAutoRaise(true);
+  button.setToolTip(hint);
+  if (width == ButtonWidth::Fill) {
+    button.setFixedHeight(39);
+    button.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  } else {
+    button.setFixedSize(48, 39);
+  }
 }
 
 }  // namespace tresoria

@@ -2,6 +2,8 @@
 
 #include <QIcon>
 
+class QToolButton;
+
 namespace tresoria {
 
 // The client's one icon list; buttons, pages and menu entries refer to an icon
@@ -41,5 +43,11 @@ inline constexpr int kIconCount = 26;
 QString IconName(int index);
 QIcon TresoriaIcon(Icon icon);
 QIcon TresoriaIcon(int index);
+
+// An icon button of the client's bars: 32-pixel icon, 39 pixels high, and 48
+// wide unless it fills the rest of its bar.
+enum class ButtonWidth { Standard, Fill };
+void SetUpIconButton(QToolButton& button, Icon icon, const QString& hint,
+                     ButtonWidth width = ButtonWidth::Standard);
 
 }  // namespace tresoria

@@ -25,14 +25,8 @@ TFrmLogin::TFrmLogin(ClientContext& context) : context_(context) {
   SetUpMaskedField(EdPass, 256);
   BitBtn1.reveal(EdPass);
 
-  SBMasterPass.setIcon(TresoriaIcon(Icon::MasterPassword));
-  SBMasterPass.setIconSize(QSize(32, 32));
-  SBMasterPass.setFixedSize(48, 39);
-  SBMasterPass.setToolTip(QStringLiteral("Master Passwor Setting"));
-  SBLogin.setIcon(TresoriaIcon(Icon::Login));
-  SBLogin.setIconSize(QSize(32, 32));
-  SBLogin.setFixedHeight(39);
-  SBLogin.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  SetUpIconButton(SBMasterPass, Icon::MasterPassword, QStringLiteral("Master Passwor Setting"));
+  SetUpIconButton(SBLogin, Icon::Login, QString(), ButtonWidth::Fill);
 
   Layout.addWidget(&Label1, 0, 0, 1, 3);
   Layout.addWidget(&EdPass, 1, 0, 1, 2);

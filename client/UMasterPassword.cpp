@@ -85,11 +85,7 @@ TFrmMasterPassword::TFrmMasterPassword(ClientContext& context) : context_(contex
   AddRow(ServerLayout, QStringLiteral("Password:"), EdPassword, &BitBtn3);
   ServerLayout.setColumnStretch(1, 1);
 
-  SBSave.setIcon(TresoriaIcon(Icon::Save));
-  SBSave.setIconSize(QSize(32, 32));
-  SBSave.setFixedHeight(39);
-  SBSave.setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-  SBSave.setToolTip(QStringLiteral("Save"));
+  SetUpIconButton(SBSave, Icon::Save, QStringLiteral("Save"), ButtonWidth::Fill);
 
   Layout.addWidget(&MemoInfo);
   Layout.addWidget(&Fields);

@@ -29,12 +29,11 @@ QSettings RegistryKey() {
   return QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria"));
 }
 
-void SetUpToolButton(QToolButton& button, Icon icon, const QString& hint) {
-  button.setIcon(TresoriaIcon(icon));
-  button.setIconSize(QSize(32, 32));
-  button.setFixedSize(48, 39);
-  button.setAutoRaise(true);
-  button.setToolTip(hint);
+// A missing or unreadable value gives the default.
+int ReadInteger(const QSettings& key, const QString& name, int fallback) {
+  bool ok = false;
+  const int value = key.value(name).toInt(&ok);
+  return ok ? value : fallback;
 }
 
 void SetUpAction(QAction& action, Icon icon, const QString& caption) {
@@ -98,18 +97,18 @@ void TFrmPasswordMain::BuildLayout() {
   ToolBar.setFixedHeight(kBarHeight);
   ToolBarLayout.setContentsMargins(0, 1, 0, 1);
   ToolBarLayout.setSpacing(0);
-  SetUpToolButton(SBMasterPass, Icon::MasterPassword, QStringLiteral("Master Passwor Setting"));
-  SetUpToolButton(SBSettings, Icon::Settings, QStringLiteral("Settings"));
-  SetUpToolButton(SBSubscriptions, Icon::Subscription, QStringLiteral("Subscriptions"));
-  SetUpToolButton(SBExcel, Icon::Excel, QStringLiteral("Export to Excel"));
-  SetUpToolButton(SBViewItem, Icon::View, QStringLiteral("View Item"));
-  SetUpToolButton(SBShareItem, Icon::ShareItem, QStringLiteral("Share Item"));
-  SetUpToolButton(SBShareFile, Icon::Share, QStringLiteral("Share File"));
-  SetUpToolButton(SBBrowse, Icon::Browse, QStringLiteral("Browse"));
-  SetUpToolButton(SBCopy, Icon::Copy, QStringLiteral("Copy"));
-  SetUpToolButton(SBAdd, Icon::Add, QStringLiteral("Add"));
-  SetUpToolButton(SBEdit, Icon::Edit, QStringLiteral("Edit"));
-  SetUpToolButton(SBDelete, Icon::Delete, QStringLiteral("Delete"));
+  SetUpIconButton(SBMasterPass, Icon::MasterPassword, QStringLiteral("Master Passwor Setting"));
+  SetUpIconButton(SBSettings, Icon::Settings, QStringLiteral("Settings"));
+  SetUpIconButton(SBSubscriptions, Icon::Subscription, QStringLiteral("Subscriptions"));
+  SetUpIconButton(SBExcel, Icon::Excel, QStringLiteral("Export to Excel"));
+  SetUpIconButton(SBViewItem, Icon::View, QStringLiteral("View Item"));
+  SetUpIconButton(SBShareItem, Icon::ShareItem, QStringLiteral("Share Item"));
+  SetUpIconButton(SBShareFile, Icon::Share, QStringLiteral("Share File"));
+  SetUpIconButton(SBBrowse, Icon::Browse, QStringLiteral("Browse"));
+  SetUpIconButton(SBCopy, Icon::Copy, QStringLiteral("Copy"));
+  SetUpIconButton(SBAdd, Icon::Add, QStringLiteral("Add"));
+  SetUpIconButton(SBEdit, Icon::Edit, QStringLiteral("Edit"));
+  SetUpIconButton(SBDelete, Icon::Delete, QStringLiteral("Delete"));
   ToolBarLayout.addWidget(&SBMasterPass);
   ToolBarLayout.addWidget(&SBSettings);
   ToolBarLayout.addStretch(1);
@@ -219,9 +218,9 @@ void TFrmPasswordMain::FillStyleMenu() {
 
 void TFrmPasswordMain::ReadRegWindowState() {
   QSettings key = RegistryKey();
-  const int state = key.value(QStringLiteral("WindowState"), 0).toInt();
-  const int height = key.value(QStringLiteral("Height"), kDefaultHeight).toInt();
-  const int width = key.value(QStringLiteral("Width"), kDefaultWidth).toInt();
+  const int state = ReadInteger(key, QStringLiteral("WindowState"), 0);
+  const int height = ReadInteger(key, QStringLiteral("Height"), kDefaultHeight);
+  const int width = ReadInteger(key, QStringLiteral("Width"), kDefaultWidth);
   resize(width, height);
   switch (state) {
     case 0:
