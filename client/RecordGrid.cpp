@@ -1,63 +1,84 @@
 #include "RecordGrid.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
+#include <algorithm>
+#include <memory>
 
 namespace tresoria {
 
-RecordGridModel::RecordGridModel(int columns, QObject* parent)
-    : QAbstractTableModel(parent), columns_(columns), rows_(1) {}
+namespace {
 
-int RecordGridModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
-}
+constexpr int kFitLimit = 200;
+constexpr int kFitMargin = 15;
+constexpr int kWideColumn = 445;
 
-int RecordGridModel::columnCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : columns_;
-}
+// Rows of marked records (cards with subscriptions) are blue on white, selected
+// cells included.
+class MarkedRowDelegate final : public QStyledItemDelegate {
+ public:
+  MarkedRowDelegate(const RecordTableModel& model, QObject* parent)
+      : QStyledItemDelegate(parent), model_(model) {}
 
-QString RecordGridModel::cell(int row, int column) const {
-  if (row < 0 || row >= rowCount() || column < 0) {
-    return QString();
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    QStyledItemDelegate::paint(painter, option, index);
+    if (!model_.isMarked(index.row())) {
+      return;
+    }
+    painter->save();
+    painter->fillRect(option.rect, Qt::white);
+    const QRect text = option.rect.adjusted(2, 2, -2, -2);
+    painter->setClipRect(text);
+    painter->setFont(option.font);
+    painter->setPen(Qt::blue);
+    painter->drawText(text, Qt::AlignLeft | Qt::AlignTop, model_.cell(index.row(), index.column()));
+    painter->restore();
   }
-  return rows_[row].value(column);
-}
 
-QVariant RecordGridModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid()) {
-    return {};
-  }
-  return cell(index.row(), index.column());
-}
+ private:
+  const RecordTableModel& model_;
+};
 
-QVariant RecordGridModel::headerData(int section, Qt::Orientation orientation, int role) const {
-  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) {
-    return {};
-  }
-  return header_.value(section);
-}
+}  // namespace
 
-void RecordGridModel::setContents(QStringList header, std::vector<QStringList> rows) {
-  beginResetModel();
-  header_ = std::move(header);
-  hasRecords_ = !rows.empty();
-  rows_ = hasRecords_ ? std::move(rows) : std::vector<QStringList>(1);
-  endResetModel();
-}
-
-RecordGrid::RecordGrid(std::initializer_list<int> designWidths, QWidget* parent)
-    : QTableView(parent), model_(static_cast<int>(designWidths.size())) {
+RecordGrid::RecordGrid(RecordKind kind, std::initializer_list<int> designWidths, QWidget* parent)
+    : QTableView(parent),
+      kind_(kind),
+      model_(static_cast<int>(designWidths.size()), ListLayoutFor(kind).markColumn) {
   setModel(&model_);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setSelectionBehavior(QAbstractItemView::SelectItems);
   setSelectionMode(QAbstractItemView::ContiguousSelection);
   setContextMenuPolicy(Qt::CustomContextMenu);
+  setWordWrap(false);
   verticalHeader()->hide();
   horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   horizontalHeader()->setMinimumSectionSize(0);
   horizontalHeader()->setHighlightSections(false);
+  horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   int column = 0;
   for (const int width : designWidths) {
     setColumnWidth(column++, width);
+  }
+  if (ListLayoutFor(kind).markColumn >= 0) {
+    setItemDelegate(std::make_unique<MarkedRowDelegate>(model_, this).release());  // owned by this
+  }
+}
+
+RecordGrid::~RecordGrid() = default;
+
+void RecordGrid::setRecords(const RecordList& list) {
+  const QModelIndex current = currentIndex();
+  model_.setContents(list.header, list.rows);
+  if (current.isValid() && model_.rowCount() > 0) {
+    setCurrentIndex(model_.index(std::min(current.row(), model_.rowCount() - 1), current.column()));
+  }
+  for (const int fitted : ListLayoutFor(kind_).fittedColumns) {
+    AutoSizeCol(fitted);
   }
 }
 
@@ -68,6 +89,54 @@ std::optional<std::int64_t> RecordGrid::selectedId() const {
   bool ok = false;
   const std::int64_t id = model_.cell(currentIndex().row(), 0).toLongLong(&ok);
   return ok ? std::optional<std::int64_t>(id) : std::nullopt;
+}
+
+void RecordGrid::AutoSizeCol(int column) {
+  const QFontMetrics metrics(font());
+  // A text cannot be wider than its length times the widest character: such
+  // texts need no measuring, and once one text is too wide the answer is known.
+  const int widestCharacter = std::max(metrics.maxWidth(), 1);
+  const auto widthOf = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
+  int widest = widthOf(model_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+  for (int row = 0; row < model_.rowCount() && widest <= kFitLimit; ++row) {
+    const QString text = model_.cell(row, column);
+    if (text.size() * static_cast<qsizetype>(widestCharacter) > widest) {
+      widest = std::max(widest, widthOf(text));
+    }
+  }
+  setColumnWidth(column, widest <= kFitLimit ? widest + kFitMargin : kWideColumn);
+}
+
+void RecordGrid::find(const QString& text) {
+  // The search starts after the selection's top left cell.
+  TableCell start{0, 1};
+  const QModelIndexList selected = selectionModel()->selectedIndexes();
+  if (!selected.isEmpty()) {
+    start = {selected.first().row(), selected.first().column()};
+    for (const QModelIndex& index : selected) {
+      start.row = std::min(start.row, index.row());
+      start.column = std::min(start.column, index.column());
+    }
+    ++start.column;
+  } else if (currentIndex().isValid()) {
+    start = {currentIndex().row(), currentIndex().column() + 1};
+  }
+
+  const std::optional<TableCell> match = FindNextMatch(model_, text, start);
+  if (!match) {
+    setCurrentIndex(model_.index(0, 0));
+    scrollToTop();
+    return;
+  }
+  if (match->row != start.row) {
+    scrollToTop();  // rows were passed without a match
+  }
+  const QModelIndex found = model_.index(match->row, match->column);
+  selectionModel()->setCurrentIndex(found, QItemSelectionModel::ClearAndSelect);
+  const int visibleRows = viewport()->height() / std::max(rowHeight(0), 1);
+  if (visibleRows < match->row + 1) {
+    scrollTo(found, QAbstractItemView::PositionAtTop);
+  }
 }
 
 }  // namespace tresoria

@@ -1,58 +1,49 @@
 #pragma once
 
-// A record list: a table view over a plain model of text rows. The header row
-// is fixed; column 0 holds each record's ID as decimal text and is hidden.
+// A record list on screen: a table view over a RecordTableModel. The header is
+// the fixed row 0; column 0 holds each record's ID and is hidden.
 
-#include <QAbstractTableModel>
-#include <QStringList>
+#include "RecordKind.h"
+#include "RecordLists.h"
+#include "RecordTableModel.h"
+
 #include <QTableView>
 
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
-#include <vector>
 
 namespace tresoria {
-
-class RecordGridModel final : public QAbstractTableModel {
-  Q_OBJECT
-
- public:
-  explicit RecordGridModel(int columns, QObject* parent = nullptr);
-
-  int rowCount(const QModelIndex& parent = {}) const override;
-  int columnCount(const QModelIndex& parent = {}) const override;
-  QVariant data(const QModelIndex& index, int role) const override;
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-
-  // Replaces header and rows at once. No rows leaves one empty row, as the
-  // grid always shows a data row under its header.
-  void setContents(QStringList header, std::vector<QStringList> rows);
-  bool hasRecords() const { return hasRecords_; }
-  QString cell(int row, int column) const;
-
- private:
-  int columns_;
-  QStringList header_;
-  std::vector<QStringList> rows_;
-  bool hasRecords_ = false;
-};
 
 class RecordGrid final : public QTableView {
   Q_OBJECT
 
  public:
-  RecordGrid(std::initializer_list<int> designWidths, QWidget* parent = nullptr);
+  RecordGrid(RecordKind kind, std::initializer_list<int> designWidths, QWidget* parent = nullptr);
+  ~RecordGrid() override;
 
-  RecordGridModel& records() { return model_; }
-  const RecordGridModel& records() const { return model_; }
+  RecordKind kind() const { return kind_; }
+  const RecordTableModel& records() const { return model_; }
+
+  // Shows a fresh list; the current row position stays (within the new row
+  // count), and the content-fitted columns are measured again.
+  void setRecords(const RecordList& list);
 
   bool hasRecords() const { return model_.hasRecords(); }
   // The ID of the record in the current row; nothing when the grid is empty.
   std::optional<std::int64_t> selectedId() const;
 
+  // Fits one column to its widest text, header included: that width + 15
+  // pixels, or 445 pixels when the text is wider than 200.
+  void AutoSizeCol(int column);
+
+  // One step of the search: selects the next matching cell after the
+  // selection, or goes back to the top when there is none.
+  void find(const QString& text);
+
  private:
-  RecordGridModel model_;
+  RecordKind kind_;
+  RecordTableModel model_;
 };
 
 }  // namespace tresoria

@@ -1,7 +1,269 @@
 #include "UEdit.h"
 
+#include "AndroidFunctions.h"
+#include "Database.h"
+#include "Dialogs.h"
+#include "Icons.h"
+#include "UPasswordMain.h"
+
+#include <QShowEvent>
+
+#include <algorithm>
+#include <array>
+
 namespace tresoria {
 
-TFrmEdit::TFrmEdit(ClientContext& context) : context_(context) {}
+namespace {
+
+constexpr int kNotesLimit = 500;
+constexpr int kNoLimit = 32767;
+
+// Captions and input limits of the six generic single-line fields per kind;
+// the texts are the editor's own, missing colons included.
+struct FieldLook {
+  const char* caption;
+  int limit;
+};
+
+struct KindLook {
+  std::array<FieldLook, 6> fields;      // name, url, email, user, pass, confirm
+  std::array<const char*, 3> captions;  // add, edit, copy
+  bool cardHolder;
+  bool browse;
+};
+
+const KindLook& LookOf(RecordKind kind) {
+  static const KindLook web{{{{"Name:", kNoLimit},
+                              {"URL:", 700},
+                              {"Email:", 400},
+                              {"User:", 256},
+                              {"Password:", 256},
+                              {"Confirm Pass:", 256}}},
+                            {"Add Web", "Edit Web", "Copy Web"},
+                            false,
+                            true};
+  static const KindLook card{{{{"Name:", kNoLimit},
+                               {"Card type", 100},
+                               {"Card number:", 16},
+                               {"Card valid:", 5},
+                               {"CVC:", 3},
+                               {"PIN:", 4}}},
+                             {"Add Credit Card", "Edit Credit Card", "Copy Credit Card"},
+                             true,
+                             false};
+  static const KindLook bank{{{{"Name:", kNoLimit},
+                               {"IBAN:", 27},
+                               {"BIG:", 8},
+                               {"Currency", 3},
+                               {"Amount", 30},
+                               {"Type", 100}}},
+                             {"Add Bank Account", "Edit Bank Account", "Copy Bank Account"},
+                             false,
+                             false};
+  switch (kind) {
+    case RecordKind::Card:
+      return card;
+    case RecordKind::BankAccount:
+      return bank;
+    default:
+      return web;
+  }
+}
+
+const char* CaptionFor(const KindLook& look, int whatAction) {
+  switch (whatAction) {
+    case what_action::kEdit:
+      return look.captions[1];
+    case what_action::kCopy:
+      return look.captions[2];
+    default:
+      return look.captions[0];
+  }
+}
+
+// A limit restricts typing only: a longer stored text is shown whole and kept.
+void ShowText(QLineEdit& edit, const QString& text, int limit) {
+  edit.setMaxLength(std::max<int>(limit, static_cast<int>(text.size())));
+  edit.setText(text);
+}
+
+}  // namespace
+
+TFrmEdit::TFrmEdit(ClientContext& context) : context_(context) {
+  setWindowTitle(QStringLiteral("FrmEdit"));
+  resize(578, 497);
+
+  QFont fieldFont = font();
+  fieldFont.setPixelSize(15);
+  QFont formFont = font();
+  formFont.setPixelSize(12);
+  setFont(formFont);
+
+  const std::array<std::pair<QLabel*, QWidget*>, 8> rows{{{&LName, &EdName},
+                                                          {&LURL, &EdURL},
+                                                          {&LEmail, &EdEmail},
+                                                          {&LUser, &EdUser},
+                                                          {&LPass, &EdPass},
+                                                          {&LConfirmPas, &EdConfirmPass},
+                                                          {&LCardHolder, &EdCardHolder},
+                                                          {&LNotes, &EdNotes}}};
+  int row = 0;
+  QWidget* previous = nullptr;
+  for (const auto& [label, edit] : rows) {
+    label->setFont(fieldFont);
+    edit->setFont(fieldFont);
+    FieldsLayout.addWidget(label, row, 0, Qt::AlignTop);
+    FieldsLayout.addWidget(edit, row, 1);
+    ++row;
+    if (previous != nullptr) {
+      setTabOrder(previous, edit);
+    }
+    previous = edit;
+  }
+  FieldsLayout.setColumnStretch(1, 1);
+  FieldsLayout.setRowStretch(row - 1, 1);
+  EdCardHolder.setMaxLength(300);
+  EdNotes.setTabChangesFocus(true);
+  connect(&EdNotes, &QPlainTextEdit::textChanged, this, &TFrmEdit::LimitNotes);
+
+  SetUpIconButton(SBBrowse, Icon::Browse, QStringLiteral("Browse"));
+  SetUpIconButton(SpeedButton1, Icon::Save, QStringLiteral("Save"));
+  BottomBar.setFixedHeight(41);
+  BottomBarLayout.setContentsMargins(0, 1, 0, 1);
+  BottomBarLayout.addWidget(&SBBrowse);
+  BottomBarLayout.addStretch(1);
+  BottomBarLayout.addWidget(&SpeedButton1);
+
+  Layout.addWidget(&Fields, 1);
+  Layout.addWidget(&BottomBar);
+
+  connect(&SpeedButton1, &QToolButton::clicked, this, &TFrmEdit::SpeedButton1Click);
+  connect(&SBBrowse, &QToolButton::clicked, this, &TFrmEdit::SBBrowseClick);
+}
+
+void TFrmEdit::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) {
+    FormShow();
+  }
+}
+
+void TFrmEdit::FormShow() {
+  TFrmPasswordMain& main = *context_.forms.FrmPasswordMain;
+  kind_ = main.ActiveKind();
+  const KindLook& look = LookOf(kind_);
+  const std::array<QLabel*, 6> labels{&LName, &LURL, &LEmail, &LUser, &LPass, &LConfirmPas};
+  for (std::size_t i = 0; i < labels.size(); ++i) {
+    labels[i]->setText(QString::fromLatin1(look.fields[i].caption));
+  }
+  LCardHolder.setVisible(look.cardHolder);
+  EdCardHolder.setVisible(look.cardHolder);
+  SBBrowse.setVisible(look.browse);
+  setWindowTitle(QString::fromLatin1(CaptionFor(look, main.WhatAction)));
+
+  EditFields fields;
+  if (main.WhatAction == what_action::kEdit || main.WhatAction == what_action::kCopy) {
+    try {
+      if (const auto id = main.ActiveGrid().selectedId()) {
+        fields = LoadEditFields(main.DB, kind_, *id);
+      }
+    } catch (const db::DatabaseError& error) {
+      context_.dialogs.error(this, error.text());
+    }
+  }
+  ShowFields(fields);
+  EdName.setFocus();
+}
+
+void TFrmEdit::ShowFields(const EditFields& fields) {
+  const KindLook& look = LookOf(kind_);
+  ShowText(EdName, fields.name, look.fields[0].limit);
+  ShowText(EdURL, fields.url, look.fields[1].limit);
+  ShowText(EdEmail, fields.email, look.fields[2].limit);
+  ShowText(EdUser, fields.user, look.fields[3].limit);
+  ShowText(EdPass, fields.pass, look.fields[4].limit);
+  ShowText(EdConfirmPass, fields.confirmPass, look.fields[5].limit);
+  ShowText(EdCardHolder, fields.cardHolder, 300);
+  notesLimit_ = std::max<int>(kNotesLimit, static_cast<int>(fields.notes.size()));
+  EdNotes.setPlainText(fields.notes);
+}
+
+void TFrmEdit::LimitNotes() {
+  const QString text = EdNotes.toPlainText();
+  if (text.size() > notesLimit_) {
+    const QSignalBlocker blocker(EdNotes);
+    EdNotes.setPlainText(text.left(notesLimit_));
+    EdNotes.moveCursor(QTextCursor::End);
+  }
+}
+
+EditFields TFrmEdit::TypedFields() const {
+  return {.name = EdName.text(),
+          .url = EdURL.text(),
+          .email = EdEmail.text(),
+          .user = EdUser.text(),
+          .pass = EdPass.text(),
+          .confirmPass = EdConfirmPass.text(),
+          .cardHolder = kind_ == RecordKind::Card ? EdCardHolder.text() : QString(),
+          .notes = EdNotes.toPlainText()};
+}
+
+QWidget& TFrmEdit::FieldWidget(EditField field) {
+  switch (field) {
+    case EditField::Url:
+      return EdURL;
+    case EditField::Email:
+      return EdEmail;
+    case EditField::User:
+      return EdUser;
+    case EditField::Pass:
+      return EdPass;
+    case EditField::ConfirmPass:
+      return EdConfirmPass;
+    case EditField::CardHolder:
+      return EdCardHolder;
+    case EditField::Name:
+      break;
+  }
+  return EdName;
+}
+
+void TFrmEdit::SpeedButton1Click() {
+  TFrmPasswordMain& main = *context_.forms.FrmPasswordMain;
+  const EditFields fields = TypedFields();
+  if (const auto problem = CheckEditFields(kind_, fields)) {
+    context_.dialogs.error(this, problem->message);
+    FieldWidget(problem->field).setFocus();
+    return;
+  }
+  try {
+    std::optional<std::int64_t> updateId;
+    if (main.WhatAction == what_action::kEdit) {
+      updateId = main.ActiveGrid().selectedId();
+      if (!updateId) {
+        return;
+      }
+    }
+    SaveEditFields(main.DB, kind_, fields, updateId);
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, SaveErrorMessage(error.text()));
+    return;
+  }
+  accept();
+}
+
+void TFrmEdit::SBBrowseClick() {
+  BrowseURL(context_.dialogs, this, EdURL.text(), EdUser.text(), EdPass.text());
+}
+
+// Every close, saved or not, refreshes the list of the page.
+void TFrmEdit::done(int result) {
+  QDialog::done(result);
+  FormClose();
+}
+
+void TFrmEdit::FormClose() {
+  context_.forms.FrmPasswordMain->Fill(kind_);
+}
 
 }  // namespace tresoria

@@ -1,20 +1,71 @@
 #pragma once
 
+// The record editor for web accounts, cards and bank accounts: one set of
+// generic fields, re-labelled for the kind on every showing.
+
 #include "ClientContext.h"
+#include "EditRecord.h"
 
 #include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
 
 namespace tresoria {
 
-// Created once at start; its controls and actions arrive with their own work.
 class TFrmEdit final : public QDialog {
   Q_OBJECT
 
  public:
   explicit TFrmEdit(ClientContext& context);
 
+  // Controls are members declared parents first (see TFrmPasswordMain).
+  QVBoxLayout Layout{this};
+  QWidget Fields;
+  QGridLayout FieldsLayout{&Fields};
+  QLabel LName{QStringLiteral("Name:")};
+  QLineEdit EdName;
+  QLabel LURL{QStringLiteral("URL:")};
+  QLineEdit EdURL;
+  QLabel LEmail{QStringLiteral("Email:")};
+  QLineEdit EdEmail;
+  QLabel LUser{QStringLiteral("User:")};
+  QLineEdit EdUser;
+  QLabel LPass{QStringLiteral("Password:")};
+  QLineEdit EdPass;
+  QLabel LConfirmPas{QStringLiteral("Confirm Pass:")};
+  QLineEdit EdConfirmPass;
+  QLabel LCardHolder{QStringLiteral("Card Holder:")};
+  QLineEdit EdCardHolder;
+  QLabel LNotes{QStringLiteral("Notes:")};
+  QPlainTextEdit EdNotes;
+  QWidget BottomBar;
+  QHBoxLayout BottomBarLayout{&BottomBar};
+  QToolButton SBBrowse;
+  QToolButton SpeedButton1;
+
+  void SpeedButton1Click();
+  void SBBrowseClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void done(int result) override;
+
  private:
+  void FormShow();
+  void FormClose();
+  void ShowFields(const EditFields& fields);
+  EditFields TypedFields() const;
+  QWidget& FieldWidget(EditField field);
+  void LimitNotes();
+
   ClientContext& context_;
+  RecordKind kind_ = RecordKind::Web;
+  int notesLimit_ = 0;
 };
 
 }  // namespace tresoria

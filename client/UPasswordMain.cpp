@@ -1,6 +1,8 @@
 #include "UPasswordMain.h"
 
+#include "AndroidFunctions.h"
 #include "Dialogs.h"
+#include "EditRecord.h"
 #include "Icons.h"
 #include "KeyFile.h"
 #include "LocalDatabase.h"
@@ -161,20 +163,106 @@ void TFrmPasswordMain::ConnectActions() {
           &TFrmPasswordMain::SBSettingsClick);
   connect(&SBMasterPass, &QToolButton::clicked, this, &TFrmPasswordMain::SBMasterPassClick);
   connect(&SBAdd, &QToolButton::clicked, this, &TFrmPasswordMain::SBAddClick);
+  connect(&SBEdit, &QToolButton::clicked, this, &TFrmPasswordMain::SBEditClick);
+  connect(&SBCopy, &QToolButton::clicked, this, &TFrmPasswordMain::SBCopyClick);
+  connect(&BSearch, &QPushButton::clicked, this, &TFrmPasswordMain::BSearchClick);
+  for (QAction* browse : {&LBrowse, &Browse1}) {
+    connect(browse, &QAction::triggered, this, &TFrmPasswordMain::LBrowseClick);
+  }
+  connect(&SBBrowse, &QToolButton::clicked, this, &TFrmPasswordMain::LBrowseClick);
 }
 
-RecordGrid& TFrmPasswordMain::ActiveGrid() {
-  QWidget* page = PageControl1.currentWidget();
-  if (page == &TabCreditCard) {
-    return StringGridCard;
+QWidget& TFrmPasswordMain::PageOf(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::Card:
+      return TabCreditCard;
+    case RecordKind::BankAccount:
+      return TabBankAccount;
+    case RecordKind::Computer:
+      return TabComputer;
+    case RecordKind::Web:
+      break;
   }
-  if (page == &TabBankAccount) {
-    return StringGridBankAccount;
-  }
-  if (page == &TabComputer) {
-    return StringGridComputer;
+  return TabWeb;
+}
+
+RecordGrid& TFrmPasswordMain::GridOf(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::Card:
+      return StringGridCard;
+    case RecordKind::BankAccount:
+      return StringGridBankAccount;
+    case RecordKind::Computer:
+      return StringGridComputer;
+    case RecordKind::Web:
+      break;
   }
   return StringGridWeb;
+}
+
+RecordKind TFrmPasswordMain::ActiveKind() const {
+  const QWidget* page = PageControl1.currentWidget();
+  if (page == &TabCreditCard) {
+    return RecordKind::Card;
+  }
+  if (page == &TabBankAccount) {
+    return RecordKind::BankAccount;
+  }
+  if (page == &TabComputer) {
+    return RecordKind::Computer;
+  }
+  return RecordKind::Web;
+}
+
+void TFrmPasswordMain::Fill(RecordKind kind) {
+  try {
+    const RecordList list = LoadRecordList(DB, kind);
+    GridOf(kind).setRecords(list);
+    PageControl1.setTabText(PageControl1.indexOf(&PageOf(kind)), list.caption);
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, error.text());
+  }
+}
+
+void TFrmPasswordMain::AddWeb() {
+  Fill(RecordKind::Web);
+}
+void TFrmPasswordMain::AddCreditcard() {
+  Fill(RecordKind::Card);
+}
+void TFrmPasswordMain::AddBankaccount() {
+  Fill(RecordKind::BankAccount);
+}
+void TFrmPasswordMain::AddPC() {
+  Fill(RecordKind::Computer);
+}
+
+bool TFrmPasswordMain::CheckGrids(const RecordGrid* StringGrid) const {
+  if (StringGrid != nullptr) {
+    return StringGrid->hasRecords();
+  }
+  return StringGridWeb.hasRecords() || StringGridCard.hasRecords() ||
+         StringGridBankAccount.hasRecords() || StringGridComputer.hasRecords();
+}
+
+void TFrmPasswordMain::FindDialog1Find(RecordGrid& StringGrid1, const QString& FText) {
+  StringGrid1.find(FText);
+}
+
+void TFrmPasswordMain::BSearchClick() {
+  FindDialog1Find(ActiveGrid(), EFilter.text());
+}
+
+void TFrmPasswordMain::LBrowseClick() {
+  if (ActiveKind() != RecordKind::Web || !CheckGrids(&StringGridWeb)) {
+    return;
+  }
+  try {
+    const EditFields account = LoadEditFields(DB, RecordKind::Web, *StringGridWeb.selectedId());
+    BrowseURL(context_.dialogs, this, account.url, account.user, account.pass);
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, error.text());
+  }
 }
 
 QString TFrmPasswordMain::DatabasePath() const {
@@ -291,12 +379,29 @@ void TFrmPasswordMain::SBMasterPassClick() {
   context_.forms.FrmMasterPassword->exec();
 }
 
-void TFrmPasswordMain::SBAddClick() {
-  WhatAction = 1;
-  if (PageControl1.currentWidget() == &TabComputer) {
+void TFrmPasswordMain::OpenEditor(int whatAction) {
+  WhatAction = whatAction;
+  if (ActiveKind() == RecordKind::Computer) {
     context_.forms.FrmEditComputer->exec();
   } else {
     context_.forms.FrmEdit->exec();
+  }
+}
+
+// Add opens the editor whether or not the list holds records.
+void TFrmPasswordMain::SBAddClick() {
+  OpenEditor(what_action::kAdd);
+}
+
+void TFrmPasswordMain::SBEditClick() {
+  if (CheckGrids(&ActiveGrid())) {
+    OpenEditor(what_action::kEdit);
+  }
+}
+
+void TFrmPasswordMain::SBCopyClick() {
+  if (CheckGrids(&ActiveGrid())) {
+    OpenEditor(what_action::kCopy);
   }
 }
 
@@ -318,6 +423,10 @@ void TFrmPasswordMain::showEvent(QShowEvent* event) {
 
 void TFrmPasswordMain::FormShow() {
   HideSupscription(false);
+  AddWeb();
+  AddCreditcard();
+  AddBankaccount();
+  AddPC();
 }
 
 void TFrmPasswordMain::closeEvent(QCloseEvent* event) {

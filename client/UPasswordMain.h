@@ -35,6 +35,21 @@ class TFrmPasswordMain final : public QMainWindow {
   // Opens the database; "OK" or the text of the error that stopped it.
   QString CONNSqlLiteDB();
 
+  // The record lists: each fills its grid and its page caption from the database.
+  void AddWeb();
+  void AddCreditcard();
+  void AddBankaccount();
+  void AddPC();
+  void Fill(RecordKind kind);
+  // With a grid: does it hold a record? Without: does any of the four?
+  bool CheckGrids(const RecordGrid* StringGrid = nullptr) const;
+  void FindDialog1Find(RecordGrid& StringGrid1, const QString& FText);
+
+  // The page and the grid of a kind, and the kind of the page now shown.
+  QWidget& PageOf(RecordKind kind);
+  RecordGrid& GridOf(RecordKind kind);
+  RecordKind ActiveKind() const;
+
   void HideSupscription(bool IsHide);
   void StyleClick(QAction* entry);
   void ReadRegStyle();
@@ -60,10 +75,10 @@ class TFrmPasswordMain final : public QMainWindow {
   QVBoxLayout TabCreditCardLayout{&TabCreditCard};
   QVBoxLayout TabBankAccountLayout{&TabBankAccount};
   QVBoxLayout TabComputerLayout{&TabComputer};
-  RecordGrid StringGridWeb{{8, 126, 229, 109}};
-  RecordGrid StringGridCard{{8, 126, 229, 109, 209, 305, 78}};
-  RecordGrid StringGridBankAccount{{8, 126, 229}};
-  RecordGrid StringGridComputer{{8, 126, 229, 109}};
+  RecordGrid StringGridWeb{RecordKind::Web, {8, 126, 229, 109}};
+  RecordGrid StringGridCard{RecordKind::Card, {8, 126, 229, 109, 209, 305, 78}};
+  RecordGrid StringGridBankAccount{RecordKind::BankAccount, {8, 126, 229}};
+  RecordGrid StringGridComputer{RecordKind::Computer, {8, 126, 229, 109}};
 
   QWidget ToolBar;
   QHBoxLayout ToolBarLayout{&ToolBar};
@@ -105,7 +120,7 @@ class TFrmPasswordMain final : public QMainWindow {
   QMenu StyleMenu;
 
   // The grid of the page now shown.
-  RecordGrid& ActiveGrid();
+  RecordGrid& ActiveGrid() { return GridOf(ActiveKind()); }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -124,6 +139,11 @@ class TFrmPasswordMain final : public QMainWindow {
   void SBSettingsClick();
   void SBMasterPassClick();
   void SBAddClick();
+  void SBEditClick();
+  void SBCopyClick();
+  void OpenEditor(int whatAction);
+  void BSearchClick();
+  void LBrowseClick();
 
   ClientContext& context_;
   bool centred_ = false;

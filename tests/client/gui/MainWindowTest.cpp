@@ -43,12 +43,20 @@ class MainWindowTest : public ClientHarness {
 };
 
 TEST_F(MainWindowTest, ShowsItsPagesToolbarAndMenus) {
+  registerOwner(QStringLiteral("pw"));
+  registered_ = true;
+  startClient();
+  for (const RecordGrid* grid : {&main().StringGridWeb, &main().StringGridCard,
+                                 &main().StringGridBankAccount, &main().StringGridComputer}) {
+    EXPECT_EQ(grid->model()->rowCount(), 1) << "one blank row under the header until shown";
+  }
   startLoggedIn();
   TFrmPasswordMain& w = main();
+
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Tresoria"));
   ASSERT_EQ(w.PageControl1.count(), 4);
   EXPECT_EQ(w.PageControl1.currentWidget(), &w.TabWeb);
-  const QStringList captions{"Account", "Card", "Bank account", "Computer"};
+  const QStringList captions{"Account - 0", "Card - 0", "Bank account - 0", "Computer - 0"};
   const std::vector<RecordGrid*> grids{&w.StringGridWeb, &w.StringGridCard,
                                        &w.StringGridBankAccount, &w.StringGridComputer};
   const std::vector<int> columns{4, 7, 3, 4};
@@ -56,7 +64,7 @@ TEST_F(MainWindowTest, ShowsItsPagesToolbarAndMenus) {
     EXPECT_EQ(w.PageControl1.tabText(page), captions[page]);
     EXPECT_FALSE(w.PageControl1.tabIcon(page).isNull());
     EXPECT_EQ(grids[page]->model()->columnCount(), columns[page]);
-    EXPECT_EQ(grids[page]->model()->rowCount(), 1) << "one data row under the header";
+    EXPECT_EQ(grids[page]->model()->rowCount(), 0) << "only the header when empty";
     EXPECT_EQ(grids[page]->columnWidth(0), 0) << "the ID column is hidden";
     EXPECT_FALSE(grids[page]->hasRecords());
   }

@@ -1,0 +1,38 @@
+#pragma once
+
+// What the four record lists show: header texts, rows in name order with the
+// record's ID in column 0, and the page caption with the record count.
+
+#include "RecordKind.h"
+
+#include <QStringList>
+
+#include <vector>
+
+namespace tresoria::db {
+class Connection;
+}
+
+namespace tresoria {
+
+struct RecordList {
+  QStringList header;
+  std::vector<QStringList> rows;  // column 0: the ID as decimal text
+  QString caption;                // prefix and record count, "Account - 3"
+};
+
+// How a kind's list looks besides its rows.
+struct RecordListLayout {
+  QStringList header;
+  const char* captionPrefix;
+  std::vector<int> fittedColumns;  // columns whose width follows the content
+  int markColumn;                  // a row with text here is drawn marked; -1: none
+};
+
+const RecordListLayout& ListLayoutFor(RecordKind kind);
+
+// Reads the kind's whole table in name order. Cards get their subscription
+// count in the last column (empty when they have none).
+RecordList LoadRecordList(db::Connection& connection, RecordKind kind);
+
+}  // namespace tresoria

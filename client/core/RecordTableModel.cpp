@@ -1,0 +1,69 @@
+#include "RecordTableModel.h"
+
+#include <QLocale>
+
+namespace tresoria {
+
+RecordTableModel::RecordTableModel(int columns, int markColumn, QObject* parent)
+    : QAbstractTableModel(parent), columns_(columns), markColumn_(markColumn), rows_(1) {}
+
+int RecordTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int RecordTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : columns_;
+}
+
+QString RecordTableModel::cell(int row, int column) const {
+  if (row < 0 || row >= rowCount() || column < 0) {
+    return QString();
+  }
+  return rows_[row].value(column);
+}
+
+bool RecordTableModel::isMarked(int row) const {
+  return markColumn_ >= 0 && !cell(row, markColumn_).isEmpty();
+}
+
+QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole || !index.isValid()) {
+    return {};
+  }
+  return cell(index.row(), index.column());
+}
+
+QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) {
+    return {};
+  }
+  return header_.value(section);
+}
+
+void RecordTableModel::setContents(QStringList header, std::vector<QStringList> rows) {
+  beginResetModel();
+  header_ = std::move(header);
+  rows_ = std::move(rows);
+  hasRecords_ = !rows_.empty();
+  endResetModel();
+}
+
+std::optional<TableCell> FindNextMatch(const RecordTableModel& model, const QString& text,
+                                       TableCell start) {
+  if (text.isEmpty()) {
+    return std::nullopt;
+  }
+  const QLocale locale = QLocale::system();
+  const QString needle = locale.toLower(text);
+  for (int row = std::max(start.row, 0); row < model.rowCount(); ++row) {
+    const int first = row == start.row ? std::max(start.column, 1) : 1;
+    for (int column = first; column < model.columnCount(); ++column) {
+      if (locale.toLower(model.cell(row, column)).contains(needle)) {
+        return TableCell{row, column};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace tresoria
