@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
-# Builds and prints the client's start-up figures. Run after scripts/setup.sh.
+# Builds and prints the client's figures: start-up, record lists, search. Run after scripts/setup.sh.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${BUILD_DIR:-$root/build}"
-cmake --build "$build" --target tresoria_bench >/dev/null
+cmake --build "$build" --target tresoria_bench tresoria_bench_lists >/dev/null
 bench="$build/bench/tresoria_bench"
 
 "$bench"
+echo
+"$build/bench/tresoria_bench_lists"
+echo
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 runtime=$(mktemp -d); chmod 700 "$runtime"; export XDG_RUNTIME_DIR=$runtime

@@ -1,12 +1,15 @@
 #include "RecordGrid.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <QHeaderView>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <vector>
 
 namespace tresoria {
 
@@ -42,6 +45,48 @@ class MarkedRowDelegate final : public QStyledItemDelegate {
  private:
   const RecordTableModel& model_;
 };
+
+// The width of the widest text. Shaping a text is slow, so texts are ranked by
+// the sum of their characters' advances, and only the leading ones are shaped
+// exactly: kerning moves a width from that sum by a pixel or two at most, so
+// the widest text is among them. Stops early once a text is wider than `limit`.
+int WidestText(const QFontMetrics& metrics, const std::vector<QString>& texts, int limit) {
+  constexpr std::size_t kShaped = 32;
+  std::array<int, 256> latin{};
+  latin.fill(-1);
+  QHash<char16_t, int> others;
+  const auto advance = [&](QChar c) {
+    if (c.unicode() < latin.size()) {
+      int& cached = latin[c.unicode()];
+      return cached >= 0 ? cached : (cached = metrics.horizontalAdvance(c));
+    }
+    const auto found = others.constFind(c.unicode());
+    return found != others.cend() ? *found
+                                  : *others.insert(c.unicode(), metrics.horizontalAdvance(c));
+  };
+  struct Ranked {
+    int estimate;
+    std::size_t index;
+  };
+  std::vector<Ranked> ranked;
+  ranked.reserve(texts.size());
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    int estimate = 0;
+    for (const QChar c : texts[i]) {
+      estimate += advance(c);
+    }
+    ranked.push_back({estimate, i});
+  }
+  const std::size_t shaped = std::min(kShaped, ranked.size());
+  std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(shaped),
+                    ranked.end(),
+                    [](const Ranked& a, const Ranked& b) { return a.estimate > b.estimate; });
+  int widest = 0;
+  for (std::size_t i = 0; i < shaped && widest <= limit; ++i) {
+    widest = std::max(widest, metrics.horizontalAdvance(texts[ranked[i].index]));
+  }
+  return widest;
+}
 
 }  // namespace
 
@@ -92,18 +137,13 @@ std::optional<std::int64_t> RecordGrid::selectedId() const {
 }
 
 void RecordGrid::AutoSizeCol(int column) {
-  const QFontMetrics metrics(font());
-  // A text cannot be wider than its length times the widest character: such
-  // texts need no measuring, and once one text is too wide the answer is known.
-  const int widestCharacter = std::max(metrics.maxWidth(), 1);
-  const auto widthOf = [&metrics](const QString& text) { return metrics.horizontalAdvance(text); };
-  int widest = widthOf(model_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
-  for (int row = 0; row < model_.rowCount() && widest <= kFitLimit; ++row) {
-    const QString text = model_.cell(row, column);
-    if (text.size() * static_cast<qsizetype>(widestCharacter) > widest) {
-      widest = std::max(widest, widthOf(text));
-    }
+  std::vector<QString> texts;
+  texts.reserve(model_.rowCount() + 1);
+  texts.push_back(model_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
+  for (int row = 0; row < model_.rowCount(); ++row) {
+    texts.push_back(model_.cell(row, column));
   }
+  const int widest = WidestText(QFontMetrics(font()), texts, kFitLimit);
   setColumnWidth(column, widest <= kFitLimit ? widest + kFitMargin : kWideColumn);
 }
 

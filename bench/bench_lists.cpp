@@ -1,0 +1,151 @@
+// Record-list figures: a fill of 20,000 records per kind beside the bare
+// SELECT of the same rows, and one search step over 20,000 rows.
+
+#include "Database.h"
+#include "Formats.h"
+#include "LocalDatabase.h"
+#include "RecordGrid.h"
+#include "RecordLists.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+using tresoria::RecordKind;
+using tresoria::db::Connection;
+using tresoria::db::Statement;
+
+constexpr int kRecords = 20000;
+constexpr int kSubscriptions = 100000;
+
+double MedianMs(int runs, const std::function<void()>& work) {
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    times.push_back(timer.nsecsElapsed() / 1e6);
+  }
+  std::sort(times.begin(), times.end());
+  return times[times.size() / 2];
+}
+
+QString Word(QRandomGenerator& random, int length) {
+  QString word;
+  for (int i = 0; i < length; ++i) {
+    const auto letter = static_cast<char>('a' + random.bounded(26));
+    word += QLatin1Char(i == 0 && random.bounded(2) ? static_cast<char>(letter - 32) : letter);
+  }
+  return word;
+}
+
+void Seed(Connection& db) {
+  QRandomGenerator random(42);
+  db.exec(QStringLiteral("BEGIN"));
+  Statement web(db, QStringLiteral("insert into WEB (NAME, URL, EMAIL, USER, PASS) values (:n, "
+                                   ":u, :e, :us, :p)"));
+  Statement card(db, QStringLiteral("insert into CREDITCARD (Name, CARDTYPE, CARDNUMBER, "
+                                    "CARDVALID, CARDHOLDER) values (:n, :t, :c, :v, :h)"));
+  Statement bank(db, QStringLiteral("insert into BANKACCOUNT (NAME, IBAN) values (:n, :i)"));
+  Statement pc(db, QStringLiteral("insert into PCOMPUTER (NAME, HOST, OS) values (:n, :h, :o)"));
+  for (int i = 0; i < kRecords; ++i) {
+    const QString name = Word(random, 6 + random.bounded(10)) + QLatin1Char(' ') + Word(random, 6);
+    web.bind("n", name)
+        .bind("u", QStringLiteral("https://www.%1.com/login").arg(Word(random, 10)))
+        .bind("e", Word(random, 8) + QStringLiteral("@example.com"))
+        .bind("us", Word(random, 8))
+        .bind("p", Word(random, 12))
+        .exec();
+    web.reset();
+    card.bind("n", name)
+        .bind("t", QStringLiteral("Visa"))
+        .bind("c", QStringLiteral("4%1").arg(i, 15, 10, QLatin1Char('0')))
+        .bind("v", QStringLiteral("12/29"))
+        .bind("h", Word(random, 12))
+        .exec();
+    card.reset();
+    bank.bind("n", name).bind("i", QStringLiteral("BG%1").arg(i, 20, 10, QLatin1Char('0'))).exec();
+    bank.reset();
+    pc.bind("n", name).bind("h", Word(random, 10)).bind("o", QStringLiteral("Debian 12")).exec();
+    pc.reset();
+  }
+  Statement sub(db, QStringLiteral("insert into CARDSUBSCRIPTION (CARDID, Name) values (:c, :n)"));
+  for (int i = 0; i < kSubscriptions; ++i) {
+    sub.bind("c", 1 + random.bounded(kRecords)).bind("n", Word(random, 8)).exec();
+    sub.reset();
+  }
+  db.exec(QStringLiteral("COMMIT"));
+}
+
+// The rows of the list read as text, and nothing else.
+void BareSelect(Connection& db, const char* sql) {
+  Statement query(db, QString::fromLatin1(sql));
+  QString sink;
+  while (query.next()) {
+    for (int column = 0; column < query.columnCount(); ++column) {
+      sink = query.text(column);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM",
+          qgetenv("QT_QPA_PLATFORM").isEmpty() ? "offscreen" : qgetenv("QT_QPA_PLATFORM"));
+  tresoria::formats::FixProgramFormats();
+  QApplication app(argc, argv);
+  QTemporaryDir dir;
+  Connection db;
+  if (tresoria::db::OpenLocalDatabase(db, dir.filePath("TRESORIA.DB3"), "bench-key") != "OK") {
+    return 1;
+  }
+  Seed(db);
+
+  const struct {
+    RecordKind kind;
+    const char* name;
+    const char* bare;
+    std::initializer_list<int> widths;
+  } kinds[] = {
+      {RecordKind::Web, "web accounts", "select * from WEB order by NAME", {8, 126, 229, 109}},
+      {RecordKind::Card,
+       "cards (100,000 subscriptions)",
+       "select * from CREDITCARD order by NAME",
+       {8, 126, 229, 109, 209, 305, 78}},
+      {RecordKind::BankAccount,
+       "bank accounts",
+       "select * from BANKACCOUNT order by NAME",
+       {8, 126, 229}},
+      {RecordKind::Computer,
+       "computers",
+       "select * from PCOMPUTER order by NAME",
+       {8, 126, 229, 109}},
+  };
+  std::printf("%-32s %10s %10s %7s\n", "fill of 20,000", "fill ms", "SELECT ms", "ratio");
+  for (const auto& k : kinds) {
+    tresoria::RecordGrid grid(k.kind, k.widths);
+    const double fill = MedianMs(5, [&] { grid.setRecords(tresoria::LoadRecordList(db, k.kind)); });
+    const double bare = MedianMs(5, [&] { BareSelect(db, k.bare); });
+    std::printf("%-32s %10.1f %10.1f %7.2f\n", k.name, fill, bare, fill / bare);
+  }
+
+  tresoria::RecordGrid grid(RecordKind::Web, {8, 126, 229, 109});
+  grid.setRecords(tresoria::LoadRecordList(db, RecordKind::Web));
+  grid.resize(1100, 500);
+  const QString last = grid.records().cell(grid.records().rowCount() - 1, 2);
+  const double search = MedianMs(5, [&] {
+    grid.setCurrentIndex(grid.records().index(0, 0));
+    grid.find(last);  // found only near the end: a walk over every row
+  });
+  std::printf("one search step over 20,000 rows:   %8.1f ms (match in the last row)\n", search);
+  return 0;
+}
