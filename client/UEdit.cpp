@@ -112,7 +112,7 @@ TFrmEdit::TFrmEdit(ClientContext& context) : context_(context) {
   for (const auto& [label, edit] : rows) {
     label->setFont(fieldFont);
     edit->setFont(fieldFont);
-    FieldsLayout.addWidget(label, row, 0, Qt::AlignTop);
+    FieldsLayout.addWidget(label, row, 0, label == &LNotes ? Qt::AlignTop : Qt::AlignVCenter);
     FieldsLayout.addWidget(edit, row, 1);
     ++row;
     if (previous != nullptr) {
@@ -144,6 +144,9 @@ TFrmEdit::TFrmEdit(ClientContext& context) : context_(context) {
 void TFrmEdit::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(context_.forms.FrmPasswordMain->frameGeometry().center());
+    move(frame.topLeft());
     FormShow();
   }
 }
