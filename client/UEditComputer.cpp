@@ -1,7 +1,381 @@
 #include "UEditComputer.h"
 
+#include "AndroidFunctions.h"
+#include "ComputerRecord.h"
+#include "Database.h"
+#include "Dialogs.h"
+#include "EditRecord.h"
+#include "Icons.h"
+#include "UPasswordMain.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QShowEvent>
+
+#include <memory>
+
 namespace tresoria {
 
-TFrmEditComputer::TFrmEditComputer(ClientContext& context) : context_(context) {}
+namespace {
+
+// Captions and input limits of the computer's single-line fields.
+constexpr std::array<std::pair<const char*, int>, 12> kComputerFields{{{"Name:", 200},
+                                                                       {"Host:", 400},
+                                                                       {"M. Board:", 500},
+                                                                       {"CPU:", 500},
+                                                                       {"Ram:", 500},
+                                                                       {"Vga:", 500},
+                                                                       {"Vga2:", 500},
+                                                                       {"SSD:", 500},
+                                                                       {"HDD:", 500},
+                                                                       {"LAN:", 500},
+                                                                       {"WiFi:", 500},
+                                                                       {"OS:", 500}}};
+
+const QString kNothingEntered = QStringLiteral("You did n\u043Et enter anything!");
+
+// A memo that refuses typing past `limit` characters.
+void LimitMemo(QPlainTextEdit& memo, int limit) {
+  QObject::connect(&memo, &QPlainTextEdit::textChanged, &memo, [&memo, limit] {
+    const QString text = memo.toPlainText();
+    if (text.size() > limit) {
+      const QSignalBlocker blocker(memo);
+      memo.setPlainText(text.left(limit));
+      memo.moveCursor(QTextCursor::End);
+    }
+  });
+}
+
+// Adds a captioned field; the layout's widget owns the caption.
+void AddRow(QGridLayout& grid, const QString& caption, QWidget& field, const QFont& font) {
+  const int row = grid.rowCount();
+  auto label = std::make_unique<QLabel>(caption);
+  label->setFont(font);
+  field.setFont(font);
+  grid.addWidget(label.release(), row, 0,
+                 qobject_cast<QPlainTextEdit*>(&field) ? Qt::AlignTop : Qt::AlignVCenter);
+  grid.addWidget(&field, row, 1);
+}
+
+void SetUpList(QTableView& grid, TextRowsModel& model, std::initializer_list<int> wideColumns) {
+  grid.setModel(&model);
+  grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid.setSelectionMode(QAbstractItemView::SingleSelection);
+  grid.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  const int forty = grid.fontMetrics().averageCharWidth() * 40;
+  for (const int column : wideColumns) {
+    grid.setColumnWidth(column, forty);
+  }
+}
+
+int CurrentRow(const QTableView& grid) {
+  return grid.currentIndex().isValid() ? grid.currentIndex().row() : -1;
+}
+
+}  // namespace
+
+TFrmEditComputer::TFrmEditComputer(ClientContext& context) : context_(context) {
+  setWindowTitle(QStringLiteral("Edit"));
+  resize(745, 634);
+  QFont fieldFont = font();
+  fieldFont.setPixelSize(15);
+  QFont formFont = font();
+  formFont.setPixelSize(12);
+  setFont(formFont);
+
+  PageControl1.addTab(&TabPC, QStringLiteral("Computer"));
+  PageControl1.addTab(&TabPCIP, QStringLiteral("IP Address"));
+  PageControl1.addTab(&TabPCWeb, QStringLiteral("Account"));
+  Layout.addWidget(&PageControl1);
+
+  const std::array<QLineEdit*, 12> edits = ComputerEdits();
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    AddRow(PCFieldsLayout, QString::fromLatin1(kComputerFields[i].first), *edits[i], fieldFont);
+  }
+  AddRow(PCFieldsLayout, QStringLiteral("Notes:"), EdNotes, fieldFont);
+  PCFieldsLayout.setRowStretch(PCFieldsLayout.rowCount() - 1, 1);
+  TabPCLayout.addWidget(&PCFields, 1);
+  TabPCLayout.addWidget(&SpeedButton1);
+
+  EdNameIP.setMaxLength(200);
+  EdIP.setMaxLength(15);
+  EdMAC.setMaxLength(17);
+  AddRow(GroupIPLayout, QStringLiteral("Name:"), EdNameIP, fieldFont);
+  AddRow(GroupIPLayout, QStringLiteral("IP Address:"), EdIP, fieldFont);
+  AddRow(GroupIPLayout, QStringLiteral("MAC Address:"), EdMAC, fieldFont);
+  AddRow(GroupIPLayout, QStringLiteral("Notes:"), EdNotesIP, fieldFont);
+  GroupIPLayout.addWidget(&ConfPCIP, GroupIPLayout.rowCount(), 1, Qt::AlignRight);
+  SetUpList(GridIP, kbmCOMPUTERIP, {0, 3});
+  SetUpIconButton(SBDelete, Icon::Delete, QStringLiteral("Delete"));
+  IPBarLayout.setContentsMargins(0, 0, 0, 0);
+  IPBarLayout.addWidget(&SpeedButton2, 1);
+  IPBarLayout.addWidget(&SBDelete);
+  TabPCIPLayout.addWidget(&GroupIP);
+  TabPCIPLayout.addWidget(&GridIP, 1);
+  TabPCIPLayout.addWidget(&IPBar);
+
+  EdNamePCWEB.setMaxLength(200);
+  EDURLPC.setMaxLength(700);
+  for (QLineEdit* edit : {&EdUser, &EdPass, &EdConfirmPass}) {
+    edit->setMaxLength(256);
+  }
+  AddRow(GroupWebLayout, QStringLiteral("Name:"), EdNamePCWEB, fieldFont);
+  AddRow(GroupWebLayout, QStringLiteral("URL:"), EDURLPC, fieldFont);
+  AddRow(GroupWebLayout, QStringLiteral("User:"), EdUser, fieldFont);
+  AddRow(GroupWebLayout, QStringLiteral("Password:"), EdPass, fieldFont);
+  AddRow(GroupWebLayout, QStringLiteral("Confirm Pass:"), EdConfirmPass, fieldFont);
+  AddRow(GroupWebLayout, QStringLiteral("Notes:"), EdNotesWeb, fieldFont);
+  GroupWebLayout.addWidget(&ConfPCWeb, GroupWebLayout.rowCount(), 1, Qt::AlignRight);
+  SetUpList(GridWeb, kbmCOMPUTERPASSWORD, {0, 1, 2, 3, 4});
+  SetUpIconButton(SBBrowse, Icon::Browse, QStringLiteral("Browse"));
+  SetUpIconButton(SBDeleteWeb, Icon::Delete, QStringLiteral("Delete"));
+  SetUpIconButton(SavePC, Icon::Save, QStringLiteral("Save"));
+  WebBarLayout.setContentsMargins(0, 0, 0, 0);
+  WebBarLayout.addWidget(&SBBrowse);
+  WebBarLayout.addStretch(1);
+  WebBarLayout.addWidget(&SBDeleteWeb);
+  WebBarLayout.addWidget(&SavePC);
+  TabPCWebLayout.addWidget(&GroupWeb);
+  TabPCWebLayout.addWidget(&GridWeb, 1);
+  TabPCWebLayout.addWidget(&WebBar);
+
+  for (QPlainTextEdit* memo : {&EdNotes, &EdNotesIP, &EdNotesWeb}) {
+    LimitMemo(*memo, 500);
+    memo->setTabChangesFocus(true);
+  }
+
+  connect(&SpeedButton1, &QPushButton::clicked, this, &TFrmEditComputer::SpeedButton1Click);
+  connect(&SpeedButton2, &QPushButton::clicked, this, &TFrmEditComputer::SpeedButton2Click);
+  connect(&ConfPCIP, &QPushButton::clicked, this, &TFrmEditComputer::ConfPCIPClick);
+  connect(&GridIP, &QTableView::doubleClicked, this, &TFrmEditComputer::GridIPDblClick);
+  connect(&SBDelete, &QToolButton::clicked, this, &TFrmEditComputer::SBDeleteClick);
+  connect(&ConfPCWeb, &QPushButton::clicked, this, &TFrmEditComputer::ConfPCWebClick);
+  connect(&GridWeb, &QTableView::doubleClicked, this, &TFrmEditComputer::GridWebDblClick);
+  connect(&SBDeleteWeb, &QToolButton::clicked, this, &TFrmEditComputer::SBDeleteWebClick);
+  connect(&SBBrowse, &QToolButton::clicked, this, &TFrmEditComputer::SBBrowseClick);
+  connect(&SavePC, &QToolButton::clicked, this, &TFrmEditComputer::SavePCClick);
+  for (QPushButton* button : {&SpeedButton1, &SpeedButton2, &ConfPCIP, &ConfPCWeb}) {
+    button->setAutoDefault(false);
+  }
+}
+
+TFrmEditComputer::~TFrmEditComputer() {
+  // Removing the pages while members go away must not reach gone controls.
+  PageControl1.blockSignals(true);
+}
+
+std::array<QLineEdit*, 12> TFrmEditComputer::ComputerEdits() {
+  return {&EdName, &EdHost, &EdMB,  &EdCPU, &EdRAM,  &EdVGA,
+          &EdVGA2, &EdSSD,  &EdHDD, &EDLan, &EdWiFi, &EdOS};
+}
+
+void TFrmEditComputer::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!event->spontaneous()) {
+    QRect frame = frameGeometry();
+    frame.moveCenter(context_.forms.FrmPasswordMain->frameGeometry().center());
+    move(frame.topLeft());
+    FormShow();
+  }
+}
+
+void TFrmEditComputer::FormShow() {
+  TFrmPasswordMain& main = *context_.forms.FrmPasswordMain;
+  PageControl1.setCurrentWidget(&TabPC);
+  const std::array<QLineEdit*, 12> edits = ComputerEdits();
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    edits[i]->clear();
+    edits[i]->setMaxLength(kComputerFields[i].second);
+  }
+  for (QLineEdit* edit :
+       {&EdNameIP, &EdIP, &EdMAC, &EdNamePCWEB, &EDURLPC, &EdUser, &EdPass, &EdConfirmPass}) {
+    edit->clear();
+  }
+  for (QPlainTextEdit* memo : {&EdNotes, &EdNotesIP, &EdNotesWeb}) {
+    memo->clear();
+  }
+  EdName.setFocus();
+  kbmCOMPUTERIP.setRows({});
+  kbmCOMPUTERPASSWORD.setRows({});
+  updIP = updWEB = false;
+
+  switch (main.WhatAction) {
+    case what_action::kEdit:
+      setWindowTitle(QStringLiteral("Edit Computer"));
+      break;
+    case what_action::kCopy:
+      setWindowTitle(QStringLiteral("Copy Computer"));
+      break;
+    default:
+      setWindowTitle(QStringLiteral("Add Computer"));
+      return;
+  }
+  const std::optional<std::int64_t> id = main.StringGridComputer.selectedId();
+  if (!id) {
+    return;
+  }
+  try {
+    const ComputerRecord record = LoadComputer(main.DB, *id);
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+      const QString& value = record.fields[static_cast<int>(i)];
+      // A limit restricts typing only: a longer stored value is kept whole.
+      edits[i]->setMaxLength(std::max<int>(edits[i]->maxLength(), static_cast<int>(value.size())));
+      edits[i]->setText(value);
+    }
+    EdNotes.setPlainText(record.fields.value(12));
+    kbmCOMPUTERIP.setRows(record.ips);
+    kbmCOMPUTERPASSWORD.setRows(record.accounts);
+    GridIP.setCurrentIndex(kbmCOMPUTERIP.index(0, 0));
+    GridWeb.setCurrentIndex(kbmCOMPUTERPASSWORD.index(0, 0));
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, error.text());
+  }
+}
+
+void TFrmEditComputer::SpeedButton1Click() {
+  PageControl1.setCurrentWidget(&TabPCIP);
+}
+
+void TFrmEditComputer::SpeedButton2Click() {
+  PageControl1.setCurrentWidget(&TabPCWeb);
+}
+
+void TFrmEditComputer::ConfPCIPClick() {
+  if ((EdNameIP.text() + EdIP.text() + EdMAC.text()).trimmed().isEmpty()) {
+    context_.dialogs.error(this, kNothingEntered);
+    EdNameIP.setFocus();
+    return;
+  }
+  const QStringList row{EdNameIP.text(), EdIP.text(), EdMAC.text(), EdNotesIP.toPlainText()};
+  if (updIP && CurrentRow(GridIP) >= 0) {
+    kbmCOMPUTERIP.replace(CurrentRow(GridIP), row);
+  } else {
+    kbmCOMPUTERIP.append(row);
+    GridIP.setCurrentIndex(kbmCOMPUTERIP.index(kbmCOMPUTERIP.rowCount() - 1, 0));
+  }
+  updIP = false;
+}
+
+void TFrmEditComputer::GridIPDblClick() {
+  const int row = CurrentRow(GridIP);
+  if (row < 0) {
+    return;
+  }
+  const QStringList& values = kbmCOMPUTERIP.rows()[row];
+  updIP = true;
+  EdNameIP.setText(values.value(0));
+  EdIP.setText(values.value(1));
+  EdMAC.setText(values.value(2));
+  EdNotesIP.setPlainText(values.value(3));
+  EdNameIP.setFocus();
+}
+
+void TFrmEditComputer::ConfPCWebClick() {
+  if ((EdNamePCWEB.text() + EDURLPC.text() + EdUser.text() + EdPass.text() + EdConfirmPass.text())
+          .trimmed()
+          .isEmpty()) {
+    context_.dialogs.error(this, kNothingEntered);
+    EdNamePCWEB.setFocus();
+    return;
+  }
+  if (EdPass.text() != EdConfirmPass.text()) {
+    context_.dialogs.error(this,
+                           QStringLiteral("The password and confirm password are not the same!"));
+    EdConfirmPass.setFocus();
+    return;
+  }
+  const QStringList row{EdNamePCWEB.text(), EDURLPC.text(), EdUser.text(), EdPass.text(),
+                        EdNotesWeb.toPlainText()};
+  if (updWEB && CurrentRow(GridWeb) >= 0) {
+    kbmCOMPUTERPASSWORD.replace(CurrentRow(GridWeb), row);
+  } else {
+    kbmCOMPUTERPASSWORD.append(row);
+    GridWeb.setCurrentIndex(kbmCOMPUTERPASSWORD.index(kbmCOMPUTERPASSWORD.rowCount() - 1, 0));
+  }
+  updWEB = false;
+}
+
+void TFrmEditComputer::GridWebDblClick() {
+  const int row = CurrentRow(GridWeb);
+  if (row < 0) {
+    return;
+  }
+  const QStringList& values = kbmCOMPUTERPASSWORD.rows()[row];
+  updWEB = true;
+  EdNamePCWEB.setText(values.value(0));
+  EDURLPC.setText(values.value(1));
+  EdUser.setText(values.value(2));
+  EdPass.setText(values.value(3));
+  EdConfirmPass.setText(values.value(3));
+  EdNotesWeb.setPlainText(values.value(4));
+}
+
+void TFrmEditComputer::DeleteCurrentRow(QTableView& grid, TextRowsModel& list) {
+  if (list.rowCount() == 0) {
+    return;
+  }
+  if (!context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
+    return;
+  }
+  list.remove(std::max(CurrentRow(grid), 0));
+}
+
+void TFrmEditComputer::SBDeleteClick() {
+  DeleteCurrentRow(GridIP, kbmCOMPUTERIP);
+}
+
+void TFrmEditComputer::SBDeleteWebClick() {
+  DeleteCurrentRow(GridWeb, kbmCOMPUTERPASSWORD);
+}
+
+void TFrmEditComputer::SBBrowseClick() {
+  BrowseURL(context_.dialogs, this, EDURLPC.text(), EdUser.text(), EdPass.text());
+}
+
+void TFrmEditComputer::SavePCClick() {
+  ComputerRecord record;
+  for (const QLineEdit* edit : ComputerEdits()) {
+    record.fields << edit->text();
+  }
+  record.fields << EdNotes.toPlainText();
+  if (ComputerFieldsBlank(record.fields)) {
+    context_.dialogs.error(this, kNothingEntered);
+    PageControl1.setCurrentWidget(&TabPC);
+    EdName.setFocus();
+    return;
+  }
+  record.ips = kbmCOMPUTERIP.rows();
+  record.accounts = kbmCOMPUTERPASSWORD.rows();
+
+  TFrmPasswordMain& main = *context_.forms.FrmPasswordMain;
+  std::optional<std::int64_t> updateId;
+  if (main.WhatAction == what_action::kEdit) {
+    updateId = main.StringGridComputer.selectedId();
+    if (!updateId) {
+      return;
+    }
+  }
+  try {
+    SaveComputer(main.DB, record, updateId);
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, SaveErrorMessage(error.text()));
+    return;
+  }
+  accept();
+}
+
+// Every close, saved or not, refreshes the computer list.
+void TFrmEditComputer::done(int result) {
+  QDialog::done(result);
+  FormClose();
+}
+
+void TFrmEditComputer::FormClose() {
+  TFrmPasswordMain& main = *context_.forms.FrmPasswordMain;
+  if (main.ActiveKind() == RecordKind::Computer) {
+    main.AddPC();
+  }
+}
 
 }  // namespace tresoria

@@ -1,19 +1,100 @@
 #pragma once
 
+// The computer editor: the computer's own fields, and its IP addresses and
+// accounts kept in two lists until Save writes everything at once.
+
 #include "ClientContext.h"
+#include "TextRowsModel.h"
 
 #include <QDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <array>
 
 namespace tresoria {
 
-// Created once at start; its controls and actions arrive with their own work.
 class TFrmEditComputer final : public QDialog {
   Q_OBJECT
 
  public:
   explicit TFrmEditComputer(ClientContext& context);
+  ~TFrmEditComputer() override;
+
+  // True between a double-click on a row and the next Confirm of its group.
+  bool updIP = false;
+  bool updWEB = false;
+
+  // Controls are members declared parents first (see TFrmPasswordMain).
+  QVBoxLayout Layout{this};
+  QTabWidget PageControl1;
+  QWidget TabPC;
+  QWidget TabPCIP;
+  QWidget TabPCWeb;
+  QVBoxLayout TabPCLayout{&TabPC};
+  QVBoxLayout TabPCIPLayout{&TabPCIP};
+  QVBoxLayout TabPCWebLayout{&TabPCWeb};
+
+  QWidget PCFields;
+  QGridLayout PCFieldsLayout{&PCFields};
+  QLineEdit EdName, EdHost, EdMB, EdCPU, EdRAM, EdVGA, EdVGA2, EdSSD, EdHDD, EDLan, EdWiFi, EdOS;
+  QPlainTextEdit EdNotes;
+  QPushButton SpeedButton1{QStringLiteral("Forrward")};
+
+  QGroupBox GroupIP;
+  QGridLayout GroupIPLayout{&GroupIP};
+  QLineEdit EdNameIP, EdIP, EdMAC;
+  QPlainTextEdit EdNotesIP;
+  QPushButton ConfPCIP{QStringLiteral("Confirm")};
+  TextRowsModel kbmCOMPUTERIP{{"Name", "IP Address", "MAC Address", "Notes"}};
+  QTableView GridIP;
+  QWidget IPBar;
+  QHBoxLayout IPBarLayout{&IPBar};
+  QPushButton SpeedButton2{QStringLiteral("Forrward")};
+  QToolButton SBDelete;
+
+  QGroupBox GroupWeb;
+  QGridLayout GroupWebLayout{&GroupWeb};
+  QLineEdit EdNamePCWEB, EDURLPC, EdUser, EdPass, EdConfirmPass;
+  QPlainTextEdit EdNotesWeb;
+  QPushButton ConfPCWeb{QStringLiteral("Confirm")};
+  TextRowsModel kbmCOMPUTERPASSWORD{{"Name", "URL", "User", "Password", "Notes"}};
+  QTableView GridWeb;
+  QWidget WebBar;
+  QHBoxLayout WebBarLayout{&WebBar};
+  QToolButton SBBrowse;
+  QToolButton SBDeleteWeb;
+  QToolButton SavePC;
+
+  void SpeedButton1Click();
+  void SpeedButton2Click();
+  void ConfPCIPClick();
+  void GridIPDblClick();
+  void SBDeleteClick();
+  void ConfPCWebClick();
+  void GridWebDblClick();
+  void SBDeleteWebClick();
+  void SBBrowseClick();
+  void SavePCClick();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void done(int result) override;
 
  private:
+  void FormShow();
+  void FormClose();
+  std::array<QLineEdit*, 12> ComputerEdits();
+  void DeleteCurrentRow(QTableView& grid, TextRowsModel& list);
+
   ClientContext& context_;
 };
 

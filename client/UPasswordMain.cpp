@@ -1,15 +1,18 @@
 #include "UPasswordMain.h"
 
 #include "AndroidFunctions.h"
+#include "DeleteRecord.h"
 #include "Dialogs.h"
 #include "EditRecord.h"
 #include "Icons.h"
+#include "ItemText.h"
 #include "KeyFile.h"
 #include "LocalDatabase.h"
 #include "Styles.h"
 #include "UEdit.h"
 #include "UEditComputer.h"
 #include "UMasterPassword.h"
+#include "UView.h"
 
 #include <QCloseEvent>
 #include <QCursor>
@@ -164,6 +167,15 @@ void TFrmPasswordMain::ConnectActions() {
   connect(&SBMasterPass, &QToolButton::clicked, this, &TFrmPasswordMain::SBMasterPassClick);
   connect(&SBAdd, &QToolButton::clicked, this, &TFrmPasswordMain::SBAddClick);
   connect(&SBEdit, &QToolButton::clicked, this, &TFrmPasswordMain::SBEditClick);
+  connect(&SBDelete, &QToolButton::clicked, this, &TFrmPasswordMain::SBDeleteClick);
+  connect(&SBViewItem, &QToolButton::clicked, this, &TFrmPasswordMain::LViewItemClick);
+  for (QAction* view : {&LViewItem, &ViewItem1}) {
+    connect(view, &QAction::triggered, this, &TFrmPasswordMain::LViewItemClick);
+  }
+  for (RecordGrid* grid :
+       {&StringGridWeb, &StringGridCard, &StringGridBankAccount, &StringGridComputer}) {
+    connect(grid, &QAbstractItemView::doubleClicked, this, &TFrmPasswordMain::LViewItemClick);
+  }
   connect(&SBCopy, &QToolButton::clicked, this, &TFrmPasswordMain::SBCopyClick);
   connect(&BSearch, &QPushButton::clicked, this, &TFrmPasswordMain::BSearchClick);
   for (QAction* browse : {&LBrowse, &Browse1}) {
@@ -247,6 +259,40 @@ bool TFrmPasswordMain::CheckGrids(const RecordGrid* StringGrid) const {
 
 void TFrmPasswordMain::FindDialog1Find(RecordGrid& StringGrid1, const QString& FText) {
   StringGrid1.find(FText);
+}
+
+QString TFrmPasswordMain::ReturnItemContent(RecordKind kind, std::int64_t Tag, bool IsToEmail) {
+  return tresoria::ReturnItemContent(DB, kind, Tag, IsToEmail);
+}
+
+void TFrmPasswordMain::LViewItemClick() {
+  const std::optional<std::int64_t> id = ActiveGrid().selectedId();
+  if (!CheckGrids(&ActiveGrid()) || !id) {
+    return;
+  }
+  try {
+    const QString text = ReturnItemContent(ActiveKind(), *id, false);
+    context_.forms.FrmView->ShowText(text);
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, error.text());
+  }
+}
+
+void TFrmPasswordMain::SBDeleteClick() {
+  const std::optional<std::int64_t> id = ActiveGrid().selectedId();
+  if (!CheckGrids(&ActiveGrid()) || !id) {
+    return;
+  }
+  if (!context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
+    return;
+  }
+  const RecordKind kind = ActiveKind();
+  try {
+    DeleteRecord(DB, kind, *id);
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, error.text());
+  }
+  Fill(kind);
 }
 
 void TFrmPasswordMain::BSearchClick() {

@@ -44,6 +44,8 @@ class TFrmPasswordMain final : public QMainWindow {
   // With a grid: does it hold a record? Without: does any of the four?
   bool CheckGrids(const RecordGrid* StringGrid = nullptr) const;
   void FindDialog1Find(RecordGrid& StringGrid1, const QString& FText);
+  // The record of the page `kind` as text (see ItemText.h).
+  QString ReturnItemContent(RecordKind kind, std::int64_t Tag, bool IsToEmail);
 
   // The page and the grid of a kind, and the kind of the page now shown.
   QWidget& PageOf(RecordKind kind);
@@ -142,6 +144,8 @@ class TFrmPasswordMain final : public QMainWindow {
   void SBEditClick();
   void SBCopyClick();
   void OpenEditor(int whatAction);
+  void LViewItemClick();
+  void SBDeleteClick();
   void BSearchClick();
   void LBrowseClick();
 

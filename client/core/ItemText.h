@@ -1,0 +1,24 @@
+#pragma once
+
+// One record of any kind as plain text: shown by View, and in its e-mail
+// variant the body of a shared item.
+
+#include "RecordKind.h"
+
+#include <QString>
+
+#include <cstdint>
+
+namespace tresoria::db {
+class Connection;
+}
+
+namespace tresoria {
+
+// The record's text; every break it adds is a line feed, or "%0D%0A" when
+// `isToEmail` (nothing else is encoded). A missing record gives its labels with
+// empty values.
+QString ReturnItemContent(db::Connection& connection, RecordKind kind, std::int64_t id,
+                          bool isToEmail);
+
+}  // namespace tresoria
