@@ -24,6 +24,7 @@ class RecordGrid final : public QTableView {
 
   RecordKind kind() const { return kind_; }
   const RecordTableModel& records() const { return model_; }
+  void setCell(int row, int column, const QString& text) { model_.setCell(row, column, text); }
 
   // Shows a fresh list; the current row position stays (within the new row
   // count), and the content-fitted columns are measured again.

@@ -9,6 +9,7 @@
 #include "KeyFile.h"
 #include "LocalDatabase.h"
 #include "Styles.h"
+#include "UCARDSUBSCRIPTION.h"
 #include "UEdit.h"
 #include "UEditComputer.h"
 #include "UMasterPassword.h"
@@ -168,6 +169,10 @@ void TFrmPasswordMain::ConnectActions() {
   connect(&SBAdd, &QToolButton::clicked, this, &TFrmPasswordMain::SBAddClick);
   connect(&SBEdit, &QToolButton::clicked, this, &TFrmPasswordMain::SBEditClick);
   connect(&SBDelete, &QToolButton::clicked, this, &TFrmPasswordMain::SBDeleteClick);
+  connect(&SBSubscriptions, &QToolButton::clicked, this, &TFrmPasswordMain::SBSubscriptionsClick);
+  for (QAction* subscriptions : {&Supscription, &Subscriptions1}) {
+    connect(subscriptions, &QAction::triggered, this, &TFrmPasswordMain::SBSubscriptionsClick);
+  }
   connect(&SBViewItem, &QToolButton::clicked, this, &TFrmPasswordMain::LViewItemClick);
   for (QAction* view : {&LViewItem, &ViewItem1}) {
     connect(view, &QAction::triggered, this, &TFrmPasswordMain::LViewItemClick);
@@ -275,6 +280,12 @@ void TFrmPasswordMain::LViewItemClick() {
     context_.forms.FrmView->ShowText(text);
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());
+  }
+}
+
+void TFrmPasswordMain::SBSubscriptionsClick() {
+  if (ActiveKind() == RecordKind::Card && CheckGrids(&StringGridCard)) {
+    context_.forms.FrmCARDSUBSCRIPTION->exec();
   }
 }
 

@@ -145,6 +145,7 @@ class TFrmPasswordMain final : public QMainWindow {
   void SBCopyClick();
   void OpenEditor(int whatAction);
   void LViewItemClick();
+  void SBSubscriptionsClick();
   void SBDeleteClick();
   void BSearchClick();
   void LBrowseClick();

@@ -48,6 +48,19 @@ void RecordTableModel::setContents(QStringList header, std::vector<QStringList> 
   endResetModel();
 }
 
+void RecordTableModel::setCell(int row, int column, const QString& text) {
+  if (!hasRecords_ || row < 0 || row >= rowCount() || column < 0 || column >= columns_) {
+    return;
+  }
+  QStringList& cells = rows_[row];
+  while (cells.size() <= column) {
+    cells << QString();
+  }
+  cells[column] = text;
+  // A change of the mark column changes how the whole row is drawn.
+  emit dataChanged(index(row, 0), index(row, columns_ - 1));
+}
+
 std::optional<TableCell> FindNextMatch(const RecordTableModel& model, const QString& text,
                                        TableCell start) {
   if (text.isEmpty()) {

@@ -31,6 +31,8 @@ class RecordTableModel final : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   void setContents(QStringList header, std::vector<QStringList> rows);
+  // Rewrites one cell of a record row.
+  void setCell(int row, int column, const QString& text);
   bool hasRecords() const { return hasRecords_; }
   QString cell(int row, int column) const;
   // A row with text in the mark column (a card with subscriptions).

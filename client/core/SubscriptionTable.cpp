@@ -1,0 +1,291 @@
+#include "SubscriptionTable.h"
+
+#include "Database.h"
+#include "Formats.h"
+
+namespace tresoria {
+
+namespace {
+
+using db::Statement;
+
+QString AmountForEditing(const std::optional<double>& amount) {
+  return amount ? QString::number(*amount, 'f', 2) : QString();
+}
+
+void BindRow(Statement& statement, const Subscription& s) {
+  statement.bind(QStringLiteral("NAME"), s.name)
+      .bind(QStringLiteral("PLAN"), s.plan)
+      .bind(QStringLiteral("URL"), s.url)
+      .bind(QStringLiteral("CURRENCY"), s.currency)
+      .bind(QStringLiteral("SUBDATE"), s.date)
+      .bind(QStringLiteral("USER"), s.user)
+      .bind(QStringLiteral("PASS"), s.pass)
+      .bind(QStringLiteral("COMMENT"), s.comment);
+  if (s.amount) {
+    statement.bind(QStringLiteral("AMOUNT"), *s.amount);
+  } else {
+    statement.bindNull(QStringLiteral("AMOUNT"), db::ValueType::Float);
+  }
+}
+
+}  // namespace
+
+std::int64_t CountSubscriptions(db::Connection& connection, std::int64_t cardId) {
+  Statement count(connection, QStringLiteral("select count(ID) as CountSubs from "
+                                             "CARDSUBSCRIPTION where CARDID = :CARDID"));
+  count.bind(QStringLiteral("CARDID"), cardId);
+  return count.next() ? count.integer(QStringLiteral("CountSubs")) : 0;
+}
+
+QString SubscriptionText(const Subscription& s, const QString& cardName) {
+  const QString b = QStringLiteral("\n");
+  return QStringLiteral("Tresoria Subscription Item: ") + b + b + QStringLiteral("Card name: ") +
+         cardName + b + QStringLiteral("Name: ") + s.name + b + QStringLiteral("Plan: ") + s.plan +
+         b + QStringLiteral("Url: ") + s.url + b + QStringLiteral("AMOUNT: ") +
+         (s.amount ? formats::FormatNumber(*s.amount, 2) : QString()) + b +
+         QStringLiteral("Currency: ") + s.currency + b + QStringLiteral("Date: ") +
+         (s.date.isValid() ? formats::FormatDate(s.date) : QString()) + b +
+         QStringLiteral("User: ") + s.user + b + QStringLiteral("Password: ") + s.pass + b +
+         QStringLiteral("Notes: ") + s.comment;
+}
+
+SubscriptionTable::SubscriptionTable(db::Connection& connection, QObject* parent)
+    : QAbstractTableModel(parent), db_(connection) {}
+
+void SubscriptionTable::load(std::int64_t cardId) {
+  std::vector<Subscription> rows;
+  Statement query(db_, QStringLiteral("select * from CARDSUBSCRIPTION \nwhere CARDID = :CARDID "
+                                      "\norder by Name"));
+  query.bind(QStringLiteral("CARDID"), cardId);
+  while (query.next()) {
+    Subscription s;
+    s.id = query.integer(QStringLiteral("ID"));
+    s.name = query.text(QStringLiteral("Name"));
+    s.plan = query.text(QStringLiteral("Plan"));
+    s.url = query.text(QStringLiteral("URL"));
+    if (!query.isNull(QStringLiteral("AMOUNT"))) {
+      s.amount = query.real(QStringLiteral("AMOUNT"));
+    }
+    s.currency = query.text(QStringLiteral("CURRENCY"));
+    s.date = query.date(QStringLiteral("SUBDATE"));
+    s.user = query.text(QStringLiteral("USER"));
+    s.pass = query.text(QStringLiteral("PASS"));
+    s.comment = query.text(QStringLiteral("COMMENT"));
+    rows.push_back(std::move(s));
+  }
+  beginResetModel();
+  cardId_ = cardId;
+  rows_ = std::move(rows);
+  pending_.reset();
+  endResetModel();
+}
+
+int SubscriptionTable::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int SubscriptionTable::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : Count;
+}
+
+QVariant SubscriptionTable::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) {
+    return {};
+  }
+  const Subscription& s = rows_[index.row()];
+  switch (index.column()) {
+    case CardId:
+      return QString::number(cardId_);
+    case Name:
+      return s.name;
+    case Plan:
+      return s.plan;
+    case Url:
+      return s.url;
+    case Amount:
+      if (role == Qt::EditRole) {
+        return AmountForEditing(s.amount);
+      }
+      return s.amount ? formats::FormatNumber(*s.amount, 2) : QString();
+    case Currency:
+      return s.currency;
+    case Date:
+      return s.date.isValid() ? formats::FormatDate(s.date) : QString();
+    case User:
+      return s.user;
+    case Pass:
+      return s.pass;
+    case Comment:
+      return s.comment;
+    default:
+      return {};
+  }
+}
+
+QVariant SubscriptionTable::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (role != Qt::DisplayRole || orientation != Qt::Horizontal) {
+    return QAbstractTableModel::headerData(section, orientation, role);
+  }
+  static const char* const kTitles[Count] = {"CARDID",   "Name", "Plan", "Url",      "Amount",
+                                             "Currency", "Date", "User", "Password", "Notes"};
+  return section >= 0 && section < Count ? QString::fromLatin1(kTitles[section]) : QVariant();
+}
+
+Qt::ItemFlags SubscriptionTable::flags(const QModelIndex& index) const {
+  Qt::ItemFlags flags = QAbstractTableModel::flags(index);
+  if (index.isValid() && index.column() != CardId) {
+    flags |= Qt::ItemIsEditable;
+  }
+  return flags;
+}
+
+std::optional<QString> SubscriptionTable::ConversionError(int column, const QString& text) {
+  if (text.trimmed().isEmpty()) {
+    return std::nullopt;
+  }
+  if (column == Amount && !formats::ParseFloat(text)) {
+    return QStringLiteral("'%1' is not a valid floating point value").arg(text);
+  }
+  if (column == Date && !formats::ParseDate(text).isValid()) {
+    return QStringLiteral("'%1' is not a valid date").arg(text);
+  }
+  return std::nullopt;
+}
+
+bool SubscriptionTable::setData(const QModelIndex& index, const QVariant& value, int role) {
+  if (!index.isValid() || role != Qt::EditRole || index.column() == CardId) {
+    return false;
+  }
+  const QString text = value.toString();
+  if (ConversionError(index.column(), text)) {
+    return false;
+  }
+  Subscription& s = rows_[index.row()];
+  const bool blank = text.trimmed().isEmpty();
+  switch (index.column()) {
+    case Name:
+      s.name = text;
+      break;
+    case Plan:
+      s.plan = text;
+      break;
+    case Url:
+      s.url = text;
+      break;
+    case Amount:
+      s.amount = blank ? std::nullopt : formats::ParseFloat(text);
+      break;
+    case Currency:
+      s.currency = text;
+      break;
+    case Date:
+      s.date = blank ? QDate() : formats::ParseDate(text);
+      break;
+    case User:
+      s.user = text;
+      break;
+    case Pass:
+      s.pass = text;
+      break;
+    case Comment:
+      s.comment = text;
+      break;
+    default:
+      return false;
+  }
+  markChanged(index.row());
+  emit dataChanged(index, index);
+  return true;
+}
+
+void SubscriptionTable::markChanged(int row) {
+  if (!pending_ || pending_->row != row) {
+    pending_ = Pending{row, true};
+  } else {
+    pending_->changed = true;
+  }
+}
+
+int SubscriptionTable::startNewRow() {
+  const int at = rowCount();
+  beginInsertRows({}, at, at);
+  rows_.push_back(Subscription{});
+  endInsertRows();
+  pending_ = Pending{at, false};
+  return at;
+}
+
+void SubscriptionTable::dropUnchangedNewRow() {
+  if (!pending_ || pending_->changed || rows_[pending_->row].id) {
+    return;
+  }
+  const int row = pending_->row;
+  pending_.reset();
+  beginRemoveRows({}, row, row);
+  rows_.erase(rows_.begin() + row);
+  endRemoveRows();
+}
+
+void SubscriptionTable::post() {
+  if (!pending_) {
+    return;
+  }
+  if (!pending_->changed) {
+    dropUnchangedNewRow();
+    pending_.reset();
+    return;
+  }
+  Subscription& s = rows_[pending_->row];
+  if (s.id) {
+    // Only this card's row: an ID that another path removed or reused for
+    // another card is never written through.
+    Statement update(
+        db_, QStringLiteral("update CARDSUBSCRIPTION set Name = :NAME, Plan = :PLAN, URL = :URL, "
+                            "AMOUNT = :AMOUNT, CURRENCY = :CURRENCY, SUBDATE = :SUBDATE, "
+                            "USER = :USER, PASS = :PASS, COMMENT = :COMMENT "
+                            "where ID = :ID and CARDID = :CARDID"));
+    BindRow(update, s);
+    update.bind(QStringLiteral("ID"), *s.id).bind(QStringLiteral("CARDID"), cardId_).exec();
+    if (db_.changes() > 0) {
+      pending_.reset();
+      return;
+    }
+    s.id.reset();  // removed meanwhile: the typed row is kept as a new one
+  }
+  Statement insert(
+      db_, QStringLiteral("insert into CARDSUBSCRIPTION (CARDID, Name, Plan, URL, AMOUNT, "
+                          "CURRENCY, SUBDATE, USER, PASS, COMMENT) values (:CARDID, :NAME, "
+                          ":PLAN, :URL, :AMOUNT, :CURRENCY, :SUBDATE, :USER, :PASS, :COMMENT)"));
+  BindRow(insert, s);
+  insert.bind(QStringLiteral("CARDID"), cardId_).exec();
+  s.id = db_.lastInsertRowId();
+  pending_.reset();
+}
+
+void SubscriptionTable::deleteRow(int index) {
+  if (index < 0 || index >= rowCount()) {
+    return;
+  }
+  if (const auto id = rows_[index].id) {
+    Statement remove(
+        db_, QStringLiteral("delete from CARDSUBSCRIPTION where ID = :ID and CARDID = :CARDID"));
+    remove.bind(QStringLiteral("ID"), *id).bind(QStringLiteral("CARDID"), cardId_).exec();
+  }
+  if (pending_ && pending_->row == index) {
+    pending_.reset();
+  } else if (pending_ && pending_->row > index) {
+    --pending_->row;
+  }
+  beginRemoveRows({}, index, index);
+  rows_.erase(rows_.begin() + index);
+  endRemoveRows();
+}
+
+void SubscriptionTable::deleteAll() {
+  Statement remove(db_, QStringLiteral("delete from CARDSUBSCRIPTION where CARDID = :CARDID"));
+  remove.bind(QStringLiteral("CARDID"), cardId_).exec();
+  load(cardId_);
+}
+
+}  // namespace tresoria

@@ -1,0 +1,88 @@
+#pragma once
+
+// The subscriptions of one card as an editable table. Each row is written to
+// the database as soon as it is posted (on leaving a changed row, and at
+// close), by its ID and only ever within its own card.
+
+#include <QAbstractTableModel>
+#include <QDate>
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace tresoria::db {
+class Connection;
+}
+
+namespace tresoria {
+
+struct Subscription {
+  std::optional<std::int64_t> id;  // none until first written
+  QString name, plan, url;
+  std::optional<double> amount;
+  QString currency;
+  QDate date;  // invalid: none
+  QString user, pass, comment;
+};
+
+// Number of subscriptions of a card.
+std::int64_t CountSubscriptions(db::Connection& connection, std::int64_t cardId);
+
+// The text of one subscription (line feeds only).
+QString SubscriptionText(const Subscription& subscription, const QString& cardName);
+
+class SubscriptionTable final : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  // View columns; column 0 (the card's ID) is not shown.
+  enum Column { CardId, Name, Plan, Url, Amount, Currency, Date, User, Pass, Comment, Count };
+
+  explicit SubscriptionTable(db::Connection& connection, QObject* parent = nullptr);
+
+  // Reloads the card's subscriptions in name order; nothing is pending after.
+  void load(std::int64_t cardId);
+  std::int64_t cardId() const { return cardId_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  // Refuses a text that does not convert to the column's kind.
+  bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+  // The message for a cell text that does not convert, or nothing when it does.
+  static std::optional<QString> ConversionError(int column, const QString& text);
+
+  const Subscription& row(int index) const { return rows_.at(index); }
+
+  // Starts a new row at the end; it stays pending until posted, and is
+  // dropped unposted when it was never changed.
+  int startNewRow();
+  // Writes the pending row, if any. Throws db::DatabaseError.
+  void post();
+  // Drops a started row that was never changed.
+  void dropUnchangedNewRow();
+  bool hasPendingRow() const { return pending_.has_value(); }
+
+  // Deletes a row from the list and the database (only within this card).
+  void deleteRow(int index);
+  // Deletes every subscription of the card and empties the list.
+  void deleteAll();
+
+ private:
+  struct Pending {
+    int row;
+    bool changed;
+  };
+  void markChanged(int row);
+
+  db::Connection& db_;
+  std::int64_t cardId_ = 0;
+  std::vector<Subscription> rows_;
+  std::optional<Pending> pending_;
+};
+
+}  // namespace tresoria
