@@ -1,0 +1,153 @@
+#include "FrameChannel.h"
+
+#include <QAbstractSocket>
+#include <QElapsedTimer>
+#include <QtEndian>
+
+namespace tresoria::wire {
+
+namespace {
+
+constexpr int kWaitSliceMs = 200;
+// Enough to keep the link busy; a bounded amount whatever the stream's size.
+constexpr qint64 kMaxQueuedBytes = 1024 * 1024;
+
+}  // namespace
+
+QString FrameTypeName(FrameType type) {
+  switch (type) {
+    case FrameType::Login:
+      return QStringLiteral("login");
+    case FrameType::Call:
+      return QStringLiteral("call");
+    case FrameType::Text:
+      return QStringLiteral("text");
+    case FrameType::Chunk:
+      return QStringLiteral("stream chunk");
+    case FrameType::StreamEnd:
+      return QStringLiteral("stream end");
+    case FrameType::CallEnd:
+      return QStringLiteral("call end");
+    case FrameType::Ok:
+      return QStringLiteral("ok");
+    case FrameType::Error:
+      return QStringLiteral("error");
+  }
+  return QStringLiteral("unknown");
+}
+
+FrameChannel::FrameChannel(QAbstractSocket& socket, std::chrono::milliseconds idleLimit,
+                           const std::atomic_bool* stopRequested)
+    : socket_(socket), idleLimit_(idleLimit), stopRequested_(stopRequested) {}
+
+void FrameChannel::checkStop() const {
+  if (stopRequested_ != nullptr && stopRequested_->load()) {
+    throw WireError(QStringLiteral("The server is stopping."));
+  }
+}
+
+void FrameChannel::waitForInput() {
+  QElapsedTimer idle;
+  idle.start();
+  while (socket_.bytesAvailable() == 0) {
+    checkStop();
+    if (socket_.state() != QAbstractSocket::ConnectedState) {
+      throw WireError(QStringLiteral("The connection was closed."));
+    }
+    if (!socket_.waitForReadyRead(kWaitSliceMs)) {
+      if (socket_.error() != QAbstractSocket::SocketTimeoutError && socket_.bytesAvailable() == 0) {
+        throw WireError(socket_.errorString());
+      }
+      if (idle.elapsed() > idleLimit_.count()) {
+        throw WireError(QStringLiteral("The connection was idle for too long."));
+      }
+    }
+  }
+}
+
+void FrameChannel::readExactly(char* target, qint64 size) {
+  qint64 done = 0;
+  while (done < size) {
+    waitForInput();
+    const qint64 got = socket_.read(target + done, size - done);
+    if (got < 0) {
+      throw WireError(socket_.errorString());
+    }
+    done += got;
+  }
+}
+
+Frame FrameChannel::read() {
+  char header[kHeaderSize];
+  readExactly(header, kHeaderSize);
+  const auto type = static_cast<std::uint8_t>(header[0]);
+  const quint32 length = qFromBigEndian<quint32>(header + 1);
+  const std::uint32_t limit = MaxPayload(type);
+  if (length > limit) {
+    throw WireError(
+        QStringLiteral("A frame of %1 bytes exceeds the limit of %2.").arg(length).arg(limit));
+  }
+  Frame frame;
+  frame.type = static_cast<FrameType>(type);
+  frame.payload.resize(length);
+  readExactly(frame.payload.data(), length);
+  return frame;
+}
+
+Frame FrameChannel::expect(FrameType type) {
+  Frame frame = read();
+  if (frame.type == FrameType::Error && type != FrameType::Error) {
+    throw RemoteError(QString::fromUtf8(frame.payload));
+  }
+  if (frame.type != type) {
+    throw WireError(QStringLiteral("Expected a %1 frame, got a %2 frame.")
+                        .arg(FrameTypeName(type), FrameTypeName(frame.type)));
+  }
+  return frame;
+}
+
+void FrameChannel::waitForOutput(qint64 allowedQueued) {
+  QElapsedTimer idle;
+  idle.start();
+  while (socket_.bytesToWrite() > allowedQueued) {
+    checkStop();
+    if (socket_.state() != QAbstractSocket::ConnectedState) {
+      throw WireError(QStringLiteral("The connection was closed."));
+    }
+    const qint64 before = socket_.bytesToWrite();
+    if (!socket_.waitForBytesWritten(kWaitSliceMs) &&
+        socket_.error() != QAbstractSocket::SocketTimeoutError) {
+      throw WireError(socket_.errorString());
+    }
+    if (socket_.bytesToWrite() < before) {
+      idle.restart();
+    } else if (idle.elapsed() > idleLimit_.count()) {
+      throw WireError(QStringLiteral("The peer stopped reading."));
+    }
+  }
+}
+
+void FrameChannel::write(FrameType type, QByteArrayView payload) {
+  const auto length = static_cast<std::uint64_t>(payload.size());
+  if (length > MaxPayload(static_cast<std::uint8_t>(type))) {
+    throw WireError(QStringLiteral("A %1 of %2 bytes is too long to send.")
+                        .arg(FrameTypeName(type))
+                        .arg(length));
+  }
+  const QByteArray header = EncodeHeader(type, static_cast<std::uint32_t>(length));
+  if (socket_.write(header) != header.size() ||
+      (length > 0 && socket_.write(payload.data(), payload.size()) != payload.size())) {
+    throw WireError(socket_.errorString());
+  }
+  waitForOutput(kMaxQueuedBytes);
+}
+
+void FrameChannel::writeText(const QString& text) {
+  write(FrameType::Text, text.toUtf8());
+}
+
+void FrameChannel::flush() {
+  waitForOutput(0);
+}
+
+}  // namespace tresoria::wire

@@ -1,0 +1,155 @@
+#include "RemoteClient.h"
+
+#include "FrameChannel.h"
+#include "StreamFrames.h"
+#include "TlsSetup.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QSslSocket>
+
+#include <limits>
+
+namespace tresoria::wire {
+
+namespace {
+
+QString MethodName(const char* method) {
+  return QString::fromLatin1(kClassName) + QLatin1Char('.') + QString::fromLatin1(method);
+}
+
+}  // namespace
+
+RemoteClient::RemoteClient() : RemoteClient(Timeouts{}) {}
+
+RemoteClient::RemoteClient(Timeouts timeouts) : timeouts_(timeouts) {}
+
+RemoteClient::~RemoteClient() {
+  close();
+}
+
+bool RemoteClient::isConnected() const {
+  return channel_ != nullptr && socket_->state() == QAbstractSocket::ConnectedState;
+}
+
+void RemoteClient::close() {
+  channel_.reset();
+  if (socket_) {
+    socket_->abort();
+    socket_.reset();
+  }
+}
+
+FrameChannel& RemoteClient::channel() {
+  if (!isConnected()) {
+    throw WireError(QStringLiteral("Not connected to the server."));
+  }
+  return *channel_;
+}
+
+QString RemoteClient::connectToServer(const QString& host, int port, const QString& user,
+                                      const QString& password, const QString& passphrase) {
+  close();
+  try {
+    if (port < 1 || port > 65535) {
+      throw WireError(QStringLiteral("Invalid port number: %1").arg(port));
+    }
+    socket_ = std::make_unique<QSslSocket>();
+    PrepareTlsSocket(*socket_, DerivePreSharedKey(passphrase));
+    socket_->connectToHostEncrypted(host, static_cast<quint16>(port), host);
+    if (!socket_->waitForEncrypted(static_cast<int>(timeouts_.connect.count()))) {
+      throw WireError(socket_->errorString());
+    }
+    channel_ = std::make_unique<FrameChannel>(*socket_, timeouts_.idle);
+    channel_->write(FrameType::Login, EncodeLogin(user, password));
+    channel_->expect(FrameType::Ok);
+  } catch (const WireError& error) {
+    close();
+    return error.text();
+  }
+  return {};
+}
+
+void RemoteClient::readCallEnd() {
+  channel().expect(FrameType::CallEnd);
+}
+
+QString RemoteClient::callText(const QString& method, const QString& value) {
+  try {
+    FrameChannel& link = channel();
+    link.write(FrameType::Call, method.toUtf8());
+    link.writeText(value);
+    link.write(FrameType::CallEnd);
+    const QString result = QString::fromUtf8(link.expect(FrameType::Text).payload);
+    readCallEnd();
+    return result;
+  } catch (const RemoteError&) {
+    throw;
+  } catch (const WireError&) {
+    // A call that broke off leaves the frame order unknown.
+    close();
+    throw;
+  }
+}
+
+QString RemoteClient::EchoString(const QString& value) {
+  return callText(MethodName("EchoString"), value);
+}
+
+QString RemoteClient::ReverseString(const QString& value) {
+  return callText(MethodName("ReverseString"), value);
+}
+
+QString RemoteClient::GetDatabase(const QString& path) {
+  QSaveFile target(path);
+  try {
+    if (!target.open(QIODevice::WriteOnly)) {
+      return QStringLiteral("Cannot write \"%1\": %2").arg(path, target.errorString());
+    }
+    FrameChannel& link = channel();
+    link.write(FrameType::Call, MethodName("GetDatabase").toUtf8());
+    link.write(FrameType::CallEnd);
+    IncomingStream stream(link, std::numeric_limits<std::int64_t>::max());
+    QByteArray block(kMaxChunkBytes, '\0');
+    qint64 got = 0;
+    do {
+      got = stream.read(block.data(), block.size());
+      if (got > 0 && target.write(block.constData(), got) != got) {
+        throw WireError(QStringLiteral("Cannot write \"%1\": %2").arg(path, target.errorString()));
+      }
+    } while (got == block.size());
+    readCallEnd();
+    if (!target.commit()) {
+      return QStringLiteral("Cannot write \"%1\": %2").arg(path, target.errorString());
+    }
+  } catch (const RemoteError& error) {
+    target.cancelWriting();
+    return error.text();
+  } catch (const WireError& error) {
+    target.cancelWriting();
+    close();
+    return error.text();
+  }
+  return {};
+}
+
+QString RemoteClient::PutDatabase(const QString& path) {
+  try {
+    FrameChannel& link = channel();
+    QFile source(path);
+    if (!source.open(QIODevice::ReadOnly)) {
+      return QStringLiteral("Cannot open \"%1\": %2").arg(path, source.errorString());
+    }
+    link.write(FrameType::Call, MethodName("PutDatabase").toUtf8());
+    SendStream(link, source);
+    link.write(FrameType::CallEnd);
+    const QString result = QString::fromUtf8(link.expect(FrameType::Text).payload);
+    readCallEnd();
+    return result;
+  } catch (const WireError& error) {
+    close();
+    return error.text();
+  }
+}
+
+}  // namespace tresoria::wire

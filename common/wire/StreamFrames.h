@@ -1,0 +1,44 @@
+#pragma once
+
+// Byte streams on the wire: chunk frames of at most 61440 bytes, closed by a
+// stream-end frame. Neither side ever holds more than one chunk of a stream.
+
+#include "FrameChannel.h"
+
+#include <QByteArray>
+
+#include <cstdint>
+
+class QIODevice;
+
+namespace tresoria::wire {
+
+// Reads a stream's chunks from the channel on demand. Like a file, it returns
+// full blocks until the end: only the last read is short.
+class IncomingStream {
+ public:
+  IncomingStream(FrameChannel& channel, std::int64_t limit);
+
+  // Throws WireError when the stream passes its limit or the frames break off.
+  qint64 read(char* target, qint64 size);
+  // Reads and drops what is left, so the channel is ready for the next frame.
+  void skipRest();
+  bool atEnd() const { return ended_ && pending_.size() == offset_; }
+  std::int64_t received() const { return received_; }
+
+ private:
+  bool fetch();
+
+  FrameChannel& channel_;
+  std::int64_t limit_;
+  std::int64_t received_ = 0;
+  QByteArray pending_;
+  qsizetype offset_ = 0;
+  bool ended_ = false;
+};
+
+// Sends `source` from its current position to its end, then the stream end.
+// Returns the number of bytes sent; a read error throws WireError.
+std::int64_t SendStream(FrameChannel& channel, QIODevice& source);
+
+}  // namespace tresoria::wire

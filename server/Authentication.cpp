@@ -1,0 +1,28 @@
+#include "Authentication.h"
+
+#include "Database.h"
+#include "ServerContext.h"
+
+namespace tresoria::server {
+
+bool UserAuthenticate(ServerContext& context, const QString& user, const QString& password) {
+  bool valid = false;
+  try {
+    db::Connection connection;
+    connection.open(context.databasePath, context.passphrase, db::Connection::Mode::ReadOnly);
+    db::Statement query(connection,
+                        QStringLiteral("select pass from MASTERPASSWORD where USERNAME = :USERNAME "
+                                       "and PASSWORD = :PASSWORD"));
+    query.bind(QStringLiteral("USERNAME"), user).bind(QStringLiteral("PASSWORD"), password);
+    valid = query.next();
+  } catch (const db::DatabaseError& error) {
+    context.reportError(error.text());
+    return false;
+  }
+  if (!valid) {
+    context.log.WriteLog(QStringLiteral("Warning! Invalid Username or Password."));
+  }
+  return valid;
+}
+
+}  // namespace tresoria::server

@@ -1,0 +1,131 @@
+#include "ConnectionSession.h"
+
+#include "Authentication.h"
+#include "FrameChannel.h"
+#include "ServerContext.h"
+#include "StreamFrames.h"
+#include "TlsSetup.h"
+#include "TresoriaServerMethod.h"
+
+#include <QHostAddress>
+#include <QSslSocket>
+
+#include <unistd.h>
+
+namespace tresoria::server {
+
+namespace {
+
+using wire::FrameChannel;
+using wire::FrameType;
+
+QString MethodName(const char* method) {
+  return QString::fromLatin1(wire::kClassName) + QLatin1Char('.') + QString::fromLatin1(method);
+}
+
+QString AddressText(const QHostAddress& address) {
+  bool isV4 = false;
+  const quint32 v4 = address.toIPv4Address(&isV4);
+  return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
+void SendError(FrameChannel& channel, const QString& message) {
+  channel.write(FrameType::Error, message.toUtf8().left(wire::kMaxErrorBytes));
+}
+
+void SendText(FrameChannel& channel, const QString& text) {
+  channel.writeText(text);
+  channel.write(FrameType::CallEnd);
+}
+
+QString ReadTextParameter(FrameChannel& channel) {
+  const QString value = QString::fromUtf8(channel.expect(FrameType::Text).payload);
+  channel.expect(FrameType::CallEnd);
+  return value;
+}
+
+void SkipToCallEnd(FrameChannel& channel) {
+  while (channel.read().type != FrameType::CallEnd) {
+  }
+}
+
+void ServeCall(FrameChannel& channel, const TTresoriaServerMethods& methods,
+               const ServerContext& context, const QString& name) {
+  if (name == MethodName("EchoString")) {
+    SendText(channel, methods.EchoString(ReadTextParameter(channel)));
+  } else if (name == MethodName("ReverseString")) {
+    SendText(channel, methods.ReverseString(ReadTextParameter(channel)));
+  } else if (name == MethodName("GetDatabase")) {
+    channel.expect(FrameType::CallEnd);
+    std::unique_ptr<QFile> file;
+    try {
+      file = methods.GetDatabase();
+    } catch (const MethodError& error) {
+      SendError(channel, error.text());
+      return;
+    }
+    wire::SendStream(channel, *file);
+    channel.write(FrameType::CallEnd);
+  } else if (name == MethodName("PutDatabase")) {
+    wire::IncomingStream str(channel, context.limits.maxDatabaseBytes);
+    const QString result =
+        methods.PutDatabase([&str](char* target, qint64 size) { return str.read(target, size); });
+    // The frames must be read to their end whatever the put did with them.
+    str.skipRest();
+    channel.expect(FrameType::CallEnd);
+    SendText(channel, result);
+  } else {
+    SkipToCallEnd(channel);
+    SendError(channel, QStringLiteral("Method %1 not found").arg(name));
+  }
+  channel.flush();
+}
+
+void Serve(QSslSocket& socket, ServerContext& context, const QByteArray& preSharedKey,
+           const std::atomic_bool& stopRequested) {
+  wire::PrepareTlsSocket(socket, preSharedKey);
+  socket.startServerEncryption();
+  if (!socket.waitForEncrypted(static_cast<int>(context.limits.handshakeTimeout.count()))) {
+    return;
+  }
+  FrameChannel channel(socket, context.limits.idleTimeout, &stopRequested);
+  const auto [user, password] = wire::DecodeLogin(channel.expect(FrameType::Login).payload);
+  if (!UserAuthenticate(context, user, password)) {
+    SendError(channel, QStringLiteral("Invalid Username or Password."));
+    channel.flush();
+    // An orderly close lets the refusal reach the client before the connection ends.
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState) {
+      socket.waitForDisconnected(1000);
+    }
+    return;
+  }
+  channel.write(FrameType::Ok);
+  channel.flush();
+
+  const TTresoriaServerMethods methods(context);
+  for (;;) {
+    const wire::Frame call = channel.expect(FrameType::Call);
+    ServeCall(channel, methods, context, QString::fromUtf8(call.payload));
+  }
+}
+
+}  // namespace
+
+void ServeConnection(qintptr descriptor, ServerContext& context, const QByteArray& preSharedKey,
+                     const std::atomic_bool& stopRequested, const ConnectHandler& onConnect) {
+  QSslSocket socket;
+  if (!socket.setSocketDescriptor(descriptor)) {
+    ::close(static_cast<int>(descriptor));
+    return;
+  }
+  try {
+    onConnect(AddressText(socket.peerAddress()), socket.peerPort());
+    Serve(socket, context, preSharedKey, stopRequested);
+  } catch (const std::exception&) {
+    // A broken, silent or rule-breaking client loses its connection and nothing else.
+  }
+  socket.abort();
+}
+
+}  // namespace tresoria::server

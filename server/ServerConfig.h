@@ -1,0 +1,40 @@
+#pragma once
+
+// The service's settings from "TresoriaServer.ini" beside the program, with the
+// checks that stop a start and the two texts each failed check writes.
+
+#include <QString>
+
+#include <stdexcept>
+
+namespace tresoria::server {
+
+inline constexpr auto kIniFileName = "TresoriaServer.ini";
+
+struct ServerConfig {
+  QString databasePath;
+  int port = 0;
+};
+
+// A failed check: one text for the journal, one for the log file.
+class ConfigError : public std::runtime_error {
+ public:
+  ConfigError(const QString& eventText, const QString& logText)
+      : std::runtime_error(logText.toStdString()), eventText_(eventText), logText_(logText) {}
+  QString eventText() const { return eventText_; }
+  QString logText() const { return logText_; }
+
+ private:
+  QString eventText_;
+  QString logText_;
+};
+
+// The INI file in `folder`, found without regard to letter case: the
+// configurator writes "TresoriaServer.INI". When there is none, the path the
+// exact name would have.
+QString FindIniFile(const QString& folder);
+
+// Runs the five checks in order; the first that fails throws ConfigError.
+ServerConfig ReadServerConfig(const QString& iniPath);
+
+}  // namespace tresoria::server

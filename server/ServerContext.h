@@ -1,0 +1,48 @@
+#pragma once
+
+// What the login check, the remote methods and the connection threads share:
+// the database they serve, the writers, the put lock and the limits.
+
+#include "EventLog.h"
+#include "ServerLog.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+namespace tresoria::server {
+
+struct ServerLimits {
+  int maxConnections = 32;
+  std::chrono::milliseconds handshakeTimeout{10000};
+  std::chrono::milliseconds idleTimeout{30000};
+  std::int64_t maxDatabaseBytes = std::int64_t{4} << 30;
+};
+
+struct ServerContext {
+  ServerContext(const QString& databasePath, const QString& passphrase, ServerLog& log,
+                EventLog& events)
+      : databasePath(databasePath), passphrase(passphrase), log(log), events(events) {}
+
+  // An error goes to the journal and, after "Error! ", to the log file.
+  void reportError(const QString& message) {
+    events.WriteEventLog(message, kEventId);
+    log.WriteLog(QStringLiteral("Error! ") + message);
+  }
+
+  const QString databasePath;
+  const QString passphrase;
+  ServerLog& log;
+  EventLog& events;
+  ServerLimits limits;
+  // Local time at which a put starts: names its dated copy.
+  std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+  // One put at a time; gets and logins do not take it.
+  std::mutex putLock;
+};
+
+}  // namespace tresoria::server

@@ -1,0 +1,35 @@
+#include "ServerLog.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QLocale>
+#include <QRegularExpression>
+
+namespace tresoria::server {
+
+QString LogTimeText(const QDateTime& localTime) {
+  const QLocale locale = QLocale::system();
+  const QString date = locale.toString(localTime.date(), QLocale::ShortFormat);
+  if (localTime.time() == QTime(0, 0)) {
+    return date;
+  }
+  static const QRegularExpression zone(QStringLiteral("\\s*t+"));
+  QString format = locale.timeFormat(QLocale::LongFormat);
+  format.remove(zone);
+  return date + QLatin1Char(' ') + locale.toString(localTime.time(), format.trimmed());
+}
+
+void ServerLog::WriteLog(const QString& text) {
+  const QByteArray line =
+      (LogTimeText(QDateTime::currentDateTime()) + QLatin1Char('\t') + text + QLatin1Char('\n'))
+          .toUtf8();
+  const std::lock_guard lock(mutex_);
+  QFile file(path_);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
+    throw LogError(
+        QStringLiteral("Cannot open the log file \"%1\": %2").arg(path_, file.errorString()));
+  }
+  file.write(line);
+}
+
+}  // namespace tresoria::server

@@ -1,0 +1,106 @@
+#include "TresoriaServerManager.h"
+
+#include "Database.h"
+#include "KeyFile.h"
+#include "RemoteServer.h"
+#include "ServerConfig.h"
+#include "SystemdAccess.h"
+
+#include <QDir>
+
+namespace tresoria::server {
+
+TresoriaServerManager::TresoriaServerManager(const QString& programFolder, EventLog& events,
+                                             SystemdAccess& systemd)
+    : programFolder_(programFolder),
+      log_(QDir(programFolder).filePath(QString::fromLatin1(kLogFileName))),
+      events_(events),
+      systemd_(systemd) {}
+
+TresoriaServerManager::~TresoriaServerManager() {
+  DoStop();
+}
+
+void TresoriaServerManager::WriteLog(const QString& text) {
+  log_.WriteLog(text);
+}
+
+void TresoriaServerManager::WriteEventLog(const QString& text, std::uint16_t eventId) {
+  events_.WriteEventLog(text, eventId);
+}
+
+void TresoriaServerManager::DSServer1Connect(const QString& address, quint16 port) {
+  WriteLog(QStringLiteral("Connection from IP address = ") + address + QLatin1Char(':') +
+           QString::number(port));
+}
+
+bool TresoriaServerManager::isListening() const {
+  return DSServer1_ != nullptr && DSServer1_->isListening();
+}
+
+void TresoriaServerManager::startListening() {
+  if (DSPORT_ < 1 || DSPORT_ > 65535) {
+    throw ListenError(QStringLiteral("The port %1 is outside 1 to 65535.").arg(DSPORT_));
+  }
+  DSServer1_->start(listenAddress_, DSPORT_);
+}
+
+bool TresoriaServerManager::ServiceStart() {
+  const QString iniPath = FindIniFile(programFolder_);
+  try {
+    const ServerConfig config = ReadServerConfig(iniPath);
+    DatabaseName_ = config.databasePath;
+    DSPORT_ = config.port;
+  } catch (const ConfigError& error) {
+    WriteEventLog(error.eventText(), kEventId);
+    WriteLog(error.logText());
+    return false;
+  }
+  try {
+    DSServer1_.reset();
+    context_ = std::make_unique<ServerContext>(DatabaseName_, ReadPassphrase(DatabaseName_), log_,
+                                               events_);
+    context_->limits = limits_;
+    DSServer1_ = std::make_unique<RemoteServer>(
+        *context_,
+        [this](const QString& address, quint16 port) { DSServer1Connect(address, port); });
+    startListening();
+  } catch (const std::exception& error) {
+    const QString message = QString::fromUtf8(error.what());
+    WriteEventLog(message, kEventId);
+    WriteLog(QStringLiteral("Error! ") + message);
+    DSServer1_.reset();
+    return false;
+  }
+  WriteLog(QStringLiteral("TresoriaServer is started and waiting for requests on port: ") +
+           QString::number(DSPORT_));
+  systemd_.notifyReady();
+  return true;
+}
+
+void TresoriaServerManager::DoStop() {
+  DSServer1_.reset();
+  context_.reset();
+}
+
+void TresoriaServerManager::DoPause() {
+  if (DSServer1_) {
+    DSServer1_->stop();
+  }
+}
+
+bool TresoriaServerManager::DoContinue() {
+  if (!DSServer1_) {
+    return false;
+  }
+  try {
+    startListening();
+  } catch (const ListenError& error) {
+    WriteEventLog(error.text(), kEventId);
+    WriteLog(QStringLiteral("Error! ") + error.text());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tresoria::server

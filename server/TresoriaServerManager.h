@@ -1,0 +1,65 @@
+#pragma once
+
+// The service object: reads the settings at start, runs the remote-method server
+// and answers stop, pause and continue. Plain class; main() wires it to signals.
+
+#include "EventLog.h"
+#include "ServerContext.h"
+#include "ServerLog.h"
+
+#include <QHostAddress>
+#include <QString>
+
+#include <memory>
+
+namespace tresoria::server {
+
+class RemoteServer;
+class SystemdAccess;
+
+inline constexpr auto kServiceName = "TresoriaServerMng";
+
+class TresoriaServerManager {
+ public:
+  // `programFolder` holds the INI and the log file.
+  TresoriaServerManager(const QString& programFolder, EventLog& events, SystemdAccess& systemd);
+  ~TresoriaServerManager();
+  TresoriaServerManager(const TresoriaServerManager&) = delete;
+  TresoriaServerManager& operator=(const TresoriaServerManager&) = delete;
+
+  // Reads the INI file and starts listening. False after a failed check or a
+  // listener that cannot start, each reported to the journal and the log file.
+  bool ServiceStart();
+  void DoStop();
+  void DoPause();
+  // False when the listener cannot start again (reported like a start error).
+  bool DoContinue();
+
+  void WriteLog(const QString& text);
+  void WriteEventLog(const QString& text, std::uint16_t eventId);
+  void DSServer1Connect(const QString& address, quint16 port);
+
+  // Tests listen on the loopback address and shorten the limits.
+  void setListenAddress(const QHostAddress& address) { listenAddress_ = address; }
+  void setLimits(const ServerLimits& limits) { limits_ = limits; }
+
+  QString DatabaseName() const { return DatabaseName_; }
+  int DSPORT() const { return DSPORT_; }
+  bool isListening() const;
+
+ private:
+  void startListening();
+
+  QString programFolder_;
+  ServerLog log_;
+  EventLog& events_;
+  SystemdAccess& systemd_;
+  QHostAddress listenAddress_{QHostAddress::Any};
+  ServerLimits limits_;
+  QString DatabaseName_;
+  int DSPORT_ = 0;
+  std::unique_ptr<ServerContext> context_;
+  std::unique_ptr<RemoteServer> DSServer1_;
+};
+
+}  // namespace tresoria::server

@@ -1,0 +1,124 @@
+#include "TresoriaServerMethod.h"
+
+#include "Database.h"
+#include "DatedCopy.h"
+#include "FileReplace.h"
+#include "FileStamp.h"
+#include "ServerContext.h"
+#include "StreamCopy.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <exception>
+#include <vector>
+
+namespace tresoria::server {
+
+namespace {
+
+QString MessageOf(const std::exception& error) {
+  return QString::fromUtf8(error.what());
+}
+
+// Receives the whole stream into a temporary file in the database's folder, in
+// blocks, so memory stays bounded whatever the size.
+std::unique_ptr<QTemporaryFile> Receive(const BlockReader& str, const QString& databasePath,
+                                        std::int64_t limit) {
+  auto file = std::make_unique<QTemporaryFile>(
+      QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral(".TRESORIA-put-XXXXXX")));
+  if (!file->open()) {
+    throw db::DatabaseError(
+        QStringLiteral("Cannot create a temporary file: %1").arg(file->errorString()));
+  }
+  std::vector<char> block(kStreamBlockSize);
+  std::int64_t total = 0;
+  qint64 got = 0;
+  do {
+    got = str(block.data(), kStreamBlockSize);
+    total += std::max<qint64>(got, 0);
+    if (total > limit) {
+      throw db::DatabaseError(
+          QStringLiteral("The received database exceeds the limit of %1 bytes.").arg(limit));
+    }
+    if (got > 0 && file->write(block.data(), got) != got) {
+      throw db::DatabaseError(
+          QStringLiteral("Cannot write the received database: %1").arg(file->errorString()));
+    }
+  } while (got == kStreamBlockSize);
+  if (!file->flush()) {
+    throw db::DatabaseError(
+        QStringLiteral("Cannot write the received database: %1").arg(file->errorString()));
+  }
+  return file;
+}
+
+// A file that does not open with the pass phrase, or lacks the login table, would
+// lock every user out once in place.
+void CheckReceivedDatabase(const QString& path, const QString& passphrase) {
+  try {
+    db::Connection connection;
+    connection.open(path, passphrase, db::Connection::Mode::ReadOnly);
+    db::Statement probe(connection, QStringLiteral("SELECT * FROM MASTERPASSWORD LIMIT 0"));
+    probe.exec();
+  } catch (const db::DatabaseError& error) {
+    throw db::DatabaseError(
+        QStringLiteral("The received file is not a Tresoria database: %1").arg(error.text()));
+  }
+}
+
+}  // namespace
+
+QString TTresoriaServerMethods::EchoString(const QString& Value) const {
+  return Value;
+}
+
+QString TTresoriaServerMethods::ReverseString(const QString& Value) const {
+  QString reversed = Value;
+  std::reverse(reversed.begin(), reversed.end());
+  return reversed;
+}
+
+std::unique_ptr<QFile> TTresoriaServerMethods::GetDatabase() const {
+  context_.log.WriteLog(QStringLiteral("Get database from server."));
+  auto file = std::make_unique<QFile>(context_.databasePath);
+  if (!file->open(QIODevice::ReadOnly)) {
+    throw MethodError(
+        QStringLiteral("Cannot open \"%1\": %2").arg(context_.databasePath, file->errorString()));
+  }
+  return file;
+}
+
+QString TTresoriaServerMethods::PutDatabase(const BlockReader& str) const {
+  const std::lock_guard lock(context_.putLock);
+  try {
+    const QString stamp = FileStampText(context_.clock());
+    context_.log.WriteLog(QStringLiteral("Put database to server."));
+    const QString folder = BackupFolderFor(context_.databasePath);
+    if (!QDir().mkpath(folder)) {
+      throw db::DatabaseError(QStringLiteral("Cannot create the folder \"%1\".").arg(folder));
+    }
+    const QString copy = DatedCopyPath(context_.databasePath, stamp);
+    context_.log.WriteLog(QStringLiteral("Old database saved to: ") + copy);
+    CopyWithoutOverwrite(context_.databasePath, copy);
+
+    std::unique_ptr<QTemporaryFile> received =
+        Receive(str, context_.databasePath, context_.limits.maxDatabaseBytes);
+    CheckReceivedDatabase(received->fileName(), context_.passphrase);
+    ReplaceFile(received->fileName(), context_.databasePath);
+    received->setAutoRemove(false);
+  } catch (const std::exception& error) {
+    const QString message = MessageOf(error);
+    try {
+      context_.log.WriteLog(message);
+    } catch (const std::exception&) {
+      // The caller still gets the text; an unwritable log changes nothing here.
+    }
+    return message;
+  }
+  return {};
+}
+
+}  // namespace tresoria::server

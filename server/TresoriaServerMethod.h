@@ -1,0 +1,50 @@
+#pragma once
+
+// The remote-callable class: what an authenticated client may call by the name
+// "TTresoriaServerMethods." + method. Holds nothing, so every call stands alone.
+
+#include <QFile>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace tresoria::server {
+
+struct ServerContext;
+
+// Reads up to `size` bytes; only the last read of a stream returns fewer.
+using BlockReader = std::function<qint64(char* target, qint64 size)>;
+
+class TTresoriaServerMethods {
+ public:
+  explicit TTresoriaServerMethods(ServerContext& context) : context_(context) {}
+
+  QString EchoString(const QString& Value) const;
+  // Reverses the UTF-16 code units, surrogate pairs included.
+  QString ReverseString(const QString& Value) const;
+
+  // The database file, open for reading at position 0. It keeps what it had when
+  // opened even if a put replaces the file meanwhile. Throws MethodError.
+  std::unique_ptr<QFile> GetDatabase() const;
+
+  // Keeps a dated copy of the database, receives `str` into a temporary file
+  // beside it, checks that the result is a database of ours and only then puts it
+  // in place. Returns "" or the error text (also logged); never throws.
+  QString PutDatabase(const BlockReader& str) const;
+
+ private:
+  ServerContext& context_;
+};
+
+class MethodError : public std::runtime_error {
+ public:
+  explicit MethodError(const QString& message)
+      : std::runtime_error(message.toStdString()), text_(message) {}
+  QString text() const { return text_; }
+
+ private:
+  QString text_;
+};
+
+}  // namespace tresoria::server

@@ -1,0 +1,61 @@
+// TresoriaServer: with /install or /uninstall it registers or removes its systemd
+// service; without a switch it is the service itself and serves until SIGTERM.
+
+#include "CommandLine.h"
+#include "EventLog.h"
+#include "ServiceInstaller.h"
+#include "SignalBridge.h"
+#include "SystemdAccess.h"
+#include "TresoriaServerManager.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace tresoria::server;
+
+namespace {
+
+int RunInstaller(const Switches& switches, SystemdAccess& systemd, const QString& programPath) {
+  const InstallOutcome outcome =
+      switches.install ? InstallService(systemd, programPath) : UninstallService(systemd);
+  if (!switches.silent) {
+    QTextStream(outcome.ok ? stdout : stderr) << outcome.message << Qt::endl;
+  }
+  return outcome.ok ? EXIT_SUCCESS : EXIT_FAILURE;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  QCoreApplication app(argc, argv);
+  SystemctlAccess systemd;
+  const Switches switches = ParseSwitches(app.arguments().mid(1));
+  if (switches.install || switches.uninstall) {
+    return RunInstaller(switches, systemd, QCoreApplication::applicationFilePath());
+  }
+
+  try {
+    JournalEventLog journal;
+    SignalBridge bridge;
+    TresoriaServerManager manager(QCoreApplication::applicationDirPath(), journal, systemd);
+    if (!manager.ServiceStart()) {
+      return EXIT_FAILURE;
+    }
+    QObject::connect(&bridge, &SignalBridge::stopRequested, &app, [&] {
+      manager.DoStop();
+      QCoreApplication::quit();
+    });
+    QObject::connect(&bridge, &SignalBridge::pauseRequested, &app, [&] { manager.DoPause(); });
+    QObject::connect(&bridge, &SignalBridge::continueRequested, &app,
+                     [&] { manager.DoContinue(); });
+    return app.exec();
+  } catch (const std::exception& error) {
+    QTextStream(stderr) << QString::fromUtf8(error.what()) << Qt::endl;
+    return EXIT_FAILURE;
+  }
+}

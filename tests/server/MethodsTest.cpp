@@ -1,0 +1,221 @@
+#include "ServerTestSupport.h"
+
+#include "Database.h"
+#include "DatedCopy.h"
+#include "FileStamp.h"
+#include "StreamCopy.h"
+#include "TresoriaServerMethod.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tresoria::server::test {
+namespace {
+
+using wire::RemoteClient;
+
+class MethodsTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    startServer();
+    ASSERT_EQ(connect(client_), QString());
+  }
+
+  QString datedCopy(const QDateTime& time) const {
+    return DatedCopyPath(databasePath_, FileStampText(time));
+  }
+
+  RemoteClient client_;
+};
+
+// --- Text methods -------------------------------------------------------------------
+
+TEST_F(MethodsTest, EchoAndReverseAnswerPerUtf16CodeUnit) {
+  const struct {
+    QString value;
+    QString reversed;
+  } cases[] = {
+      {QStringLiteral("abc"), QStringLiteral("cba")},
+      {QString(), QString()},
+      {QStringLiteral("Ünï çødé"), QStringLiteral("édøç ïnÜ")},
+      // Text travels as UTF-8, where the swapped halves of a pair cannot go.
+      {QString::fromUtf16(u"a\U0001F600"), QStringLiteral("??a")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.toStdString());
+    EXPECT_EQ(client_.EchoString(c.value), c.value);
+    EXPECT_EQ(client_.ReverseString(c.value), c.reversed);
+  }
+  const QString large(200000, QLatin1Char('x'));
+  EXPECT_EQ(client_.EchoString(large), large);
+
+  const TTresoriaServerMethods methods(*context_);
+  EXPECT_EQ(methods.ReverseString(QString::fromUtf16(u"a\U0001F600")),
+            QString::fromUtf16(u"\xDE00\xD83D"
+                               u"a"));
+}
+
+// --- Get ----------------------------------------------------------------------------
+
+TEST_F(MethodsTest, GetDeliversTheExactBytesAndLogsIt) {
+  const QString target = dir_.filePath(QStringLiteral("received.DB3"));
+
+  EXPECT_EQ(client_.GetDatabase(target), QString());
+
+  EXPECT_EQ(ReadBytes(target), ReadBytes(databasePath_));
+  EXPECT_EQ(MarkerOf(target), QStringLiteral("server"));
+  EXPECT_EQ(logTexts().last(), QStringLiteral("Get database from server."));
+}
+
+TEST_F(MethodsTest, GetOfAMissingFileIsAnErrorTextAndTheConnectionGoesOn) {
+  QFile::remove(databasePath_);
+  const QString target = dir_.filePath(QStringLiteral("received.DB3"));
+
+  const QString result = client_.GetDatabase(target);
+
+  EXPECT_TRUE(result.startsWith(QStringLiteral("Cannot open"))) << result.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(target));
+  EXPECT_EQ(client_.EchoString(QStringLiteral("still here")), QStringLiteral("still here"));
+}
+
+TEST_F(MethodsTest, RunningGetKeepsSendingWhatItOpenedWhenAPutReplacesTheFile) {
+  const QByteArray before = ReadBytes(databasePath_);
+  const TTresoriaServerMethods methods(*context_);
+  std::unique_ptr<QFile> running = methods.GetDatabase();
+
+  QFile incoming(clientFile(QStringLiteral("new")));
+  ASSERT_TRUE(incoming.open(QIODevice::ReadOnly));
+  ASSERT_EQ(
+      methods.PutDatabase([&](char* target, qint64 size) { return incoming.read(target, size); }),
+      QString());
+
+  EXPECT_EQ(running->readAll(), before);
+  EXPECT_EQ(MarkerOf(databasePath_), QStringLiteral("new"));
+}
+
+// --- Put ----------------------------------------------------------------------------
+
+TEST_F(MethodsTest, PutReplacesTheFileAndKeepsTheDatedCopy) {
+  const QDateTime now(QDate(2024, 5, 17), QTime(10, 20, 31));
+  context_->clock = [now] { return now; };
+  const QByteArray before = ReadBytes(databasePath_);
+  const QString source = clientFile(QStringLiteral("client"));
+
+  EXPECT_EQ(client_.PutDatabase(source), QString());
+
+  EXPECT_EQ(ReadBytes(databasePath_), ReadBytes(source));
+  EXPECT_EQ(ReadBytes(datedCopy(now)), before);
+  const QStringList expected{QStringLiteral("Put database to server."),
+                             QStringLiteral("Old database saved to: ") + datedCopy(now)};
+  EXPECT_EQ(logTexts().mid(logTexts().size() - 2), expected);
+  // Nothing is left in the database's folder but the file, its key and the copies.
+  EXPECT_EQ(QDir(QFileInfo(databasePath_).absolutePath())
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+            (QStringList{QStringLiteral("TRESORIA.DB3"), QStringLiteral("TRESORIA.KEY"),
+                         QStringLiteral("Tresoria")}));
+}
+
+struct RefusedStreamCase {
+  const char* name;
+  QByteArray bytes;
+};
+
+void PrintTo(const RefusedStreamCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RefusedStreamTest : public MethodsTest,
+                          public ::testing::WithParamInterface<RefusedStreamCase> {};
+
+TEST_P(RefusedStreamTest, LeavesTheFileAsItWas) {
+  const QByteArray before = ReadBytes(databasePath_);
+  const QString source = dir_.filePath(QStringLiteral("upload.bin"));
+  WriteBytes(source, GetParam().bytes);
+
+  const QString result = client_.PutDatabase(source);
+
+  EXPECT_TRUE(result.startsWith(QStringLiteral("The received file is not a Tresoria database")))
+      << result.toStdString();
+  EXPECT_EQ(logTexts().last(), result);
+  EXPECT_EQ(ReadBytes(databasePath_), before);
+  RemoteClient again;
+  EXPECT_EQ(connect(again), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Streams, RefusedStreamTest,
+    ::testing::Values(RefusedStreamCase{"empty", {}},
+                      RefusedStreamCase{"garbage", QByteArray(3 * 61440 + 17, '\x5a')},
+                      RefusedStreamCase{"plain_sqlite_header", QByteArray("SQLite format 3\0", 16) +
+                                                                   QByteArray(4080, '\0')}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MethodsTest, ADatabaseUnderAnotherPassPhraseIsRefused) {
+  const QByteArray before = ReadBytes(databasePath_);
+  const QString source = dir_.filePath(QStringLiteral("other/TRESORIA.DB3"));
+  MakeServerDatabase(source, kUser, kPassword, QStringLiteral("other"), kOtherPassphrase);
+
+  EXPECT_FALSE(client_.PutDatabase(source).isEmpty());
+  EXPECT_EQ(ReadBytes(databasePath_), before);
+}
+
+TEST_F(MethodsTest, SecondPutInTheSameTwoSecondStepFailsAndChangesNothing) {
+  const QDateTime now(QDate(2024, 5, 17), QTime(10, 20, 30));
+  context_->clock = [now] { return now; };
+  const QString first = clientFile(QStringLiteral("first"));
+  ASSERT_EQ(client_.PutDatabase(first), QString());
+  const QByteArray copyAfterFirst = ReadBytes(datedCopy(now));
+
+  context_->clock = [now] { return now.addSecs(1); };
+  const QString result = client_.PutDatabase(clientFile(QStringLiteral("second")));
+
+  EXPECT_TRUE(result.startsWith(QStringLiteral("Cannot create the copy"))) << result.toStdString();
+  EXPECT_EQ(logTexts().last(), result);
+  EXPECT_EQ(ReadBytes(databasePath_), ReadBytes(first));
+  EXPECT_EQ(ReadBytes(datedCopy(now)), copyAfterFirst);
+  // The connection is still in step: the stream was read to its end.
+  EXPECT_EQ(client_.EchoString(QStringLiteral("ok")), QStringLiteral("ok"));
+}
+
+TEST_F(MethodsTest, StampsFrom2044OnHaveAMinusSign) {
+  const QDateTime now(QDate(2050, 1, 2), QTime(3, 4, 6));
+  context_->clock = [now] { return now; };
+
+  ASSERT_EQ(client_.PutDatabase(clientFile(QStringLiteral("future"))), QString());
+
+  EXPECT_TRUE(QFileInfo(datedCopy(now)).fileName().startsWith(QStringLiteral("TRESORIA_-")));
+  EXPECT_TRUE(QFileInfo::exists(datedCopy(now)));
+}
+
+// Grows a database page by page until its size is a whole number of stream blocks.
+QString BlockSizedDatabase(const QString& path) {
+  MakeServerDatabase(path, kUser, kPassword, QStringLiteral("blocks"));
+  db::Connection connection;
+  connection.open(path, kPassphrase);
+  connection.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+  for (int i = 0; i < 5000; ++i) {
+    const qint64 size = QFileInfo(path).size();
+    if (size >= 2 * kStreamBlockSize && size % kStreamBlockSize == 0) {
+      return path;
+    }
+    connection.exec(QStringLiteral("INSERT INTO WEB (NAME, COMMENT) VALUES ('row', '%1')")
+                        .arg(QString(300, QLatin1Char('c'))));
+  }
+  throw std::runtime_error("database never reached a whole number of blocks");
+}
+
+TEST_F(MethodsTest, StreamsOfWholeBlocksLoseAndAddNoByte) {
+  const QString source = BlockSizedDatabase(dir_.filePath(QStringLiteral("blocks/TRESORIA.DB3")));
+  const QByteArray bytes = ReadBytes(source);
+  ASSERT_EQ(bytes.size() % kStreamBlockSize, 0);
+
+  ASSERT_EQ(client_.PutDatabase(source), QString());
+  EXPECT_EQ(ReadBytes(databasePath_), bytes);
+
+  const QString target = dir_.filePath(QStringLiteral("back.DB3"));
+  ASSERT_EQ(client_.GetDatabase(target), QString());
+  EXPECT_EQ(ReadBytes(target), bytes);
+}
+
+}  // namespace
+}  // namespace tresoria::server::test

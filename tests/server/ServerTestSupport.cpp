@@ -1,0 +1,173 @@
+#include "ServerTestSupport.h"
+
+#include "Database.h"
+#include "KeyFile.h"
+#include "LocalDatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+
+#include <stdexcept>
+
+namespace tresoria::server::test {
+
+void RecordingEventLog::WriteEventLog(const QString& text, std::uint16_t eventId) noexcept {
+  const std::lock_guard lock(mutex_);
+  texts_ << text;
+  ids_ << eventId;
+}
+
+QStringList RecordingEventLog::texts() const {
+  const std::lock_guard lock(mutex_);
+  return texts_;
+}
+
+QList<std::uint16_t> RecordingEventLog::ids() const {
+  const std::lock_guard lock(mutex_);
+  return ids_;
+}
+
+void RecordingSystemd::record(const QString& call) {
+  calls << call;
+  if (call.startsWith(failingCall + QLatin1Char(' ')) || call == failingCall) {
+    if (!failingCall.isEmpty()) {
+      throw SystemdError(QStringLiteral("%1 failed").arg(failingCall));
+    }
+  }
+}
+
+void RecordingSystemd::writeUnit(const QString& unitName, const QString& text) {
+  record(QStringLiteral("writeUnit ") + unitName);
+  unitText = text;
+}
+
+void RecordingSystemd::removeUnit(const QString& unitName) {
+  record(QStringLiteral("removeUnit ") + unitName);
+}
+
+void RecordingSystemd::reload() {
+  record(QStringLiteral("reload"));
+}
+
+void RecordingSystemd::enableNow(const QString& unitName) {
+  record(QStringLiteral("enableNow ") + unitName);
+}
+
+void RecordingSystemd::disableNow(const QString& unitName) {
+  record(QStringLiteral("disableNow ") + unitName);
+}
+
+void RecordingSystemd::notifyReady() {
+  record(QStringLiteral("notifyReady"));
+}
+
+QByteArray ReadBytes(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw std::runtime_error("cannot read " + path.toStdString());
+  }
+  return file.readAll();
+}
+
+void WriteBytes(const QString& path, const QByteArray& data) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size()) {
+    throw std::runtime_error("cannot write " + path.toStdString());
+  }
+}
+
+QStringList LogTexts(const QString& logPath) {
+  QFile file(logPath);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  QStringList texts;
+  const QStringList lines = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'));
+  for (const QString& line : lines) {
+    if (!line.isEmpty()) {
+      texts << line.section(QLatin1Char('\t'), 1);
+    }
+  }
+  return texts;
+}
+
+void MakeServerDatabase(const QString& path, const QString& user, const QString& password,
+                        const QString& marker, const QString& passphrase) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  WriteBytes(KeyFilePathFor(path), passphrase.toUtf8() + '\n');
+  db::Connection connection;
+  const QString opened = db::OpenLocalDatabase(connection, path, passphrase);
+  if (opened != QStringLiteral("OK")) {
+    throw std::runtime_error(opened.toStdString());
+  }
+  db::Statement insert(connection,
+                       QStringLiteral("INSERT INTO MASTERPASSWORD (pass, USERNAME, PASSWORD) "
+                                      "VALUES ('hash', :USERNAME, :PASSWORD)"));
+  if (user.isNull()) {
+    insert.bindNull(QStringLiteral("USERNAME"), db::ValueType::Text);
+  } else {
+    insert.bind(QStringLiteral("USERNAME"), user);
+  }
+  if (password.isNull()) {
+    insert.bindNull(QStringLiteral("PASSWORD"), db::ValueType::Text);
+  } else {
+    insert.bind(QStringLiteral("PASSWORD"), password);
+  }
+  insert.exec();
+  db::Statement web(connection, QStringLiteral("INSERT INTO WEB (NAME) VALUES (:NAME)"));
+  web.bind(QStringLiteral("NAME"), marker).exec();
+}
+
+QString MarkerOf(const QString& path, const QString& passphrase) {
+  db::Connection connection;
+  connection.open(path, passphrase, db::Connection::Mode::ReadOnly);
+  db::Statement query(connection, QStringLiteral("SELECT NAME FROM WEB"));
+  return query.next() ? query.text(0) : QString();
+}
+
+int FreePort() {
+  QTcpServer probe;
+  if (!probe.listen(QHostAddress::LocalHost, 0)) {
+    throw std::runtime_error("no free port");
+  }
+  return probe.serverPort();
+}
+
+ServerTest::ServerTest()
+    : databasePath_(dir_.filePath(QStringLiteral("data/TRESORIA.DB3"))),
+      log_(std::make_unique<ServerLog>(dir_.filePath(QStringLiteral("TresoriaServer.log")))) {
+  MakeServerDatabase(databasePath_, kUser, kPassword, QStringLiteral("server"));
+}
+
+ServerTest::~ServerTest() {
+  server_.reset();
+  context_.reset();
+}
+
+void ServerTest::startServer(const ServerLimits& limits) {
+  context_ = std::make_unique<ServerContext>(databasePath_, kPassphrase, *log_, events_);
+  context_->limits = limits;
+  server_ = std::make_unique<RemoteServer>(*context_, [this](const QString& address, quint16 port) {
+    log_->WriteLog(QStringLiteral("Connection from IP address = %1:%2").arg(address).arg(port));
+  });
+  server_->start(QHostAddress::LocalHost, 0);
+}
+
+QString ServerTest::connect(wire::RemoteClient& client, const QString& user,
+                            const QString& password, const QString& passphrase) {
+  return client.connectToServer(QStringLiteral("127.0.0.1"), server_->port(), user, password,
+                                passphrase);
+}
+
+QString ServerTest::clientFile(const QString& marker) {
+  const QString path = dir_.filePath(QStringLiteral("client-%1/TRESORIA.DB3").arg(marker));
+  if (!QFileInfo::exists(path)) {
+    MakeServerDatabase(path, kUser, kPassword, marker);
+  }
+  return path;
+}
+
+}  // namespace tresoria::server::test

@@ -1,0 +1,102 @@
+#pragma once
+
+// What the server's tests share: real database files with their key file, a real
+// server on 127.0.0.1, and the two stand-ins (journal, systemd) that record.
+
+#include "EventLog.h"
+#include "RemoteClient.h"
+#include "RemoteServer.h"
+#include "ServerContext.h"
+#include "ServerLog.h"
+#include "SystemdAccess.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <ostream>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+
+namespace tresoria::server::test {
+
+inline const QString kPassphrase = QStringLiteral("Kx7pQ2mZ9rT4vB8nW3cY5dL");
+inline const QString kOtherPassphrase = QStringLiteral("Zz1Yy2Xx3Ww4Vv5Uu6Tt7Ss");
+inline const QString kUser = QStringLiteral("Alice");
+inline const QString kPassword = QStringLiteral("s3cret Pässwort");
+
+class RecordingEventLog final : public EventLog {
+ public:
+  void WriteEventLog(const QString& text, std::uint16_t eventId) noexcept override;
+  QStringList texts() const;
+  QList<std::uint16_t> ids() const;
+
+ private:
+  mutable std::mutex mutex_;
+  QStringList texts_;
+  QList<std::uint16_t> ids_;
+};
+
+class RecordingSystemd final : public SystemdAccess {
+ public:
+  void writeUnit(const QString& unitName, const QString& unitText) override;
+  void removeUnit(const QString& unitName) override;
+  void reload() override;
+  void enableNow(const QString& unitName) override;
+  void disableNow(const QString& unitName) override;
+  void notifyReady() override;
+
+  QStringList calls;
+  QString unitText;
+  QString failingCall;  // this call throws, e.g. "enableNow"
+
+ private:
+  void record(const QString& call);
+};
+
+QByteArray ReadBytes(const QString& path);
+void WriteBytes(const QString& path, const QByteArray& data);
+
+// The texts of a log file's lines, without their date and time.
+QStringList LogTexts(const QString& logPath);
+
+// An encrypted database with one MASTERPASSWORD row and one WEB row named
+// `marker`, and its key file beside it. A NULL credential is a null QString.
+void MakeServerDatabase(const QString& path, const QString& user, const QString& password,
+                        const QString& marker, const QString& passphrase = kPassphrase);
+// The WEB row's name; throws when the file does not open as a database.
+QString MarkerOf(const QString& path, const QString& passphrase = kPassphrase);
+
+// A port that was free a moment ago.
+int FreePort();
+
+// A real server on 127.0.0.1 over a database in a temporary folder.
+class ServerTest : public ::testing::Test {
+ protected:
+  ServerTest();
+  ~ServerTest() override;
+
+  void startServer(const ServerLimits& limits = {});
+  // "" when logged in, as the client reports it.
+  QString connect(wire::RemoteClient& client, const QString& user = kUser,
+                  const QString& password = kPassword, const QString& passphrase = kPassphrase);
+  QStringList logTexts() const { return LogTexts(log_->path()); }
+  // Writes a database file as a client would send it.
+  QString clientFile(const QString& marker);
+
+  QTemporaryDir dir_;
+  QString databasePath_;
+  RecordingEventLog events_;
+  std::unique_ptr<ServerLog> log_;
+  std::unique_ptr<ServerContext> context_;
+  std::unique_ptr<RemoteServer> server_;
+};
+
+}  // namespace tresoria::server::test
