@@ -12,6 +12,18 @@ IncomingStream::IncomingStream(FrameChannel& channel, std::int64_t limit)
     : channel_(channel), limit_(limit) {}
 
 bool IncomingStream::fetch() {
+  if (broken_) {
+    throw WireError(QStringLiteral("The stream broke off."));
+  }
+  try {
+    return fetchFrame();
+  } catch (const WireError&) {
+    broken_ = true;
+    throw;
+  }
+}
+
+bool IncomingStream::fetchFrame() {
   if (ended_) {
     return false;
   }

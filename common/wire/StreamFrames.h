@@ -22,12 +22,14 @@ class IncomingStream {
   // Throws WireError when the stream passes its limit or the frames break off.
   qint64 read(char* target, qint64 size);
   // Reads and drops what is left, so the channel is ready for the next frame.
+  // After a broken stream the channel is out of step: this throws.
   void skipRest();
   bool atEnd() const { return ended_ && pending_.size() == offset_; }
   std::int64_t received() const { return received_; }
 
  private:
   bool fetch();
+  bool fetchFrame();
 
   FrameChannel& channel_;
   std::int64_t limit_;
@@ -35,6 +37,7 @@ class IncomingStream {
   QByteArray pending_;
   qsizetype offset_ = 0;
   bool ended_ = false;
+  bool broken_ = false;
 };
 
 // Sends `source` from its current position to its end, then the stream end.
