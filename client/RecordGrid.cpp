@@ -119,20 +119,33 @@ RecordGrid::~RecordGrid() = default;
 void RecordGrid::setRecords(const RecordList& list) {
   const QModelIndex current = currentIndex();
   model_.setContents(list.header, list.rows);
-  if (current.isValid() && model_.rowCount() > 0) {
-    setCurrentIndex(model_.index(std::min(current.row(), model_.rowCount() - 1), current.column()));
+  // Like the grid it shows, a list with records always has a current row: the
+  // same position as before, within the new row count, or else the first.
+  if (model_.rowCount() > 0) {
+    setCurrentIndex(current.isValid() ? model_.index(std::min(current.row(), model_.rowCount() - 1),
+                                                     current.column())
+                                      : model_.index(0, 0));
   }
   for (const int fitted : ListLayoutFor(kind_).fittedColumns) {
     AutoSizeCol(fitted);
   }
 }
 
+int RecordGrid::selectedRow() const {
+  if (!model_.hasRecords()) {
+    return -1;
+  }
+  // Without a current cell the first record counts as selected, as the first
+  // data row is current in a freshly filled list.
+  return currentIndex().isValid() ? currentIndex().row() : 0;
+}
+
 std::optional<std::int64_t> RecordGrid::selectedId() const {
-  if (!model_.hasRecords() || !currentIndex().isValid()) {
+  if (!model_.hasRecords()) {
     return std::nullopt;
   }
   bool ok = false;
-  const std::int64_t id = model_.cell(currentIndex().row(), 0).toLongLong(&ok);
+  const std::int64_t id = model_.cell(selectedRow(), 0).toLongLong(&ok);
   return ok ? std::optional<std::int64_t>(id) : std::nullopt;
 }
 

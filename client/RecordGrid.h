@@ -31,8 +31,11 @@ class RecordGrid final : public QTableView {
   void setRecords(const RecordList& list);
 
   bool hasRecords() const { return model_.hasRecords(); }
-  // The ID of the record in the current row; nothing when the grid is empty.
+  // The ID of the record in the current row (the first row when no cell is
+  // current); nothing when the grid is empty.
   std::optional<std::int64_t> selectedId() const;
+  // The row of that record, or -1 when the grid is empty.
+  int selectedRow() const;
 
   // Fits one column to its widest text, header included: that width + 15
   // pixels, or 445 pixels when the text is wider than 200.

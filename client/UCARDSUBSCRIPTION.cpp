@@ -188,7 +188,7 @@ int TFrmCARDSUBSCRIPTION::CurrentRow() const {
 
 QString TFrmCARDSUBSCRIPTION::CardName() const {
   const RecordGrid& cards = context_.forms.FrmPasswordMain->StringGridCard;
-  return cards.records().cell(cards.currentIndex().row(), 1);
+  return cards.records().cell(cards.selectedRow(), 1);
 }
 
 void TFrmCARDSUBSCRIPTION::showEvent(QShowEvent* event) {
@@ -297,7 +297,7 @@ bool TFrmCARDSUBSCRIPTION::FormClose() {
   try {
     QSelCARDSUBSCRIPTION.post();
     const std::int64_t count = CountSubscriptions(main.DB, QSelCARDSUBSCRIPTION.cardId());
-    main.StringGridCard.setCell(main.StringGridCard.currentIndex().row(), 6,
+    main.StringGridCard.setCell(main.StringGridCard.selectedRow(), 6,
                                 count > 0 ? QString::number(count) : QString());
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());

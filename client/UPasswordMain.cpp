@@ -311,11 +311,12 @@ void TFrmPasswordMain::BSearchClick() {
 }
 
 void TFrmPasswordMain::LBrowseClick() {
-  if (ActiveKind() != RecordKind::Web || !CheckGrids(&StringGridWeb)) {
+  const std::optional<std::int64_t> id = StringGridWeb.selectedId();
+  if (ActiveKind() != RecordKind::Web || !CheckGrids(&StringGridWeb) || !id) {
     return;
   }
   try {
-    const EditFields account = LoadEditFields(DB, RecordKind::Web, *StringGridWeb.selectedId());
+    const EditFields account = LoadEditFields(DB, RecordKind::Web, *id);
     BrowseURL(context_.dialogs, this, account.url, account.user, account.pass);
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());

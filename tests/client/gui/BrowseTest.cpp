@@ -1,0 +1,183 @@
+// Opening an account's address from the main window and from the editor.
+
+#include "ClientHarness.h"
+#include "UEdit.h"
+
+#include <QDesktopServices>
+
+#include <functional>
+#include <initializer_list>
+#include <vector>
+
+namespace tresoria::test {
+namespace {
+
+// Stands in for the desktop's browser: keeps every address handed over.
+class UrlCatcher final : public QObject {
+  Q_OBJECT
+
+ public:
+  QStringList opened;
+
+ public slots:
+  void open(const QUrl& url) { opened << url.toString(QUrl::FullyEncoded); }
+};
+
+class BrowseTest : public ClientHarness {
+ protected:
+  void SetUp() override {
+    ClientHarness::SetUp();
+    for (const char* scheme : kSchemes) {
+      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &browser_, "open");
+    }
+  }
+
+  void TearDown() override {
+    for (const char* scheme : kSchemes) {
+      QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+    }
+    ClientHarness::TearDown();
+  }
+
+  void startWith(std::initializer_list<const char*> inserts) {
+    registerOwner(QStringLiteral("pw"));
+    startClient();
+    for (const char* sql : inserts) {
+      main().DB.exec(QString::fromUtf8(sql));
+    }
+    typeAndLogin(QStringLiteral("pw"));
+    ASSERT_TRUE(main().isVisible());
+  }
+
+  void selectRow(RecordGrid& grid, int row) { grid.setCurrentIndex(grid.model()->index(row, 1)); }
+
+  int savedAccounts() {
+    db::Statement count(main().DB, QStringLiteral("select count(*) from WEB"));
+    count.next();
+    return static_cast<int>(count.integer(0));
+  }
+
+  static constexpr const char* kSchemes[] = {"http", "https", "ftp"};
+  UrlCatcher browser_;
+};
+
+// The three ways to ask for it: the toolbar, the main menu, the list's context menu.
+TEST_F(BrowseTest, EveryBrowseCommandOpensTheSelectedAccountWithItsLogIn) {
+  startWith(
+      {"insert into WEB (NAME, URL, USER, PASS) values "
+       "('A', 'https://example.com/path', 'ann', 's3cret'), "
+       "('B', 'www.example.org/x', 'bob@home', 'p/w:1')"});
+  TFrmPasswordMain& w = main();
+  const std::vector<std::pair<const char*, std::function<void()>>> commands{
+      {"toolbar", [&w] { QTest::mouseClick(&w.SBBrowse, Qt::LeftButton); }},
+      {"menu", [&w] { w.LBrowse.trigger(); }},
+      {"context menu", [&w] { w.Browse1.trigger(); }},
+  };
+  for (const auto& [what, browse] : commands) {
+    selectRow(w.StringGridWeb, 0);
+    browser_.opened.clear();
+    browse();
+    EXPECT_EQ(browser_.opened, QStringList{"https://ann:s3cret@example.com/path"}) << what;
+
+    selectRow(w.StringGridWeb, 1);
+    browser_.opened.clear();
+    browse();
+    EXPECT_EQ(browser_.opened, QStringList{"http://bob%40home:p%2Fw:1@www.example.org/x"}) << what;
+  }
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+}
+
+TEST_F(BrowseTest, OtherPagesOpenNothing) {
+  startWith({
+      "insert into WEB (NAME, URL) values ('A', 'https://example.com')",
+      "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('c', 'Visa', '4111')",
+      "insert into BANKACCOUNT (NAME, IBAN) values ('b', 'DE1')",
+      "insert into PCOMPUTER (NAME, HOST) values ('pc', 'www.example.com')",
+  });
+  TFrmPasswordMain& w = main();
+  selectRow(w.StringGridWeb, 0);
+  for (const RecordKind kind : {RecordKind::Card, RecordKind::BankAccount, RecordKind::Computer}) {
+    w.PageControl1.setCurrentWidget(&w.PageOf(kind));
+    selectRow(w.GridOf(kind), 0);
+    QTest::mouseClick(&w.SBBrowse, Qt::LeftButton);
+    w.LBrowse.trigger();
+    w.Browse1.trigger();
+  }
+  EXPECT_TRUE(browser_.opened.isEmpty()) << browser_.opened.join(u' ').toStdString();
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+}
+
+TEST_F(BrowseTest, AnAddressThatIsNoWebAddressIsReportedAndNotOpened) {
+  startWith(
+      {"insert into WEB (NAME, URL, USER, PASS) values "
+       "('a', 'mailto:a@b.com', 'ann', 'pw'), ('b', 'localhost', '', ''), "
+       "('c', '   ', 'ann', 'pw'), ('d', 'file:///etc/passwd.txt', '', '')"});
+  TFrmPasswordMain& w = main();
+  const struct {
+    int row;
+    QStringList warnings;
+  } cases[] = {
+      {0, {"Invalid url!\n\rmailto:a@b.com"}},
+      {1, {"Invalid url!\n\rlocalhost"}},
+      {2, {}},  // nothing to open, nothing to say
+      {3, {"Invalid url!\n\rfile:///etc/passwd.txt"}},
+  };
+  for (const auto& c : cases) {
+    selectRow(w.StringGridWeb, c.row);
+    dialogs_.clear();
+    QTest::mouseClick(&w.SBBrowse, Qt::LeftButton);
+    EXPECT_EQ(dialogs_.texts(), c.warnings) << c.row;
+    for (const auto& shown : dialogs_.shown) {
+      EXPECT_EQ(shown.kind, ScriptedDialogs::Kind::Warning);
+    }
+  }
+  EXPECT_TRUE(browser_.opened.isEmpty()) << browser_.opened.join(u' ').toStdString();
+}
+
+TEST_F(BrowseTest, TheEditorOpensWhatIsTypedWithoutSavingIt) {
+  startWith(
+      {"insert into WEB (NAME, URL, USER, PASS) values ('A', 'stored.example.com', 'x', "
+       "'y')"});
+  TFrmPasswordMain& w = main();
+  selectRow(w.StringGridWeb, 0);
+  for (QToolButton* button : {&w.SBAdd, &w.SBEdit}) {
+    browser_.opened.clear();
+    whenModal([this] {
+      auto* editor = qobject_cast<TFrmEdit*>(QApplication::activeModalWidget());
+      if (editor == nullptr) {
+        ADD_FAILURE() << "the editor did not open";
+        return;
+      }
+      editor->EdURL.setText(QStringLiteral("www.example.com/login"));
+      editor->EdUser.setText(QStringLiteral("ann"));
+      editor->EdPass.setText(QStringLiteral("p@ss"));
+      editor->EdConfirmPass.setText(QStringLiteral("other"));
+      QTest::mouseClick(&editor->SBBrowse, Qt::LeftButton);
+      EXPECT_TRUE(editor->isVisible());
+      editor->reject();
+    });
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(browser_.opened, QStringList{"http://ann:p%40ss@www.example.com/login"});
+  }
+  EXPECT_EQ(savedAccounts(), 1);
+  db::Statement stored(w.DB, QStringLiteral("select URL, USER, PASS from WEB"));
+  ASSERT_TRUE(stored.next());
+  EXPECT_EQ(stored.text(0), QStringLiteral("stored.example.com"));
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+}
+
+// The list shows no current row until one is clicked, yet Browse is offered:
+// it must take the first account, never an unset one.
+TEST_F(BrowseTest, BrowseBeforeAnyRowIsClickedOpensTheFirstAccount) {
+  startWith(
+      {"insert into WEB (NAME, URL) values ('A', 'https://a.example.com'), "
+       "('B', 'https://b.example.com')"});
+  main().StringGridWeb.setCurrentIndex(QModelIndex());
+  QTest::mouseClick(&main().SBBrowse, Qt::LeftButton);
+  EXPECT_EQ(browser_.opened.join(u' ').toStdString(), "https://a.example.com");
+}
+
+}  // namespace
+}  // namespace tresoria::test
+
+#include "BrowseTest.moc"

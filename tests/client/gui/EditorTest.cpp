@@ -1,0 +1,574 @@
+// The record editor for accounts, cards and bank accounts, opened from the
+// main window's Add, Edit and Copy buttons.
+
+#include "ClientHarness.h"
+#include "UEdit.h"
+
+#include <functional>
+#include <initializer_list>
+#include <ostream>
+
+namespace tresoria::test {
+namespace {
+
+// What the editor's fields hold, by their generic names.
+struct Typed {
+  QString name{}, url{}, email{}, user{}, pass{}, confirm{}, holder{}, notes{};
+  friend bool operator==(const Typed&, const Typed&) = default;
+};
+
+void PrintTo(const Typed& t, std::ostream* os) {
+  *os << QStringList{t.name, t.url, t.email, t.user, t.pass, t.confirm, t.holder, t.notes}
+             .join(u'|')
+             .toStdString();
+}
+
+void Type(TFrmEdit& e, const Typed& t) {
+  e.EdName.setText(t.name);
+  e.EdURL.setText(t.url);
+  e.EdEmail.setText(t.email);
+  e.EdUser.setText(t.user);
+  e.EdPass.setText(t.pass);
+  e.EdConfirmPass.setText(t.confirm);
+  e.EdCardHolder.setText(t.holder);
+  e.EdNotes.setPlainText(t.notes);
+}
+
+Typed Shown(const TFrmEdit& e) {
+  return {e.EdName.text(), e.EdURL.text(),         e.EdEmail.text(),      e.EdUser.text(),
+          e.EdPass.text(), e.EdConfirmPass.text(), e.EdCardHolder.text(), e.EdNotes.toPlainText()};
+}
+
+void Save(TFrmEdit& e) {
+  QTest::mouseClick(&e.SpeedButton1, Qt::LeftButton);
+}
+
+class EditorTest : public ClientHarness {
+ protected:
+  void startWith(std::initializer_list<const char*> inserts) {
+    registerOwner(QStringLiteral("pw"));
+    startClient();
+    for (const char* sql : inserts) {
+      seed(sql);
+    }
+    typeAndLogin(QStringLiteral("pw"));
+    ASSERT_TRUE(main().isVisible());
+  }
+
+  void seed(const char* sql) { main().DB.exec(QString::fromUtf8(sql)); }
+
+  void showPage(RecordKind kind) { main().PageControl1.setCurrentWidget(&main().PageOf(kind)); }
+
+  void selectRow(int row) {
+    RecordGrid& grid = main().ActiveGrid();
+    grid.setCurrentIndex(grid.model()->index(row, 1));
+  }
+
+  // Clicks `button` and runs `inEditor` inside the editor's own loop; an editor
+  // still open afterwards is closed, so a refused save never hangs the test.
+  // False when no editor opened.
+  bool withEditor(QToolButton& button, const std::function<void(TFrmEdit&)>& inEditor) {
+    bool opened = false;
+    whenModal([&] {
+      auto* editor = qobject_cast<TFrmEdit*>(QApplication::activeModalWidget());
+      if (editor == nullptr) {
+        return;
+      }
+      opened = true;
+      inEditor(*editor);
+      if (editor->isVisible()) {
+        editor->reject();
+      }
+    });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCoreApplication::processEvents();  // settles the callback when nothing opened
+    return opened;
+  }
+
+  // Each row as one text, values joined by '|', NULL as <NULL>.
+  QStringList rows(const char* sql) {
+    db::Statement query(main().DB, QString::fromUtf8(sql));
+    QStringList all;
+    while (query.next()) {
+      QStringList values;
+      for (int i = 0; i < query.columnCount(); ++i) {
+        values << (query.isNull(i) ? QStringLiteral("<NULL>") : query.text(i));
+      }
+      all << values.join(QLatin1Char('|'));
+    }
+    return all;
+  }
+
+  QString caption(RecordKind kind) {
+    return main().PageControl1.tabText(main().PageControl1.indexOf(&main().PageOf(kind)));
+  }
+
+  QStringList names(RecordKind kind) {
+    const RecordGrid& grid = main().GridOf(kind);
+    QStringList texts;
+    for (int row = 0; row < grid.records().rowCount(); ++row) {
+      texts << grid.records().cell(row, 1);
+    }
+    return texts;
+  }
+};
+
+constexpr RecordKind kEditorKinds[] = {RecordKind::Web, RecordKind::Card, RecordKind::BankAccount};
+
+TEST_F(EditorTest, CaptionsLabelsAndLimitsFollowTheKindAndTheOperation) {
+  startWith({
+      "insert into WEB (NAME, URL) values ('w', 'w.org')",
+      "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('c', 'Visa', '4111')",
+      "insert into BANKACCOUNT (NAME, IBAN) values ('b', 'DE1')",
+  });
+  const struct {
+    RecordKind kind;
+    QStringList captions;  // add, edit, copy
+    QStringList labels;
+    bool cardHolder, browse;
+    std::vector<int> limits;  // name .. confirm, then card holder
+  } cases[] = {
+      {RecordKind::Web,
+       {"Add Web", "Edit Web", "Copy Web"},
+       {"Name:", "URL:", "Email:", "User:", "Password:", "Confirm Pass:"},
+       false,
+       true,
+       {32767, 700, 400, 256, 256, 256}},
+      {RecordKind::Card,
+       {"Add Credit Card", "Edit Credit Card", "Copy Credit Card"},
+       {"Name:", "Card type", "Card number:", "Card valid:", "CVC:", "PIN:"},
+       true,
+       false,
+       {32767, 100, 16, 5, 3, 4, 300}},
+      {RecordKind::BankAccount,
+       {"Add Bank Account", "Edit Bank Account", "Copy Bank Account"},
+       {"Name:", "IBAN:", "BIG:", "Currency", "Amount", "Type"},
+       false,
+       false,
+       {32767, 27, 8, 3, 30, 100}},
+  };
+  for (const auto& c : cases) {
+    showPage(c.kind);
+    selectRow(0);
+    QToolButton* const buttons[] = {&main().SBAdd, &main().SBEdit, &main().SBCopy};
+    for (int op = 0; op < 3; ++op) {
+      SCOPED_TRACE(c.captions[op].toStdString());
+      const bool opened = withEditor(*buttons[op], [&](TFrmEdit& e) {
+        EXPECT_EQ(e.windowTitle(), c.captions[op]);
+        EXPECT_EQ((QStringList{e.LName.text(), e.LURL.text(), e.LEmail.text(), e.LUser.text(),
+                               e.LPass.text(), e.LConfirmPas.text()}),
+                  c.labels);
+        EXPECT_EQ(e.LCardHolder.isVisible(), c.cardHolder);
+        EXPECT_EQ(e.EdCardHolder.isVisible(), c.cardHolder);
+        if (c.cardHolder) {
+          EXPECT_EQ(e.LCardHolder.text(), QStringLiteral("Card Holder:"));
+        }
+        EXPECT_EQ(e.SBBrowse.isVisible(), c.browse);
+        const std::vector<int> limits{e.EdName.maxLength(),  e.EdURL.maxLength(),
+                                      e.EdEmail.maxLength(), e.EdUser.maxLength(),
+                                      e.EdPass.maxLength(),  e.EdConfirmPass.maxLength()};
+        EXPECT_EQ(limits, std::vector<int>(c.limits.begin(), c.limits.begin() + 6));
+        if (c.cardHolder) {
+          EXPECT_EQ(e.EdCardHolder.maxLength(), c.limits[6]);
+        }
+        EXPECT_EQ(e.focusWidget(), &e.EdName);
+        e.EdNotes.setPlainText(QString(600, QLatin1Char('n')));
+        EXPECT_EQ(e.EdNotes.toPlainText().size(), 500);
+      });
+      EXPECT_TRUE(opened);
+    }
+  }
+}
+
+// A stored text longer than its field's limit is shown whole; the limit
+// comes back for the next record.
+TEST_F(EditorTest, AStoredTextLongerThanTheLimitIsShownWhole) {
+  startWith(
+      {"insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('c', 'Visa', "
+       "'41111111111111112222')"});
+  showPage(RecordKind::Card);
+  selectRow(0);
+  EXPECT_TRUE(withEditor(main().SBEdit, [](TFrmEdit& e) {
+    EXPECT_EQ(e.EdEmail.text(), QStringLiteral("41111111111111112222"));
+    Save(e);
+    EXPECT_FALSE(e.isVisible());
+  }));
+  EXPECT_EQ(rows("select CARDNUMBER from CREDITCARD"), QStringList{"41111111111111112222"});
+  EXPECT_TRUE(withEditor(main().SBAdd, [](TFrmEdit& e) { EXPECT_EQ(e.EdEmail.maxLength(), 16); }));
+}
+
+struct WriteCase {
+  RecordKind kind;
+  const char* select;  // the written columns, oldest record first
+  QString captionPrefix;
+  Typed add;
+  Typed addShown;  // what Edit then shows
+  QString added;
+  Typed edit;  // Copy then shows this
+  QString edited;
+  Typed copy;
+  QString copied;
+};
+
+void PrintTo(const WriteCase& c, std::ostream* os) {
+  constexpr const char* kNames[] = {"Web", "Card", "BankAccount"};
+  *os << kNames[static_cast<int>(c.kind)];
+}
+
+class EditorWriteTest : public EditorTest, public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(EditorWriteTest, AddEditAndCopyWriteTheirColumnsAndRefreshTheList) {
+  const WriteCase& c = GetParam();
+  startWith({});
+  showPage(c.kind);
+
+  ASSERT_TRUE(withEditor(main().SBAdd, [&](TFrmEdit& e) {
+    Type(e, c.add);
+    Save(e);
+    EXPECT_FALSE(e.isVisible());
+  }));
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+  EXPECT_EQ(rows(c.select), QStringList{c.added});
+  EXPECT_EQ(caption(c.kind), c.captionPrefix + "1");
+  EXPECT_EQ(names(c.kind), QStringList{c.add.name});
+
+  selectRow(0);
+  ASSERT_TRUE(withEditor(main().SBEdit, [&](TFrmEdit& e) {
+    EXPECT_EQ(Shown(e), c.addShown);
+    Type(e, c.edit);
+    Save(e);
+  }));
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+  EXPECT_EQ(rows(c.select), QStringList{c.edited});
+  EXPECT_EQ(caption(c.kind), c.captionPrefix + "1");
+  EXPECT_EQ(names(c.kind), QStringList{c.edit.name});
+
+  selectRow(0);
+  ASSERT_TRUE(withEditor(main().SBCopy, [&](TFrmEdit& e) {
+    EXPECT_EQ(Shown(e), c.edit);
+    Type(e, c.copy);
+    Save(e);
+  }));
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+  EXPECT_EQ(rows(c.select), (QStringList{c.edited, c.copied}));
+  EXPECT_EQ(caption(c.kind), c.captionPrefix + "2");
+  EXPECT_EQ(names(c.kind), (QStringList{c.edit.name, c.copy.name}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, EditorWriteTest,
+    ::testing::Values(
+        WriteCase{RecordKind::Web,
+                  "select NAME, URL, EMAIL, USER, PASS, COMMENT from WEB order by ID",
+                  "Account - ",
+                  {"Mail", "mail.example.com", "ann@example.com", "ann", "pw 1", "pw 1", "",
+                   "two\nlines"},
+                  {"Mail", "mail.example.com", "ann@example.com", "ann", "pw 1", "pw 1", "",
+                   "two\nlines"},
+                  "Mail|mail.example.com|ann@example.com|ann|pw 1|two\nlines",
+                  {"Mail 2", "mail2.example.com", "", "ann2", "", "", "", ""},
+                  "Mail 2|mail2.example.com||ann2||",
+                  {"Mail 3", "mail2.example.com", "x@y.org", "ann2", "pw", "pw", "", "c"},
+                  "Mail 3|mail2.example.com|x@y.org|ann2|pw|c"},
+        WriteCase{
+            RecordKind::Card,
+            "select NAME, CARDTYPE, CARDNUMBER, CARDVALID, CVC, PIN, CARDHOLDER, COMMENT "
+            "from CREDITCARD order by ID",
+            "Card - ",
+            {"Visa card", "Visa", "4111111111111111", "12/30", "123", "9876", "ANN SMITH", "n"},
+            {"Visa card", "Visa", "4111111111111111", "12/30", "123", "9876", "ANN SMITH", "n"},
+            "Visa card|Visa|4111111111111111|12/30|123|9876|ANN SMITH|n",
+            {"Visa", "Visa", "4111111111111111", "01/31", "", "", "A SMITH", ""},
+            "Visa|Visa|4111111111111111|01/31|<NULL>|<NULL>|A SMITH|",
+            {"Visa 2", "Visa", "4222222222222222", "01/31", "321", "", "B", "c"},
+            "Visa 2|Visa|4222222222222222|01/31|321|<NULL>|B|c"},
+        WriteCase{
+            RecordKind::BankAccount,
+            "select NAME, IBAN, BIG, CURRENCY, AMOUNT, typeof(AMOUNT), BANKTYPE, COMMENT "
+            "from BANKACCOUNT order by ID",
+            "Bank account - ",
+            {"Savings", "DE89370400440532013000", "COBADEFF", "EUR", "12.50", "Giro", "", "n"},
+            {"Savings", "DE89370400440532013000", "COBADEFF", "EUR", "12.5", "Giro", "", "n"},
+            "Savings|DE89370400440532013000|COBADEFF|EUR|12.5|real|Giro|n",
+            {"Savings", "DE89370400440532013000", "COBADEFF", "USD", "", "Giro", "", ""},
+            "Savings|DE89370400440532013000|COBADEFF|USD|<NULL>|null|Giro|",
+            {"Second", "DE02", "", "", "-3", "", "", ""},
+            "Second|DE02|||-3.0|real||"}));
+
+TEST_F(EditorTest, ASaveIsRefusedWithTheFirstFailedCheckAndItsField) {
+  startWith({});
+  const QString nothing = QString::fromUtf16(u"You did n\u043Et enter anything!");
+  const struct {
+    const char* what;
+    RecordKind kind;
+    Typed typed;
+    QString message;
+    QLineEdit TFrmEdit::*focus;
+  } cases[] = {
+      {"only notes", RecordKind::Web, {.notes = "a note"}, nothing, &TFrmEdit::EdName},
+      {"only blanks",
+       RecordKind::Web,
+       {.name = " ", .url = "  ", .notes = "n"},
+       nothing,
+       &TFrmEdit::EdName},
+      {"confirmation with a trailing blank",
+       RecordKind::Web,
+       {.name = "Mail", .url = "a.org", .pass = "pw", .confirm = "pw "},
+       "The password and confirm password are not the same!",
+       &TFrmEdit::EdConfirmPass},
+      {"confirmation in other case",
+       RecordKind::Web,
+       {.pass = "Pw", .confirm = "pw"},
+       "The password and confirm password are not the same!",
+       &TFrmEdit::EdConfirmPass},
+      {"only notes", RecordKind::Card, {.notes = "a note"}, nothing, &TFrmEdit::EdName},
+      {"number but no type",
+       RecordKind::Card,
+       {.email = "4111"},
+       "Enter card type!",
+       &TFrmEdit::EdURL},
+      {"blank type",
+       RecordKind::Card,
+       {.url = "  ", .email = "4111"},
+       "Enter card type!",
+       &TFrmEdit::EdURL},
+      {"only the holder",
+       RecordKind::Card,
+       {.holder = "ANN"},
+       "Enter card type!",
+       &TFrmEdit::EdURL},
+      {"type but no number",
+       RecordKind::Card,
+       {.name = "c", .url = "Visa"},
+       "Enter card number!",
+       &TFrmEdit::EdEmail},
+      {"only notes", RecordKind::BankAccount, {.notes = "a note"}, nothing, &TFrmEdit::EdName},
+      {"blank name", RecordKind::BankAccount, {.url = "DE89"}, "Enter Name!", &TFrmEdit::EdName},
+      {"blank name before a bad amount",
+       RecordKind::BankAccount,
+       {.name = "  ", .pass = "12,50"},
+       "Enter Name!",
+       &TFrmEdit::EdName},
+      {"decimal comma",
+       RecordKind::BankAccount,
+       {.name = "Savings", .pass = "12,50"},
+       "Invalid Ammout!",
+       &TFrmEdit::EdPass},
+      {"words as amount",
+       RecordKind::BankAccount,
+       {.name = "Savings", .pass = "ten"},
+       "Invalid Ammout!",
+       &TFrmEdit::EdPass},
+  };
+  for (const RecordKind kind : kEditorKinds) {
+    showPage(kind);
+    EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEdit& e) {
+      for (const auto& c : cases) {
+        if (c.kind != kind) {
+          continue;
+        }
+        SCOPED_TRACE(e.windowTitle().toStdString() + ": " + c.what);
+        Type(e, c.typed);
+        dialogs_.clear();
+        Save(e);
+        ASSERT_EQ(dialogs_.shown.size(), 1u);
+        EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
+        EXPECT_EQ(dialogs_.shown[0].text, c.message);
+        EXPECT_EQ(e.focusWidget(), &(e.*c.focus));
+        EXPECT_TRUE(e.isVisible());
+        EXPECT_EQ(Shown(e), c.typed) << "the input stays";
+      }
+    }));
+  }
+  EXPECT_EQ(rows("select (select count(*) from WEB) + (select count(*) from CREDITCARD) + "
+                 "(select count(*) from BANKACCOUNT)"),
+            QStringList{"0"});
+}
+
+TEST_F(EditorTest, AnAccountNeedsNeitherNameNorPassword) {
+  startWith({});
+  for (const Typed& typed : {Typed{.url = "a.org", .pass = "pw", .confirm = "pw"},
+                             Typed{.name = "No password", .user = "ann"}}) {
+    EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEdit& e) {
+      Type(e, typed);
+      Save(e);
+      EXPECT_FALSE(e.isVisible());
+    }));
+  }
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+  EXPECT_EQ(rows("select NAME, URL, USER, PASS, PASS is null from WEB order by ID"),
+            (QStringList{"|a.org||pw|0", "No password||ann||0"}));
+  EXPECT_EQ(caption(RecordKind::Web), QStringLiteral("Account - 2"));
+}
+
+TEST_F(EditorTest, AClashWithAStoredRecordKeepsTheEditorAndItsInput) {
+  startWith({
+      "insert into WEB (NAME, URL, EMAIL, USER, PASS, COMMENT) values "
+      "('Mail', 'mail.org', 'a@b.org', 'ann', 'pw', 'c')",
+      "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('Visa card', 'Visa', '4111')",
+      // Accounts without an IBAN do not clash with each other.
+      "insert into BANKACCOUNT (NAME, IBAN) values ('N1', NULL), ('N2', NULL), ('Savings', "
+      "'DE89')",
+  });
+  EXPECT_EQ(caption(RecordKind::BankAccount), QStringLiteral("Bank account - 3"));
+  const auto refused = [this](const Typed& expected) {
+    return [this, expected](TFrmEdit& e) {
+      Save(e);
+      EXPECT_EQ(dialogs_.texts(), QStringList{"Record already exists!"});
+      EXPECT_TRUE(e.isVisible());
+      EXPECT_EQ(Shown(e), expected);
+      dialogs_.clear();
+    };
+  };
+
+  showPage(RecordKind::Card);
+  selectRow(0);
+  EXPECT_TRUE(
+      withEditor(main().SBCopy, refused({.name = "Visa card", .url = "Visa", .email = "4111"})));
+  EXPECT_EQ(rows("select count(*) from CREDITCARD"), QStringList{"1"});
+
+  showPage(RecordKind::BankAccount);
+  selectRow(2);
+  EXPECT_TRUE(withEditor(main().SBCopy, [&](TFrmEdit& e) {
+    e.EdName.setText(QStringLiteral("Other name"));
+    refused({.name = "Other name", .url = "DE89"})(e);
+  }));
+  EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEdit& e) {
+    Type(e, {.name = "A"});
+    Save(e);
+  }));
+  EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEdit& e) {
+    Type(e, {.name = "B"});
+    refused({.name = "B"})(e);
+  }));
+  EXPECT_EQ(rows("select NAME, IBAN is null from BANKACCOUNT order by ID"),
+            (QStringList{"N1|1", "N2|1", "Savings|0", "A|0"}));
+  EXPECT_EQ(caption(RecordKind::BankAccount), QStringLiteral("Bank account - 4"));
+
+  // Accounts may repeat.
+  showPage(RecordKind::Web);
+  selectRow(0);
+  EXPECT_TRUE(withEditor(main().SBCopy, [](TFrmEdit& e) { Save(e); }));
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+  EXPECT_EQ(rows("select NAME, URL, EMAIL, USER, PASS, COMMENT from WEB"),
+            (QStringList{"Mail|mail.org|a@b.org|ann|pw|c", "Mail|mail.org|a@b.org|ann|pw|c"}));
+  EXPECT_EQ(caption(RecordKind::Web), QStringLiteral("Account - 2"));
+}
+
+TEST_F(EditorTest, BlankCvcPinAndAmountAreStoredAsNull) {
+  startWith({});
+  showPage(RecordKind::Card);
+  EXPECT_TRUE(withEditor(main().SBAdd, [](TFrmEdit& e) {
+    Type(e, {.name = "c", .url = "Visa", .email = "4111", .pass = "", .confirm = "   "});
+    Save(e);
+  }));
+  EXPECT_TRUE(withEditor(main().SBAdd, [](TFrmEdit& e) {
+    Type(e, {.name = "d", .url = "Visa", .email = "4222", .pass = "007", .confirm = "0123"});
+    Save(e);
+  }));
+  EXPECT_EQ(rows("select CVC, typeof(CVC), PIN, typeof(PIN), typeof(CARDVALID) from CREDITCARD "
+                 "order by ID"),
+            (QStringList{"<NULL>|null|<NULL>|null|text", "007|text|0123|text|text"}));
+
+  showPage(RecordKind::BankAccount);
+  for (const auto& [iban, amount] : {std::pair{"DE1", ""}, {"DE2", "  "}, {"DE3", " 7 "}}) {
+    EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEdit& e) {
+      Type(e, {.name = "b", .url = iban, .pass = amount});
+      Save(e);
+      EXPECT_FALSE(e.isVisible()) << dialogs_.last().toStdString();
+    }));
+  }
+  EXPECT_EQ(rows("select IBAN, AMOUNT, typeof(AMOUNT) from BANKACCOUNT order by ID"),
+            (QStringList{"DE1|<NULL>|null", "DE2|<NULL>|null", "DE3|7.0|real"}));
+}
+
+TEST_F(EditorTest, ClosingWithoutSavingWritesNothingButRefreshesTheList) {
+  startWith({
+      "insert into WEB (NAME) values ('a')",
+      "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('a', 'Visa', '1')",
+      "insert into BANKACCOUNT (NAME, IBAN) values ('a', 'DE1')",
+  });
+  // Rows another part of the program added meanwhile.
+  seed(
+      "insert into WEB (NAME) values ('b');"
+      "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('b', 'Visa', '2');"
+      "insert into BANKACCOUNT (NAME, IBAN) values ('b', 'DE2')");
+  const struct {
+    RecordKind kind;
+    std::function<void(TFrmEdit&)> close;
+    QString caption;
+  } cases[] = {
+      {RecordKind::Web, [](TFrmEdit& e) { e.close(); }, "Account - 2"},
+      {RecordKind::Card, [](TFrmEdit& e) { QTest::keyClick(&e, Qt::Key_Escape); }, "Card - 2"},
+      {RecordKind::BankAccount, [](TFrmEdit& e) { e.reject(); }, "Bank account - 2"},
+  };
+  for (const auto& c : cases) {
+    showPage(c.kind);
+    ASSERT_EQ(names(c.kind), QStringList{"a"});
+    EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEdit& e) {
+      Type(e, {.name = "typed", .url = "Visa", .email = "3"});
+      c.close(e);
+      EXPECT_FALSE(e.isVisible());
+    }));
+    EXPECT_EQ(caption(c.kind), c.caption);
+    EXPECT_EQ(names(c.kind), (QStringList{"a", "b"}));
+  }
+  EXPECT_TRUE(dialogs_.shown.empty());
+  EXPECT_EQ(rows("select NAME from WEB union all select NAME from CREDITCARD union all "
+                 "select NAME from BANKACCOUNT"),
+            (QStringList{"a", "b", "a", "b", "a", "b"}));
+}
+
+TEST_F(EditorTest, OnAnEmptyPageOnlyAddOpensTheEditor) {
+  startWith({});
+  for (const RecordKind kind : kEditorKinds) {
+    showPage(kind);
+    EXPECT_FALSE(withEditor(main().SBEdit, [](TFrmEdit&) {}));
+    EXPECT_FALSE(withEditor(main().SBCopy, [](TFrmEdit&) {}));
+    QString title;
+    EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEdit& e) { title = e.windowTitle(); }));
+    EXPECT_TRUE(title.startsWith(QStringLiteral("Add "))) << title.toStdString();
+  }
+}
+
+TEST_F(EditorTest, ACopiedCardStartsWithoutSubscriptions) {
+  startWith({
+      "insert into CREDITCARD (ID, NAME, CARDTYPE, CARDNUMBER) values (1, 'A', 'Visa', '4111')",
+      "insert into CARDSUBSCRIPTION (CARDID, NAME) values (1, 'Music'), (1, 'Films')",
+  });
+  showPage(RecordKind::Card);
+  selectRow(0);
+  EXPECT_TRUE(withEditor(main().SBCopy, [](TFrmEdit& e) {
+    e.EdName.setText(QStringLiteral("B"));
+    e.EdEmail.setText(QStringLiteral("4222"));
+    Save(e);
+  }));
+  EXPECT_EQ(rows("select C.NAME, count(S.ID) from CREDITCARD C left join CARDSUBSCRIPTION S "
+                 "on S.CARDID = C.ID group by C.ID order by C.ID"),
+            (QStringList{"A|2", "B|0"}));
+  const RecordGrid& cards = main().StringGridCard;
+  EXPECT_EQ(cards.records().cell(0, 6), QStringLiteral("2"));
+  EXPECT_EQ(cards.records().cell(1, 6), QString());
+}
+
+// The list shows no current row until one is clicked, yet Edit and Copy are
+// offered: they must act on a record the user can see, the first one.
+TEST_F(EditorTest, EditAndCopyBeforeAnyRowIsClickedTakeTheFirstRecord) {
+  startWith({"insert into WEB (NAME, URL) values ('First', 'first.org'), ('Second', 'b.org')"});
+  for (QToolButton* button : {&main().SBEdit, &main().SBCopy}) {
+    main().StringGridWeb.setCurrentIndex(QModelIndex());
+    EXPECT_TRUE(withEditor(*button, [&](TFrmEdit& e) {
+      EXPECT_EQ(e.EdName.text().toStdString(), "First") << e.windowTitle().toStdString();
+    }));
+  }
+  main().StringGridWeb.setCurrentIndex(QModelIndex());
+  EXPECT_TRUE(withEditor(main().SBEdit, [&](TFrmEdit& e) {
+    Type(e, {.name = "Renamed", .url = "first.org"});
+    Save(e);
+    EXPECT_FALSE(e.isVisible()) << "a save that does nothing must not leave the editor open";
+  }));
+  EXPECT_EQ(rows("select NAME from WEB order by ID").join(u',').toStdString(), "Renamed,Second");
+}
+
+}  // namespace
+}  // namespace tresoria::test

@@ -1,0 +1,435 @@
+// The four record lists after login, and the search over the list shown.
+
+#include "ClientHarness.h"
+#include "Styles.h"
+
+#include <QFontMetrics>
+#include <QImage>
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
+namespace tresoria::test {
+namespace {
+
+class RecordListTest : public ClientHarness {
+ protected:
+  // Logs in to a database that already holds what `inserts` add, so the
+  // main window's first showing fills the lists from them.
+  void startWith(std::initializer_list<const char*> inserts) {
+    registerOwner(QStringLiteral("pw"));
+    startClient();
+    for (const char* sql : inserts) {
+      seed(sql);
+    }
+    typeAndLogin(QStringLiteral("pw"));
+    ASSERT_TRUE(main().isVisible());
+  }
+
+  void seed(const char* sql) { main().DB.exec(QString::fromUtf8(sql)); }
+
+  QStringList captions() {
+    QStringList texts;
+    for (int page = 0; page < main().PageControl1.count(); ++page) {
+      texts << main().PageControl1.tabText(page);
+    }
+    return texts;
+  }
+
+  static QStringList column(const RecordGrid& grid, int column) {
+    QStringList texts;
+    for (int row = 0; row < grid.records().rowCount(); ++row) {
+      texts << grid.records().cell(row, column);
+    }
+    return texts;
+  }
+
+  static QStringList header(const RecordGrid& grid) {
+    QStringList texts;
+    for (int section = 0; section < grid.model()->columnCount(); ++section) {
+      texts << grid.model()->headerData(section, Qt::Horizontal).toString();
+    }
+    return texts;
+  }
+
+  // The widest text of a column in the grid's font, its header included.
+  static int widestText(const RecordGrid& grid, int columnIndex) {
+    const QFontMetrics metrics(grid.font());
+    int widest =
+        metrics.horizontalAdvance(grid.model()->headerData(columnIndex, Qt::Horizontal).toString());
+    for (const QString& text : column(grid, columnIndex)) {
+      widest = std::max(widest, metrics.horizontalAdvance(text));
+    }
+    return widest;
+  }
+
+  static int fittedWidth(const RecordGrid& grid, int columnIndex) {
+    const int widest = widestText(grid, columnIndex);
+    return widest <= 200 ? widest + 15 : 445;
+  }
+
+  TableCell current(const RecordGrid& grid) {
+    return {grid.currentIndex().row(), grid.currentIndex().column()};
+  }
+
+  void search(const QString& text) {
+    main().EFilter.setText(text);
+    QTest::mouseClick(&main().BSearch, Qt::LeftButton);
+  }
+};
+
+// A text of exactly `width` pixels in `metrics`, or empty when none was found.
+QString TextOfWidth(const QFontMetrics& metrics, int width) {
+  QString base;
+  while (metrics.horizontalAdvance(base + QLatin1Char('x')) <= width - 24) {
+    base += QLatin1Char('x');
+  }
+  const QString ends = QStringLiteral("iltrfjxnaWm.");
+  for (const QChar a : ends) {
+    for (const QChar b : ends) {
+      for (const QChar c : ends) {
+        const QString text = base + a + b + c;
+        if (metrics.horizontalAdvance(text) == width) {
+          return text;
+        }
+      }
+    }
+  }
+  return {};
+}
+
+TEST_F(RecordListTest, CaptionsCountTheRecordsOfEachPage) {
+  startWith({"insert into PCOMPUTER (NAME, HOST, OS) values ('Desk', 'desk.lan', 'Linux')"});
+  TFrmPasswordMain& w = main();
+  EXPECT_EQ(captions(),
+            (QStringList{"Account - 0", "Card - 0", "Bank account - 0", "Computer - 1"}));
+  for (const RecordGrid* empty : {&w.StringGridWeb, &w.StringGridCard, &w.StringGridBankAccount}) {
+    EXPECT_EQ(empty->records().rowCount(), 0);
+    EXPECT_FALSE(empty->hasRecords());
+    EXPECT_FALSE(w.CheckGrids(empty));
+  }
+  EXPECT_TRUE(w.CheckGrids(&w.StringGridComputer));
+  EXPECT_TRUE(w.CheckGrids()) << "one record on any page is enough";
+
+  seed(
+      "insert into WEB (NAME) values ('a'), ('b'), ('c');"
+      "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('v', 'Visa', '4111');"
+      "insert into BANKACCOUNT (NAME, IBAN) values ('x', 'DE1'), ('y', 'DE2');"
+      "delete from PCOMPUTER");
+  w.AddWeb();
+  w.AddCreditcard();
+  w.AddBankaccount();
+  w.AddPC();
+  EXPECT_EQ(captions(),
+            (QStringList{"Account - 3", "Card - 1", "Bank account - 2", "Computer - 0"}));
+  EXPECT_EQ(w.StringGridWeb.records().rowCount(), 3);
+  EXPECT_EQ(w.StringGridBankAccount.records().rowCount(), 2);
+  EXPECT_EQ(w.StringGridComputer.records().rowCount(), 0);
+  EXPECT_FALSE(w.CheckGrids(&w.StringGridComputer));
+}
+
+TEST_F(RecordListTest, ColumnsShowTheRecordUnderItsHeaderWithTheHiddenId) {
+  startWith({
+      "insert into WEB (ID, NAME, URL, EMAIL, USER, PASS) values "
+      "(4711, 'Mail', 'mail.example.com', 'ann@example.com', 'ann', 'pw')",
+      "insert into CREDITCARD (ID, NAME, CARDTYPE, CARDNUMBER, CARDVALID, CVC, CARDHOLDER) "
+      "values (12, 'Visa card', 'Visa', '4111111111111111', '12/30', '123', 'ANN SMITH')",
+      "insert into BANKACCOUNT (ID, NAME, IBAN, BIG) values (7, 'Savings', 'DE89', 'COBADEFF')",
+      "insert into PCOMPUTER (ID, NAME, HOST, OS, CPU) values (100, 'Desk', 'desk.lan', "
+      "'Linux', 'fast')",
+  });
+  TFrmPasswordMain& w = main();
+  const struct {
+    const RecordGrid* grid;
+    QStringList header;
+    QStringList row;
+  } cases[] = {
+      {&w.StringGridWeb,
+       {"ID", "Name", "URL", "Email"},
+       {"4711", "Mail", "mail.example.com", "ann@example.com"}},
+      {&w.StringGridCard,
+       {"ID", "Name", "Cardtype", "Cardnumber", "Cardvalid", "Card Holder", "Subscriptions"},
+       {"12", "Visa card", "Visa", "4111111111111111", "12/30", "ANN SMITH", ""}},
+      {&w.StringGridBankAccount, {"ID", "Name", "IBAN"}, {"7", "Savings", "DE89"}},
+      {&w.StringGridComputer, {"ID", "Name", "Host", "OS"}, {"100", "Desk", "desk.lan", "Linux"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.header.join(u',').toStdString());
+    EXPECT_EQ(header(*c.grid), c.header);
+    ASSERT_EQ(c.grid->records().rowCount(), 1);
+    QStringList row;
+    for (int col = 0; col < c.grid->model()->columnCount(); ++col) {
+      row << c.grid->records().cell(0, col);
+    }
+    EXPECT_EQ(row, c.row);
+    EXPECT_EQ(c.grid->columnWidth(0), 0);
+  }
+}
+
+// Names sort by character code, as the engine compares text.
+TEST_F(RecordListTest, NamesSortByCharacterCodeWithNoNameFirst) {
+  startWith({
+      "insert into WEB (NAME, URL) values ('apple', 'a'), ('Zebra', 'z'), (NULL, 'n'), "
+      "('Mango', 'm')",
+      "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('apple', 'T', '1'), "
+      "('Zebra', 'T', '2'), (NULL, 'T', '3'), ('Mango', 'T', '4')",
+      "insert into BANKACCOUNT (NAME, IBAN) values ('apple', 'A'), ('Zebra', 'Z'), ('', 'E'), "
+      "('Mango', 'M')",
+      "insert into PCOMPUTER (NAME, HOST) values ('apple', 'a'), ('Zebra', 'z'), (NULL, 'n'), "
+      "('Mango', 'm')",
+  });
+  const QStringList expected{"", "Mango", "Zebra", "apple"};
+  TFrmPasswordMain& w = main();
+  for (const RecordGrid* grid :
+       {&w.StringGridWeb, &w.StringGridCard, &w.StringGridBankAccount, &w.StringGridComputer}) {
+    EXPECT_EQ(column(*grid, 1), expected) << header(*grid).join(u',').toStdString();
+  }
+  EXPECT_EQ(column(w.StringGridWeb, 2), (QStringList{"n", "m", "z", "a"}));
+}
+
+TEST_F(RecordListTest, FittedColumnsFollowTheirWidestTextUpTo200Pixels) {
+  startWith({
+      "insert into WEB (NAME, URL, EMAIL) values ('Bank portal', 'a.io', 'x@y'), "
+      "('Mail', 'mail.example.com', 'y@z')",
+      "insert into CREDITCARD (ID, NAME, CARDTYPE, CARDNUMBER, CARDVALID, CARDHOLDER) values "
+      "(1, 'V', 'Visa', '4111111111111111', '1/30', 'A')",
+      "insert into CARDSUBSCRIPTION (CARDID, NAME) values (1, 's')",
+      "insert into BANKACCOUNT (NAME, IBAN) values ('Savings account', 'DE89370400440532013000')",
+      "insert into PCOMPUTER (NAME, HOST, OS) values ('D', 'desk.lan', 'A very long OS name')",
+  });
+  TFrmPasswordMain& w = main();
+  const QFontMetrics metrics(w.StringGridWeb.font());
+  // The header is the widest text of the Email column.
+  ASSERT_GT(metrics.horizontalAdvance(QStringLiteral("Email")),
+            metrics.horizontalAdvance(QStringLiteral("y@z")));
+  EXPECT_EQ(w.StringGridWeb.columnWidth(3),
+            metrics.horizontalAdvance(QStringLiteral("Email")) + 15);
+  EXPECT_EQ(w.StringGridWeb.columnWidth(1),
+            metrics.horizontalAdvance(QStringLiteral("Bank portal")) + 15);
+  EXPECT_EQ(w.StringGridWeb.columnWidth(2),
+            metrics.horizontalAdvance(QStringLiteral("mail.example.com")) + 15);
+  for (const auto& [grid, columns] : std::vector<std::pair<const RecordGrid*, std::vector<int>>>{
+           {&w.StringGridCard, {1, 2, 3, 4, 5}},
+           {&w.StringGridBankAccount, {1, 2}},
+           {&w.StringGridComputer, {1, 2, 3}}}) {
+    for (const int col : columns) {
+      EXPECT_EQ(grid->columnWidth(col), fittedWidth(*grid, col))
+          << header(*grid).value(col).toStdString();
+    }
+    EXPECT_EQ(grid->columnWidth(0), 0);
+  }
+  EXPECT_EQ(w.StringGridCard.columnWidth(6), 78) << "the subscription count keeps its width";
+
+  const QString exactly200 = TextOfWidth(metrics, 200);
+  const QString exactly201 = TextOfWidth(metrics, 201);
+  ASSERT_FALSE(exactly200.isEmpty());
+  ASSERT_FALSE(exactly201.isEmpty());
+  // Many characters, few pixels.
+  const QString narrow(50, QLatin1Char('i'));
+  ASSERT_LT(metrics.horizontalAdvance(narrow), 200);
+  ASSERT_GT(metrics.horizontalAdvance(narrow), metrics.horizontalAdvance(QStringLiteral("Mail")));
+  ASSERT_GT(metrics.horizontalAdvance(QString(80, QLatin1Char('i'))), 200);
+  // Once the long name is gone the column shrinks back to its widest text.
+  const int shortWidth = std::max({metrics.horizontalAdvance(QStringLiteral("Name")),
+                                   metrics.horizontalAdvance(QStringLiteral("Mail")),
+                                   metrics.horizontalAdvance(QStringLiteral("Sue"))}) +
+                         15;
+  const struct {
+    QString name;
+    int width;
+  } names[] = {
+      {exactly200, 215},
+      {exactly201, 445},
+      {QString(120, QLatin1Char('W')), 445},
+      {narrow, metrics.horizontalAdvance(narrow) + 15},
+      {QString(80, QLatin1Char('i')), 445},
+      {QStringLiteral("Sue"), shortWidth},
+  };
+  for (const auto& n : names) {
+    db::Statement rename(w.DB, QStringLiteral("update WEB set NAME = :n where NAME <> 'Mail'"));
+    rename.bind(QStringLiteral("n"), n.name).exec();
+    w.AddWeb();
+    EXPECT_EQ(w.StringGridWeb.columnWidth(1), n.width)
+        << metrics.horizontalAdvance(n.name) << " px";
+  }
+}
+
+TEST_F(RecordListTest, CardsShowTheirOwnSubscriptionCount) {
+  startWith({
+      "insert into CREDITCARD (ID, NAME, CARDTYPE, CARDNUMBER) values (1, 'A', 'Visa', '1'), "
+      "(2, 'B', 'Visa', '2'), (3, 'C', 'Visa', '3')",
+      "insert into CARDSUBSCRIPTION (CARDID, NAME) values (1, 'Music'), (1, 'Films'), "
+      "(3, 'News')",
+  });
+  TFrmPasswordMain& w = main();
+  const RecordGrid& cards = w.StringGridCard;
+  EXPECT_EQ(column(cards, 6), (QStringList{"2", "", "1"}));
+  EXPECT_TRUE(cards.records().isMarked(0));
+  EXPECT_FALSE(cards.records().isMarked(1));
+
+  // Card B moves up into the row that showed A's count.
+  seed("delete from CARDSUBSCRIPTION where CARDID = 1; delete from CREDITCARD where ID = 1");
+  w.AddCreditcard();
+  EXPECT_EQ(column(cards, 1), (QStringList{"B", "C"}));
+  EXPECT_EQ(column(cards, 6), (QStringList{"", "1"}));
+  EXPECT_FALSE(cards.records().isMarked(0));
+}
+
+// Cards with subscriptions stand out in every look: blue text on white, even
+// when selected; other rows keep the look's colours.
+TEST_F(RecordListTest, CardsWithSubscriptionsArePaintedBlueOnWhite) {
+  struct RestoreLook {
+    ~RestoreLook() { styles::TrySetStyle(QStringLiteral("Windows")); }
+  } restore;
+  startWith({
+      "insert into CREDITCARD (ID, NAME, CARDTYPE, CARDNUMBER, CARDVALID) values "
+      "(1, 'A', 'Visa', '4111', '1/30'), (2, 'B', 'Visa', '4222', '2/30')",
+      "insert into CARDSUBSCRIPTION (CARDID, NAME) values (1, 'Music')",
+  });
+  ASSERT_TRUE(styles::TrySetStyle(QStringLiteral("Carbon")));
+  QCoreApplication::processEvents();  // the new palette reaches the widgets through events
+  TFrmPasswordMain& w = main();
+  w.PageControl1.setCurrentWidget(&w.TabCreditCard);
+  RecordGrid& cards = w.StringGridCard;
+  cards.setCurrentIndex(cards.model()->index(0, 2));  // selects the card type cell
+  ASSERT_TRUE(cards.selectionModel()->isSelected(cards.model()->index(0, 2)));
+  const QImage image = cards.viewport()->grab().toImage();
+
+  const auto background = [&](int row, int col) {
+    const QRect cell = cards.visualRect(cards.model()->index(row, col));
+    return image.pixelColor(cell.right() - 3, cell.center().y());
+  };
+  const auto hasBlueText = [&](int row, int col) {
+    const QRect cell = cards.visualRect(cards.model()->index(row, col));
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+      for (int x = cell.left(); x <= cell.right(); ++x) {
+        const QColor c = image.pixelColor(x, y);
+        if (c.blue() > 180 && c.red() < 90 && c.green() < 90) {
+          return true;
+        }
+      }
+    }
+    return false;
+  };
+  for (const int col : {2, 4}) {
+    SCOPED_TRACE(col);
+    EXPECT_EQ(background(0, col), QColor(Qt::white));
+    EXPECT_TRUE(hasBlueText(0, col));
+    EXPECT_NE(background(1, col), QColor(Qt::white));
+    EXPECT_LT(background(1, col).lightness(), 128) << "the dark look's own background";
+    EXPECT_FALSE(hasBlueText(1, col));
+  }
+}
+
+TEST_F(RecordListTest, TheCurrentRowStaysAcrossARefill) {
+  startWith({"insert into WEB (NAME) values ('a'), ('b'), ('c'), ('d')"});
+  TFrmPasswordMain& w = main();
+  RecordGrid& web = w.StringGridWeb;
+  web.setCurrentIndex(web.model()->index(2, 1));
+  seed("insert into WEB (NAME) values ('e')");
+  w.AddWeb();
+  EXPECT_EQ(web.records().rowCount(), 5);
+  EXPECT_EQ(current(web), (TableCell{2, 1}));
+  EXPECT_EQ(web.selectedId(), 3);
+
+  seed("delete from WEB where NAME in ('c', 'd', 'e')");
+  w.AddWeb();
+  ASSERT_EQ(web.records().rowCount(), 2);
+  ASSERT_TRUE(web.currentIndex().isValid());
+  EXPECT_LT(web.currentIndex().row(), 2);
+  EXPECT_TRUE(web.selectedId().has_value());
+
+  seed("delete from WEB");
+  w.AddWeb();
+  EXPECT_EQ(web.selectedId(), std::nullopt);
+  EXPECT_FALSE(w.CheckGrids(&web));
+}
+
+// --- Search ------------------------------------------------------------------
+
+TEST_F(RecordListTest, SearchStepsFromMatchToMatchThenStartsOverFromTheTop) {
+  startWith({
+      "insert into WEB (NAME, URL, EMAIL) values "
+      "('Joanna', 'ann.example.com', 'jo@example.com'), "
+      "('ANNUAL', 'report.example.com', 'annie@mail.org'), "
+      "('Bob', 'b.example.com', 'bob@example.com')",
+  });
+  const RecordGrid& web = main().StringGridWeb;
+  ASSERT_EQ(column(web, 1), (QStringList{"ANNUAL", "Bob", "Joanna"}));
+  const std::vector<TableCell> steps{{0, 1}, {0, 3}, {2, 1}, {2, 2}, {0, 0}, {0, 1}, {0, 3}};
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    search(QStringLiteral("ann"));
+    EXPECT_EQ(current(web), steps[i]) << "click " << i + 1;
+    if (steps[i].column != 0) {
+      EXPECT_EQ(web.selectionModel()->selectedIndexes(),
+                QModelIndexList{web.model()->index(steps[i].row, steps[i].column)})
+          << "click " << i + 1;
+    }
+  }
+}
+
+TEST_F(RecordListTest, SearchShowsAMatchFarDownAndGoesBackToTheTop) {
+  startWith({
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 120) "
+      "insert into WEB (NAME, URL) select printf('Row %03d', i), "
+      "case i when 90 then 'needle.org' else 'hay.org' end from n",
+  });
+  RecordGrid& web = main().StringGridWeb;
+  const auto shown = [&web](int row) {
+    return web.viewport()->rect().contains(web.visualRect(web.model()->index(row, 1)));
+  };
+  ASSERT_FALSE(shown(89));
+  search(QStringLiteral("needle"));
+  EXPECT_EQ(current(web), (TableCell{89, 2}));
+  EXPECT_TRUE(shown(89));
+  search(QStringLiteral("needle"));
+  EXPECT_EQ(current(web), (TableCell{0, 0}));
+  EXPECT_TRUE(shown(0));
+}
+
+TEST_F(RecordListTest, SearchLooksAtTheShownCellsOnly) {
+  startWith({
+      "insert into WEB (ID, NAME, URL, EMAIL) values "
+      "(9123, 'Alpha', 'alpha.org', 'someone@mailbox.org'), "
+      "(9124, 'Joanna', 'jo.org', 'jo@jo.org')",
+      "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('Visa', 'Visa', "
+      "'4111222233334444')",
+  });
+  TFrmPasswordMain& w = main();
+  RecordGrid& web = w.StringGridWeb;
+  const auto moveTo = [&web](int row, int col) {
+    web.setCurrentIndex(web.model()->index(row, col));
+  };
+
+  search(QStringLiteral("MAILBOX"));
+  EXPECT_EQ(current(web), (TableCell{0, 3}));
+  search(QStringLiteral("JOANNA"));
+  EXPECT_EQ(current(web), (TableCell{1, 1}));
+
+  const struct {
+    const char* what;
+    QString text;
+  } nothing[] = {
+      {"a number only the hidden ID holds", QStringLiteral("9123")},
+      {"a header text", QStringLiteral("Email")},
+      {"another header text", QStringLiteral("URL")},
+      {"empty text", QString()},
+  };
+  for (const auto& c : nothing) {
+    moveTo(1, 2);
+    search(c.text);
+    EXPECT_EQ(current(web), (TableCell{0, 0})) << c.what;
+  }
+  moveTo(1, 2);
+  w.FindDialog1Find(web, QStringLiteral("912"));
+  EXPECT_EQ(current(web), (TableCell{0, 0}));
+
+  // The button searches the page shown.
+  w.PageControl1.setCurrentWidget(&w.TabCreditCard);
+  search(QStringLiteral("2222"));
+  EXPECT_EQ(current(w.StringGridCard), (TableCell{0, 3}));
+}
+
+}  // namespace
+}  // namespace tresoria::test
