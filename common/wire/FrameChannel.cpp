@@ -2,6 +2,7 @@
 
 #include <QAbstractSocket>
 #include <QElapsedTimer>
+#include <QSslSocket>
 #include <QtEndian>
 
 namespace tresoria::wire {
@@ -11,6 +12,13 @@ namespace {
 constexpr int kWaitSliceMs = 200;
 // Enough to keep the link busy; a bounded amount whatever the stream's size.
 constexpr qint64 kMaxQueuedBytes = 1024 * 1024;
+
+// A TLS socket counts what still waits to be encrypted; what is encrypted but
+// not yet handed to the system waits too.
+qint64 Queued(QAbstractSocket& socket) {
+  const auto* tls = qobject_cast<QSslSocket*>(&socket);
+  return socket.bytesToWrite() + (tls != nullptr ? tls->encryptedBytesToWrite() : 0);
+}
 
 }  // namespace
 
@@ -109,17 +117,17 @@ Frame FrameChannel::expect(FrameType type) {
 void FrameChannel::waitForOutput(qint64 allowedQueued) {
   QElapsedTimer idle;
   idle.start();
-  while (socket_.bytesToWrite() > allowedQueued) {
+  while (Queued(socket_) > allowedQueued) {
     checkStop();
     if (socket_.state() != QAbstractSocket::ConnectedState) {
       throw WireError(QStringLiteral("The connection was closed."));
     }
-    const qint64 before = socket_.bytesToWrite();
+    const qint64 before = Queued(socket_);
     if (!socket_.waitForBytesWritten(kWaitSliceMs) &&
         socket_.error() != QAbstractSocket::SocketTimeoutError) {
       throw WireError(socket_.errorString());
     }
-    if (socket_.bytesToWrite() < before) {
+    if (Queued(socket_) < before) {
       idle.restart();
     } else if (idle.elapsed() > idleLimit_.count()) {
       throw WireError(QStringLiteral("The peer stopped reading."));

@@ -1,7 +1,7 @@
 #include "ServerTestSupport.h"
 
-#include "KeyFile.h"
 #include "IniFile.h"
+#include "KeyFile.h"
 #include "TresoriaServerManager.h"
 
 #include <QDir>
@@ -21,7 +21,8 @@ class ManagerTest : public ::testing::Test {
     manager_.setListenAddress(QHostAddress::LocalHost);
   }
 
-  void writeIni(const QByteArray& bytes, const QString& name = QStringLiteral("TresoriaServer.ini")) {
+  void writeIni(const QByteArray& bytes,
+                const QString& name = QStringLiteral("TresoriaServer.ini")) {
     WriteBytes(QDir(programFolder_).filePath(name), bytes);
   }
   QByteArray standardIni() const {
@@ -95,8 +96,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedIniCase{"empty_path", "[DATABASEPATH]\nPATH=\n[SERVER]\nDSPORT=%2\n", kPathError},
         RefusedIniCase{"blank_path", "[DATABASEPATH]\nPATH =   \t\n[SERVER]\nDSPORT=%2\n",
                        kPathError},
-        RefusedIniCase{"no_path_key", "[DATABASEPATH]\nFILE=%1\n[SERVER]\nDSPORT=%2\n",
-                       kPathError},
+        RefusedIniCase{"no_path_key", "[DATABASEPATH]\nFILE=%1\n[SERVER]\nDSPORT=%2\n", kPathError},
         RefusedIniCase{"path_only_in_repeated_section",
                        "[DATABASEPATH]\n[SERVER]\nDSPORT=%2\n[DATABASEPATH]\nPATH=%1\n",
                        kPathError},
@@ -105,8 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedIniCase{"letters_port", "[DATABASEPATH]\nPATH=%1\n[SERVER]\nDSPORT=abc\n",
                        kPortError},
         RefusedIniCase{"empty_port", "[DATABASEPATH]\nPATH=%1\n[SERVER]\nDSPORT=\n", kPortError},
-        RefusedIniCase{"no_port_key", "[DATABASEPATH]\nPATH=%1\n[SERVER]\nPORT=%2\n",
-                       kPortError},
+        RefusedIniCase{"no_port_key", "[DATABASEPATH]\nPATH=%1\n[SERVER]\nPORT=%2\n", kPortError},
         RefusedIniCase{"port_with_unit", "[DATABASEPATH]\nPATH=%1\n[SERVER]\nDSPORT=%2tcp\n",
                        kPortError}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -157,8 +156,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "TresoriaServer.ini"},
         AcceptedIniCase{"lower_case_sections_and_keys_crlf_comments",
                         [](const QString& path, int port) {
-                          return QStringLiteral("; written by hand\r\n[databasepath]\r\npath=%1\r\n"
-                                                "\r\n[Server]\r\n;DSPORT=1\r\ndsport=%2\r\n")
+                          return QStringLiteral(
+                                     "; written by hand\r\n[databasepath]\r\npath=%1\r\n"
+                                     "\r\n[Server]\r\n;DSPORT=1\r\ndsport=%2\r\n")
                               .arg(path)
                               .arg(port)
                               .toUtf8();
@@ -166,8 +166,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "TresoriaServer.ini"},
         AcceptedIniCase{"blanks_around_equals_path_and_headers",
                         [](const QString& path, int port) {
-                          return QStringLiteral("  [ DATABASEPATH ]  \n\tPATH   =   %1   \n"
-                                                "[SERVER]\n DSPORT = %2 \n")
+                          return QStringLiteral(
+                                     "  [ DATABASEPATH ]  \n\tPATH   =   %1   \n"
+                                     "[SERVER]\n DSPORT = %2 \n")
                               .arg(path)
                               .arg(port)
                               .toUtf8();
@@ -175,9 +176,10 @@ INSTANTIATE_TEST_SUITE_P(
                         "TresoriaServer.ini"},
         AcceptedIniCase{"first_of_repeated_section_and_key_counts",
                         [](const QString& path, int port) {
-                          return QStringLiteral("[DATABASEPATH]\nPATH=%1\nPATH=/elsewhere/X.DB3\n"
-                                                "[SERVER]\nDSPORT=%2\n[SERVER]\nDSPORT=1\n"
-                                                "[DATABASEPATH]\nPATH=/nowhere/Y.DB3\n")
+                          return QStringLiteral(
+                                     "[DATABASEPATH]\nPATH=%1\nPATH=/elsewhere/X.DB3\n"
+                                     "[SERVER]\nDSPORT=%2\n[SERVER]\nDSPORT=1\n"
+                                     "[DATABASEPATH]\nPATH=/nowhere/Y.DB3\n")
                               .arg(path)
                               .arg(port)
                               .toUtf8();
@@ -195,7 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
         AcceptedIniCase{"utf16_bom",
                         [](const QString& path, int port) {
                           return Utf16LeWithBom(
-                              QStringLiteral("[DATABASEPATH]\r\nPATH=%1\r\n[SERVER]\r\nDSPORT=%2\r\n")
+                              QStringLiteral(
+                                  "[DATABASEPATH]\r\nPATH=%1\r\n[SERVER]\r\nDSPORT=%2\r\n")
                                   .arg(path)
                                   .arg(port));
                         },
@@ -266,7 +269,8 @@ TEST_F(ManagerTest, PauseAndContinueStopAndRestartTheListenerWithoutLogging) {
   EXPECT_TRUE(manager_.DoContinue());
   EXPECT_EQ(logTexts(), before);
   EXPECT_EQ(connect(), QString());
-  EXPECT_TRUE(logTexts().last().startsWith(QStringLiteral("Connection from IP address = 127.0.0.1:")));
+  EXPECT_TRUE(
+      logTexts().last().startsWith(QStringLiteral("Connection from IP address = 127.0.0.1:")));
   EXPECT_TRUE(events_.texts().isEmpty());
 
   manager_.DoStop();

@@ -93,10 +93,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadFrameCase{"unknown_type", false, Header(99, 0)},
         BadFrameCase{"huge_login", false, Header(1, 1u << 30)},
-        BadFrameCase{"call_before_login", false,
-                     Header(2, 5) + QByteArray("hello")},
+        BadFrameCase{"call_before_login", false, Header(2, 5) + QByteArray("hello")},
         BadFrameCase{"malformed_login", false,
-                     Header(1, 8) + QByteArray("\x00\x00\x00\x09" "abcd", 8)},
+                     Header(1, 8) + QByteArray("\x00\x00\x00\x09"
+                                               "abcd",
+                                               8)},
         BadFrameCase{"text_over_limit", true,
                      Header(2, 33) + QByteArray("TTresoriaServerMethods.EchoString") +
                          Header(3, wire::kMaxTextBytes + 1)},
@@ -104,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
                      Header(2, 34) + QByteArray("TTresoriaServerMethods.PutDatabase") +
                          Header(4, wire::kMaxChunkBytes + 1)},
         BadFrameCase{"text_where_a_call_belongs", true, Header(3, 2) + QByteArray("hi")},
-        BadFrameCase{"echo_without_its_text", true,
-                     Header(2, 33) + QByteArray("TTresoriaServerMethods.EchoString") +
-                         Header(6, 0)}),
+        BadFrameCase{
+            "echo_without_its_text", true,
+            Header(2, 33) + QByteArray("TTresoriaServerMethods.EchoString") + Header(6, 0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ServerTest, UnknownMethodIsAnErrorTextAndTheConnectionGoesOn) {

@@ -1,0 +1,172 @@
+#include "ServerTestSupport.h"
+
+#include "FrameChannel.h"
+#include "TlsSetup.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSslSocket>
+#include <QThread>
+
+#include <sys/stat.h>
+#include <unistd.h>
+#include <algorithm>
+#include <csignal>
+
+namespace tresoria::server::test {
+namespace {
+
+// The size of a file that the process holds open in `folder` besides the
+// database: the put's temporary file, which has no name until it is complete.
+qint64 ReceivingFileSize(qint64 pid, const QString& folder) {
+  const QDir fds(QStringLiteral("/proc/%1/fd").arg(pid));
+  for (const QString& fd : fds.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    char link[4096] = {};
+    const ssize_t length =
+        ::readlink(QFile::encodeName(fds.filePath(fd)).constData(), link, sizeof link - 1);
+    const QString target = QFile::decodeName(QByteArray(link, std::max<ssize_t>(length, 0)));
+    if (target.startsWith(folder + QLatin1Char('/')) && !target.endsWith(QLatin1String(".DB3"))) {
+      struct stat info {};
+      return ::stat(QFile::encodeName(fds.filePath(fd)).constData(), &info) == 0 ? info.st_size : 0;
+    }
+  }
+  return 0;
+}
+
+// The real program in a folder of its own with its INI file, as an administrator
+// sets it up; signals reach it as systemd would send them.
+class DaemonProcessTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QDir().mkpath(programFolder_);
+    const QString program = QDir(programFolder_).filePath(QStringLiteral("TresoriaServer"));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TRESORIA_SERVER_PROGRAM), program));
+    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    MakeServerDatabase(databasePath_, kUser, kPassword, QStringLiteral("server"));
+    WriteBytes(QDir(programFolder_).filePath(QStringLiteral("TresoriaServer.ini")),
+               QStringLiteral("[DATABASEPATH]\nPATH=%1\n[SERVER]\nDSPORT=%2\n")
+                   .arg(databasePath_)
+                   .arg(port_)
+                   .toUtf8());
+    process_.setProgram(program);
+    process_.setProcessChannelMode(QProcess::ForwardedChannels);
+    process_.start();
+    ASSERT_TRUE(process_.waitForStarted(5000));
+    ASSERT_TRUE(
+        waitForLog(QStringLiteral("TresoriaServer is started and waiting for requests on port: ") +
+                   QString::number(port_)));
+  }
+
+  void TearDown() override {
+    if (process_.state() != QProcess::NotRunning) {
+      process_.kill();
+      process_.waitForFinished(5000);
+    }
+  }
+
+  QStringList logTexts() const {
+    return LogTexts(QDir(programFolder_).filePath(QStringLiteral("TresoriaServer.log")));
+  }
+  bool waitForLog(const QString& text) const {
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 10000) {
+      if (logTexts().contains(text)) {
+        return true;
+      }
+      QThread::msleep(20);
+    }
+    return false;
+  }
+  void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
+  QString connect(wire::RemoteClient& client) {
+    return client.connectToServer(QStringLiteral("127.0.0.1"), port_, kUser, kPassword,
+                                  kPassphrase);
+  }
+  QString tryConnect() {
+    wire::RemoteClient client;
+    return connect(client);
+  }
+  // Retries briefly: a signal is handled a moment after it is sent.
+  bool connectsWithin(bool expected) {
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      if (tryConnect().isEmpty() == expected) {
+        return true;
+      }
+      QThread::msleep(50);
+    }
+    return false;
+  }
+
+  QTemporaryDir dir_;
+  QString programFolder_ = dir_.filePath(QStringLiteral("program folder"));
+  QString databasePath_ = dir_.filePath(QStringLiteral("data/TRESORIA.DB3"));
+  int port_ = FreePort();
+  QProcess process_;
+};
+
+TEST_F(DaemonProcessTest, PausesContinuesAndStopsOnSignals) {
+  ASSERT_EQ(tryConnect(), QString());
+
+  signal(SIGUSR1);
+  EXPECT_TRUE(connectsWithin(false));
+  signal(SIGUSR2);
+  EXPECT_TRUE(connectsWithin(true));
+  for (const QString& text : logTexts()) {
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Connection from IP address = ")) ||
+                text.startsWith(QStringLiteral("TresoriaServer is started")))
+        << text.toStdString();
+  }
+
+  signal(SIGTERM);
+  ASSERT_TRUE(process_.waitForFinished(10000));
+  EXPECT_EQ(process_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process_.exitCode(), 0);
+}
+
+TEST_F(DaemonProcessTest, KilledInTheMiddleOfAPutLeavesThePreviousFile) {
+  const QByteArray before = ReadBytes(databasePath_);
+  const QString folder = QFileInfo(databasePath_).absolutePath();
+
+  // A client that sends the first part of a put and then holds on.
+  QSslSocket socket;
+  wire::PrepareTlsSocket(socket, wire::DerivePreSharedKey(kPassphrase));
+  socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(port_),
+                                QStringLiteral("127.0.0.1"));
+  ASSERT_TRUE(socket.waitForEncrypted(5000));
+  wire::FrameChannel channel(socket, std::chrono::seconds(5));
+  channel.write(wire::FrameType::Login, wire::EncodeLogin(kUser, kPassword));
+  channel.flush();
+  channel.expect(wire::FrameType::Ok);
+  channel.write(wire::FrameType::Call, "TTresoriaServerMethods.PutDatabase");
+  const QByteArray chunk(wire::kMaxChunkBytes, '\x33');
+  for (int i = 0; i < 20; ++i) {
+    channel.write(wire::FrameType::Chunk, chunk);
+  }
+  channel.flush();
+
+  qint64 seen = 0;
+  QElapsedTimer timer;
+  timer.start();
+  while (seen < 20 * chunk.size() && timer.elapsed() < 10000) {
+    seen = ReceivingFileSize(process_.processId(), folder);
+    QThread::msleep(10);
+  }
+  ASSERT_EQ(seen, 20 * chunk.size()) << "the server did not receive the first part";
+  signal(SIGKILL);
+  process_.waitForFinished(5000);
+  EXPECT_EQ(process_.state(), QProcess::NotRunning);
+
+  EXPECT_EQ(ReadBytes(databasePath_), before);
+  EXPECT_EQ(MarkerOf(databasePath_), QStringLiteral("server"));
+  // The partial file had no name, so nothing is left behind.
+  EXPECT_EQ(
+      QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+      (QStringList{QStringLiteral("TRESORIA.DB3"), QStringLiteral("TRESORIA.KEY"),
+                   QStringLiteral("Tresoria")}));
+}
+
+}  // namespace
+}  // namespace tresoria::server::test
