@@ -36,7 +36,8 @@ ListQuery QueryFor(RecordKind kind) {
 // One grouped count for all cards instead of one query per card.
 QHash<std::int64_t, std::int64_t> SubscriptionCounts(db::Connection& connection) {
   QHash<std::int64_t, std::int64_t> counts;
-  db::Statement query(connection, QStringLiteral("select CARDID, count(ID) as CountSubs from "
+  // ID is never NULL, so count(*) counts what count(ID) would, from the index alone.
+  db::Statement query(connection, QStringLiteral("select CARDID, count(*) as CountSubs from "
                                                  "CARDSUBSCRIPTION group by CARDID"));
   while (query.next()) {
     counts.insert(query.integer(0), query.integer(1));
