@@ -3,7 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${BUILD_DIR:-$root/build}"
-cmake --build "$build" --target tresoria_bench tresoria_bench_lists >/dev/null
+cmake --build "$build" --target tresoria_bench tresoria_bench_lists tresoria_bench_server >/dev/null
 bench="$build/bench/tresoria_bench"
 
 "$bench"
@@ -23,3 +23,6 @@ rm -rf "$runtime"
 sorted=$(printf '%s\n' "${times[@]}" | sort -n)
 printf 'process start to login window shown: %8s ms (median of 5; runs: %s)\n' \
   "$(echo "$sorted" | sed -n 3p)" "${times[*]}"
+
+echo
+"$build/bench/tresoria_bench_server"

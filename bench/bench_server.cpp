@@ -1,0 +1,196 @@
+// Server figures: get and put of a 256 MiB database over TLS on 127.0.0.1 beside a
+// plain loopback TCP copy of the same bytes, the server's peak resident memory,
+// and logins per second with 8 clients. The server is the real program.
+
+#include "Database.h"
+#include "KeyFile.h"
+#include "LocalDatabase.h"
+#include "RemoteClient.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <atomic>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+const QString kPassphrase = QStringLiteral("BenchPassPhrase123456789");
+const QString kUser = QStringLiteral("bench");
+const QString kPassword = QStringLiteral("bench-password");
+constexpr qint64 kMiB = 1024 * 1024;
+
+void MakeDatabase(const QString& path, int mebibytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile key(tresoria::KeyFilePathFor(path));
+  key.open(QIODevice::WriteOnly);
+  key.write(kPassphrase.toUtf8() + '\n');
+  key.close();
+  tresoria::db::Connection connection;
+  tresoria::db::OpenLocalDatabase(connection, path, kPassphrase);
+  connection.exec(QStringLiteral("INSERT INTO MASTERPASSWORD (pass, USERNAME, PASSWORD) "
+                                 "VALUES ('x', '%1', '%2')")
+                      .arg(kUser, kPassword));
+  connection.exec(QStringLiteral("CREATE TABLE PAD (DATA BLOB)"));
+  connection.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+  while (QFileInfo(path).size() + kMiB < mebibytes * kMiB) {
+    connection.exec(QStringLiteral("INSERT INTO PAD VALUES (randomblob(1000000))"));
+  }
+}
+
+qint64 PeakResidentKiB(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) {
+    return -1;
+  }
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) {
+      return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+  }
+  return -1;
+}
+
+// The same bytes over a plain TCP connection on 127.0.0.1, into a file.
+double PlainCopySeconds(const QString& source, const QString& target) {
+  QTcpServer server;
+  server.listen(QHostAddress::LocalHost, 0);
+  const quint16 port = server.serverPort();
+  QElapsedTimer timer;
+  timer.start();
+  std::thread sender([&source, port] {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.waitForConnected(5000);
+    QFile file(source);
+    file.open(QIODevice::ReadOnly);
+    std::vector<char> block(61440);
+    qint64 got = 0;
+    while ((got = file.read(block.data(), 61440)) > 0) {
+      socket.write(block.data(), got);
+      while (socket.bytesToWrite() > 1024 * 1024) {
+        socket.waitForBytesWritten(1000);
+      }
+    }
+    while (socket.bytesToWrite() > 0) {
+      socket.waitForBytesWritten(1000);
+    }
+    socket.disconnectFromHost();
+  });
+  server.waitForNewConnection(5000);
+  std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+  QFile out(target);
+  out.open(QIODevice::WriteOnly);
+  while (socket->state() == QAbstractSocket::ConnectedState || socket->bytesAvailable() > 0) {
+    if (socket->bytesAvailable() == 0) {
+      socket->waitForReadyRead(1000);
+    }
+    out.write(socket->readAll());
+  }
+  out.close();
+  sender.join();
+  return timer.elapsed() / 1000.0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  const int mebibytes = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 256;
+  QTemporaryDir dir;
+  const QString programFolder = dir.filePath(QStringLiteral("program"));
+  const QString databasePath = dir.filePath(QStringLiteral("data/TRESORIA.DB3"));
+  const QString clientPath = dir.filePath(QStringLiteral("client/TRESORIA.DB3"));
+  QDir().mkpath(programFolder);
+  QFile::copy(QStringLiteral(TRESORIA_SERVER_PROGRAM),
+              QDir(programFolder).filePath(QStringLiteral("TresoriaServer")));
+  QFile::setPermissions(QDir(programFolder).filePath(QStringLiteral("TresoriaServer")),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+  std::printf("making two %d MiB databases...\n", mebibytes);
+  MakeDatabase(databasePath, mebibytes);
+  MakeDatabase(clientPath, mebibytes);
+  const double size = QFileInfo(databasePath).size() / double(kMiB);
+
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  const int port = probe.serverPort();
+  probe.close();
+  QFile ini(QDir(programFolder).filePath(QStringLiteral("TresoriaServer.ini")));
+  ini.open(QIODevice::WriteOnly);
+  ini.write(QStringLiteral("[DATABASEPATH]\nPATH=%1\n[SERVER]\nDSPORT=%2\n")
+                .arg(databasePath)
+                .arg(port)
+                .toUtf8());
+  ini.close();
+  QProcess server;
+  server.start(QDir(programFolder).filePath(QStringLiteral("TresoriaServer")), {});
+  server.waitForStarted();
+  QThread::msleep(500);
+  const qint64 startKiB = PeakResidentKiB(server.processId());
+
+  const double plain = PlainCopySeconds(databasePath, dir.filePath(QStringLiteral("plain.bin")));
+
+  tresoria::wire::RemoteClient client;
+  const QString login =
+      client.connectToServer(QStringLiteral("127.0.0.1"), port, kUser, kPassword, kPassphrase);
+  if (!login.isEmpty()) {
+    std::printf("login failed: %s\n", qPrintable(login));
+    return 1;
+  }
+  QElapsedTimer timer;
+  timer.start();
+  const QString got = client.GetDatabase(dir.filePath(QStringLiteral("got.DB3")));
+  const double getSeconds = timer.elapsed() / 1000.0;
+  const qint64 afterGetKiB = PeakResidentKiB(server.processId());
+  timer.restart();
+  const QString put = client.PutDatabase(clientPath);
+  const double putSeconds = timer.elapsed() / 1000.0;
+  const qint64 afterPutKiB = PeakResidentKiB(server.processId());
+  client.close();
+
+  std::printf("database size:                 %8.1f MiB\n", size);
+  std::printf("plain loopback TCP copy:       %8.1f MiB/s\n", size / plain);
+  std::printf("get over TLS:                  %8.1f MiB/s  (%.2f of plain) %s\n", size / getSeconds,
+              plain / getSeconds, qPrintable(got));
+  std::printf("put over TLS (copy+check+sync):%8.1f MiB/s  (%.2f of plain) %s\n", size / putSeconds,
+              plain / putSeconds, qPrintable(put));
+  std::printf("server peak resident memory:   %8.1f MiB at start, %.1f after get, %.1f after put\n",
+              startKiB / 1024.0, afterGetKiB / 1024.0, afterPutKiB / 1024.0);
+
+  std::atomic_int logins{0};
+  std::atomic_bool stop{false};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < 8; ++c) {
+    clients.emplace_back([&] {
+      while (!stop) {
+        tresoria::wire::RemoteClient one;
+        if (one.connectToServer(QStringLiteral("127.0.0.1"), port, kUser, kPassword, kPassphrase)
+                .isEmpty()) {
+          ++logins;
+        }
+      }
+    });
+  }
+  timer.restart();
+  QThread::sleep(5);
+  stop = true;
+  for (std::thread& c : clients) {
+    c.join();
+  }
+  std::printf("logins with 8 clients:         %8.1f per second\n",
+              logins / (timer.elapsed() / 1000.0));
+
+  server.terminate();
+  server.waitForFinished(10000);
+  return 0;
+}
