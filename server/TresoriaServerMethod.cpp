@@ -43,8 +43,7 @@ std::unique_ptr<QTemporaryFile> Receive(const BlockReader& str, const QString& d
       throw db::DatabaseError(
           QStringLiteral("The received database exceeds the limit of %1 bytes.").arg(limit));
     }
-    // Handed to the system block by block: the file's own buffer would keep it all.
-    if (got > 0 && (file->write(block.data(), got) != got || !file->flush())) {
+    if (got > 0 && file->write(block.data(), got) != got) {
       throw db::DatabaseError(
           QStringLiteral("Cannot write the received database: %1").arg(file->errorString()));
     }
