@@ -1,6 +1,7 @@
 // Record-list figures: a fill of 20,000 records per kind beside the bare
 // SELECT of the same rows, and one search step over 20,000 rows.
 
+#include "BenchSupport.h"
 #include "Database.h"
 #include "Formats.h"
 #include "LocalDatabase.h"
@@ -25,18 +26,6 @@ using tresoria::db::Statement;
 
 constexpr int kRecords = 20000;
 constexpr int kSubscriptions = 100000;
-
-double MedianMs(int runs, const std::function<void()>& work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    times.push_back(timer.nsecsElapsed() / 1e6);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 QString Word(QRandomGenerator& random, int length) {
   QString word;

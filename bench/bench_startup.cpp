@@ -1,6 +1,7 @@
 // Start-up figures: opening the database in its three situations, the login
 // check, and (with --login-window) the moment the login window is on screen.
 
+#include "BenchSupport.h"
 #include "ClientApplication.h"
 #include "Database.h"
 #include "Dialogs.h"
@@ -26,19 +27,6 @@ namespace {
 using tresoria::db::Connection;
 
 constexpr auto kPassphrase = "bench-pass-phrase-01234";
-
-double MedianMs(int runs, const std::function<void()>& prepare, const std::function<void()>& work) {
-  std::vector<double> times;
-  for (int i = 0; i < runs; ++i) {
-    prepare();
-    QElapsedTimer timer;
-    timer.start();
-    work();
-    times.push_back(timer.nsecsElapsed() / 1e6);
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
-}
 
 void Require(const QString& result) {
   if (result != QLatin1String("OK")) {
@@ -72,17 +60,16 @@ int DatabaseFigures() {
   const QString path = dir.filePath(QStringLiteral("TRESORIA.DB3"));
 
   const double created = MedianMs(
-      9, [&] { QFile::remove(path); },
+      9,
       [&] {
         Connection db;
         Require(tresoria::db::OpenLocalDatabase(db, path, passphrase));
-      });
-  const double upToDate = MedianMs(
-      9, [] {},
-      [&] {
-        Connection db;
-        Require(tresoria::db::OpenLocalDatabase(db, path, passphrase));
-      });
+      },
+      [&] { QFile::remove(path); });
+  const double upToDate = MedianMs(9, [&] {
+    Connection db;
+    Require(tresoria::db::OpenLocalDatabase(db, path, passphrase));
+  });
 
   QFile::remove(path);
   MakePlainFile(path, 50LL * 1024 * 1024);

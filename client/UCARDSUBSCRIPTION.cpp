@@ -3,6 +3,7 @@
 #include "AndroidFunctions.h"
 #include "Database.h"
 #include "Dialogs.h"
+#include "FormHelpers.h"
 #include "UPasswordMain.h"
 #include "UView.h"
 
@@ -194,9 +195,7 @@ QString TFrmCARDSUBSCRIPTION::CardName() const {
 void TFrmCARDSUBSCRIPTION::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(context_.forms.FrmPasswordMain->frameGeometry().center());
-    move(frame.topLeft());
+    CentreOver(*this, *context_.forms.FrmPasswordMain);
     FormShow();
   }
 }

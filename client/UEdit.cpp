@@ -3,6 +3,7 @@
 #include "AndroidFunctions.h"
 #include "Database.h"
 #include "Dialogs.h"
+#include "FormHelpers.h"
 #include "Icons.h"
 #include "UPasswordMain.h"
 
@@ -124,7 +125,7 @@ TFrmEdit::TFrmEdit(ClientContext& context) : context_(context) {
   FieldsLayout.setRowStretch(row - 1, 1);
   EdCardHolder.setMaxLength(300);
   EdNotes.setTabChangesFocus(true);
-  connect(&EdNotes, &QPlainTextEdit::textChanged, this, &TFrmEdit::LimitNotes);
+  LimitTyping(EdNotes, notesLimit_);
 
   SetUpIconButton(SBBrowse, Icon::Browse, QStringLiteral("Browse"));
   SetUpIconButton(SpeedButton1, Icon::Save, QStringLiteral("Save"));
@@ -144,9 +145,7 @@ TFrmEdit::TFrmEdit(ClientContext& context) : context_(context) {
 void TFrmEdit::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(context_.forms.FrmPasswordMain->frameGeometry().center());
-    move(frame.topLeft());
+    CentreOver(*this, *context_.forms.FrmPasswordMain);
     FormShow();
   }
 }
@@ -189,15 +188,6 @@ void TFrmEdit::ShowFields(const EditFields& fields) {
   ShowText(EdCardHolder, fields.cardHolder, 300);
   notesLimit_ = std::max<int>(kNotesLimit, static_cast<int>(fields.notes.size()));
   EdNotes.setPlainText(fields.notes);
-}
-
-void TFrmEdit::LimitNotes() {
-  const QString text = EdNotes.toPlainText();
-  if (text.size() > notesLimit_) {
-    const QSignalBlocker blocker(EdNotes);
-    EdNotes.setPlainText(text.left(notesLimit_));
-    EdNotes.moveCursor(QTextCursor::End);
-  }
 }
 
 EditFields TFrmEdit::TypedFields() const {

@@ -61,11 +61,10 @@ class TFrmEdit final : public QDialog {
   void ShowFields(const EditFields& fields);
   EditFields TypedFields() const;
   QWidget& FieldWidget(EditField field);
-  void LimitNotes();
 
   ClientContext& context_;
   RecordKind kind_ = RecordKind::Web;
-  int notesLimit_ = 0;
+  int notesLimit_ = 500;
 };
 
 }  // namespace tresoria

@@ -5,6 +5,7 @@
 #include "Database.h"
 #include "Dialogs.h"
 #include "EditRecord.h"
+#include "FormHelpers.h"
 #include "Icons.h"
 #include "UPasswordMain.h"
 
@@ -32,19 +33,8 @@ constexpr std::array<std::pair<const char*, int>, 12> kComputerFields{{{"Name:",
                                                                        {"WiFi:", 500},
                                                                        {"OS:", 500}}};
 
+constexpr int kNotesLimit = 500;
 const QString kNothingEntered = QStringLiteral("You did n\u043Et enter anything!");
-
-// A memo that refuses typing past `limit` characters.
-void LimitMemo(QPlainTextEdit& memo, int limit) {
-  QObject::connect(&memo, &QPlainTextEdit::textChanged, &memo, [&memo, limit] {
-    const QString text = memo.toPlainText();
-    if (text.size() > limit) {
-      const QSignalBlocker blocker(memo);
-      memo.setPlainText(text.left(limit));
-      memo.moveCursor(QTextCursor::End);
-    }
-  });
-}
 
 // Adds a captioned field; the layout's widget owns the caption.
 void AddRow(QGridLayout& grid, const QString& caption, QWidget& field, const QFont& font) {
@@ -141,7 +131,7 @@ TFrmEditComputer::TFrmEditComputer(ClientContext& context) : context_(context) {
   TabPCWebLayout.addWidget(&WebBar);
 
   for (QPlainTextEdit* memo : {&EdNotes, &EdNotesIP, &EdNotesWeb}) {
-    LimitMemo(*memo, 500);
+    LimitTyping(*memo, kNotesLimit);
     memo->setTabChangesFocus(true);
   }
 
@@ -173,9 +163,7 @@ std::array<QLineEdit*, 12> TFrmEditComputer::ComputerEdits() {
 void TFrmEditComputer::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(context_.forms.FrmPasswordMain->frameGeometry().center());
-    move(frame.topLeft());
+    CentreOver(*this, *context_.forms.FrmPasswordMain);
     FormShow();
   }
 }

@@ -1,5 +1,6 @@
 #include "UView.h"
 
+#include "FormHelpers.h"
 #include "Icons.h"
 #include "UPasswordMain.h"
 
@@ -33,9 +34,7 @@ void TFrmView::SpeedButton1Click() {
 void TFrmView::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) {
-    QRect frame = frameGeometry();
-    frame.moveCenter(context_.forms.FrmPasswordMain->frameGeometry().center());
-    move(frame.topLeft());
+    CentreOver(*this, *context_.forms.FrmPasswordMain);
   }
 }
 
