@@ -1,6 +1,7 @@
 // Server figures: get and put of a 256 MiB database over TLS on 127.0.0.1 beside a
 // plain loopback TCP copy of the same bytes, the server's peak resident memory,
 // and logins per second with 8 clients. The server is the real program.
+// Arguments: database size in MiB (256), rounds of plain, get and put (3).
 
 #include "Database.h"
 #include "KeyFile.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <thread>
@@ -101,11 +103,17 @@ double PlainCopySeconds(const QString& source, const QString& target) {
   return timer.elapsed() / 1000.0;
 }
 
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int mebibytes = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 256;
+  const int rounds = std::max(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3);
   QTemporaryDir dir;
   const QString programFolder = dir.filePath(QStringLiteral("program"));
   const QString databasePath = dir.filePath(QStringLiteral("data/TRESORIA.DB3"));
@@ -138,8 +146,6 @@ int main(int argc, char** argv) {
   QThread::msleep(500);
   const qint64 startKiB = PeakResidentKiB(server.processId());
 
-  const double plain = PlainCopySeconds(databasePath, dir.filePath(QStringLiteral("plain.bin")));
-
   tresoria::wire::RemoteClient client;
   const QString login =
       client.connectToServer(QStringLiteral("127.0.0.1"), port, kUser, kPassword, kPassphrase);
@@ -147,23 +153,49 @@ int main(int argc, char** argv) {
     std::printf("login failed: %s\n", qPrintable(login));
     return 1;
   }
-  QElapsedTimer timer;
-  timer.start();
-  const QString got = client.GetDatabase(dir.filePath(QStringLiteral("got.DB3")));
-  const double getSeconds = timer.elapsed() / 1000.0;
-  const qint64 afterGetKiB = PeakResidentKiB(server.processId());
-  timer.restart();
-  const QString put = client.PutDatabase(clientPath);
-  const double putSeconds = timer.elapsed() / 1000.0;
+  // Loopback speed swings a lot from run to run, so every round measures the plain
+  // copy right beside its get and put, and the ratios are taken per round.
+  std::vector<double> plainRates, getRates, putRates, getRatios, putRatios;
+  qint64 afterGetKiB = 0;
+  QElapsedTimer sincePut;
+  for (int round = 1; round <= rounds; ++round) {
+    const double plain = PlainCopySeconds(databasePath, dir.filePath(QStringLiteral("plain.bin")));
+    QElapsedTimer timer;
+    timer.start();
+    const QString got = client.GetDatabase(dir.filePath(QStringLiteral("got.DB3")));
+    const double getSeconds = timer.elapsed() / 1000.0;
+    afterGetKiB = std::max(afterGetKiB, PeakResidentKiB(server.processId()));
+    // The dated copy is named to the two-second step: a put sooner would be refused.
+    if (sincePut.isValid() && sincePut.elapsed() < 2100) {
+      QThread::msleep(2100 - sincePut.elapsed());
+    }
+    sincePut.start();
+    timer.restart();
+    const QString put = client.PutDatabase(clientPath);
+    const double putSeconds = timer.elapsed() / 1000.0;
+    if (!got.isEmpty() || !put.isEmpty()) {
+      std::printf("round %d failed: get \"%s\", put \"%s\"\n", round, qPrintable(got),
+                  qPrintable(put));
+      return 1;
+    }
+    plainRates.push_back(size / plain);
+    getRates.push_back(size / getSeconds);
+    putRates.push_back(size / putSeconds);
+    getRatios.push_back(plain / getSeconds);
+    putRatios.push_back(plain / putSeconds);
+    std::printf("round %d: plain %7.1f MiB/s, get %7.1f MiB/s (%.2f), put %7.1f MiB/s (%.2f)\n",
+                round, size / plain, size / getSeconds, plain / getSeconds, size / putSeconds,
+                plain / putSeconds);
+  }
   const qint64 afterPutKiB = PeakResidentKiB(server.processId());
   client.close();
 
-  std::printf("database size:                 %8.1f MiB\n", size);
-  std::printf("plain loopback TCP copy:       %8.1f MiB/s\n", size / plain);
-  std::printf("get over TLS:                  %8.1f MiB/s  (%.2f of plain) %s\n", size / getSeconds,
-              plain / getSeconds, qPrintable(got));
-  std::printf("put over TLS (copy+check+sync):%8.1f MiB/s  (%.2f of plain) %s\n", size / putSeconds,
-              plain / putSeconds, qPrintable(put));
+  std::printf("database size:                 %8.1f MiB, median of %d rounds:\n", size, rounds);
+  std::printf("plain loopback TCP copy:       %8.1f MiB/s\n", Median(plainRates));
+  std::printf("get over TLS:                  %8.1f MiB/s  (%.2f of plain)\n", Median(getRates),
+              Median(getRatios));
+  std::printf("put over TLS (copy+check+sync):%8.1f MiB/s  (%.2f of plain)\n", Median(putRates),
+              Median(putRatios));
   std::printf("server peak resident memory:   %8.1f MiB at start, %.1f after get, %.1f after put\n",
               startKiB / 1024.0, afterGetKiB / 1024.0, afterPutKiB / 1024.0);
 
@@ -181,7 +213,8 @@ int main(int argc, char** argv) {
       }
     });
   }
-  timer.restart();
+  QElapsedTimer timer;
+  timer.start();
   QThread::sleep(5);
   stop = true;
   for (std::thread& c : clients) {
