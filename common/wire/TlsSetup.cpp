@@ -17,6 +17,7 @@ namespace {
 constexpr char kKeyContext[crypto_kdf_CONTEXTBYTES + 1] = "TresWire";
 constexpr std::uint64_t kKeyId = 1;
 constexpr auto kIdentity = "tresoria";
+constexpr qint64 kReadBufferBytes = 1024 * 1024;
 
 }  // namespace
 
@@ -43,6 +44,9 @@ void PrepareTlsSocket(QSslSocket& socket, const QByteArray& preSharedKey) {
                      QSslCipher(QStringLiteral("ECDHE-PSK-CHACHA20-POLY1305"))});
   config.setPeerVerifyMode(QSslSocket::VerifyNone);
   socket.setSslConfiguration(config);
+  // Unbounded, one wait would pull all the system holds for the socket (tens of
+  // MiB on loopback) and keep it three times over while decrypting.
+  socket.setReadBufferSize(kReadBufferBytes);
   QObject::connect(
       &socket, &QSslSocket::preSharedKeyAuthenticationRequired, &socket,
       [preSharedKey](QSslPreSharedKeyAuthenticator* authenticator) {
