@@ -5,13 +5,18 @@
 #include <QSslSocket>
 #include <QtEndian>
 
+#include <cstring>
+
 namespace tresoria::wire {
 
 namespace {
 
 constexpr int kWaitSliceMs = 200;
-// Enough to keep the link busy; a bounded amount whatever the stream's size.
-constexpr qint64 kMaxQueuedBytes = 1024 * 1024;
+// Output is handed on in batches: TLS encrypts and the socket sends a whole batch
+// per wait, instead of a wait per frame once the queue is full. Both marks keep
+// memory bounded whatever the stream's size.
+constexpr qint64 kQueueHighMark = 2 * 1024 * 1024;
+constexpr qint64 kQueueLowMark = 256 * 1024;
 
 // A TLS socket counts what still waits to be encrypted; what is encrypted but
 // not yet handed to the system waits too.
@@ -85,7 +90,7 @@ void FrameChannel::readExactly(char* target, qint64 size) {
   }
 }
 
-Frame FrameChannel::read() {
+FrameChannel::Header FrameChannel::readHeader() {
   char header[kHeaderSize];
   readExactly(header, kHeaderSize);
   const auto type = static_cast<std::uint8_t>(header[0]);
@@ -95,10 +100,15 @@ Frame FrameChannel::read() {
     throw WireError(
         QStringLiteral("A frame of %1 bytes exceeds the limit of %2.").arg(length).arg(limit));
   }
+  return {static_cast<FrameType>(type), length};
+}
+
+Frame FrameChannel::read() {
+  const Header header = readHeader();
   Frame frame;
-  frame.type = static_cast<FrameType>(type);
-  frame.payload.resize(length);
-  readExactly(frame.payload.data(), length);
+  frame.type = header.type;
+  frame.payload.resize(header.length);
+  readExactly(frame.payload.data(), header.length);
   return frame;
 }
 
@@ -135,6 +145,15 @@ void FrameChannel::waitForOutput(qint64 allowedQueued) {
   }
 }
 
+void FrameChannel::queue(const char* frame, qint64 size) {
+  if (socket_.write(frame, size) != size) {
+    throw WireError(socket_.errorString());
+  }
+  if (Queued(socket_) > kQueueHighMark) {
+    waitForOutput(kQueueLowMark);
+  }
+}
+
 void FrameChannel::write(FrameType type, QByteArrayView payload) {
   const auto length = static_cast<std::uint64_t>(payload.size());
   if (length > MaxPayload(static_cast<std::uint8_t>(type))) {
@@ -142,12 +161,28 @@ void FrameChannel::write(FrameType type, QByteArrayView payload) {
                         .arg(FrameTypeName(type))
                         .arg(length));
   }
+  // Header and payload in one write: apart, the header would be a TLS record of
+  // its own.
+  scratch_.resize(kHeaderSize + payload.size());
   const QByteArray header = EncodeHeader(type, static_cast<std::uint32_t>(length));
-  if (socket_.write(header) != header.size() ||
-      (length > 0 && socket_.write(payload.data(), payload.size()) != payload.size())) {
-    throw WireError(socket_.errorString());
+  std::memcpy(scratch_.data(), header.constData(), kHeaderSize);
+  if (length > 0) {
+    std::memcpy(scratch_.data() + kHeaderSize, payload.data(), payload.size());
   }
-  waitForOutput(kMaxQueuedBytes);
+  queue(scratch_.constData(), scratch_.size());
+  if (scratch_.capacity() > 64 * 1024) {
+    scratch_ = QByteArray();  // a long text frame need not stay allocated
+  }
+}
+
+void FrameChannel::writeChunk(char* frame, qint64 payloadSize) {
+  if (payloadSize < 0 || payloadSize > kMaxChunkBytes) {
+    throw WireError(QStringLiteral("A stream chunk of %1 bytes is too long to send.")
+                        .arg(payloadSize));
+  }
+  const QByteArray header = EncodeHeader(FrameType::Chunk, static_cast<std::uint32_t>(payloadSize));
+  std::memcpy(frame, header.constData(), kHeaderSize);
+  queue(frame, kHeaderSize + payloadSize);
 }
 
 void FrameChannel::writeText(const QString& text) {

@@ -25,9 +25,20 @@ class FrameChannel {
   Frame read();
   // Reads one frame and insists on its type.
   Frame expect(FrameType type);
+  // The header alone, checked against its type's limit; the caller then reads
+  // exactly `length` payload bytes with readPayload, in as many pieces as it likes.
+  struct Header {
+    FrameType type;
+    std::uint32_t length;
+  };
+  Header readHeader();
+  void readPayload(char* target, qint64 size) { readExactly(target, size); }
 
   // Queues a frame; waits while too much is queued, so memory stays bounded.
   void write(FrameType type, QByteArrayView payload = {});
+  // The same for a chunk whose payload already follows kHeaderSize free bytes at
+  // `frame`, which this fills: the frame goes out without another copy.
+  void writeChunk(char* frame, qint64 payloadSize);
   void writeText(const QString& text);
   // Waits until everything queued has left.
   void flush();
@@ -37,12 +48,14 @@ class FrameChannel {
  private:
   void readExactly(char* target, qint64 size);
   void waitForInput();
+  void queue(const char* frame, qint64 size);
   void waitForOutput(qint64 allowedQueued);
   void checkStop() const;
 
   QAbstractSocket& socket_;
   std::chrono::milliseconds idleLimit_;
   const std::atomic_bool* stopRequested_;
+  QByteArray scratch_;
 };
 
 QString FrameTypeName(FrameType type);

@@ -3,7 +3,6 @@
 #include <QIODevice>
 
 #include <algorithm>
-#include <cstring>
 #include <vector>
 
 namespace tresoria::wire {
@@ -11,10 +10,14 @@ namespace tresoria::wire {
 IncomingStream::IncomingStream(FrameChannel& channel, std::int64_t limit)
     : channel_(channel), limit_(limit) {}
 
-bool IncomingStream::fetch() {
+void IncomingStream::checkIntact() const {
   if (broken_) {
     throw WireError(QStringLiteral("The stream broke off."));
   }
+}
+
+bool IncomingStream::fetch() {
+  checkIntact();
   try {
     return fetchFrame();
   } catch (const WireError&) {
@@ -27,60 +30,79 @@ bool IncomingStream::fetchFrame() {
   if (ended_) {
     return false;
   }
-  Frame frame = channel_.read();
-  if (frame.type == FrameType::StreamEnd) {
+  const FrameChannel::Header header = channel_.readHeader();
+  if (header.type == FrameType::StreamEnd) {
     ended_ = true;
     return false;
   }
-  if (frame.type == FrameType::Error) {
-    throw RemoteError(QString::fromUtf8(frame.payload));
+  if (header.type == FrameType::Error) {
+    QByteArray message(header.length, '\0');
+    channel_.readPayload(message.data(), message.size());
+    throw RemoteError(QString::fromUtf8(message));
   }
-  if (frame.type != FrameType::Chunk) {
+  if (header.type != FrameType::Chunk) {
     throw WireError(
-        QStringLiteral("Expected a stream chunk, got a %1 frame.").arg(FrameTypeName(frame.type)));
+        QStringLiteral("Expected a stream chunk, got a %1 frame.").arg(FrameTypeName(header.type)));
   }
-  received_ += frame.payload.size();
+  received_ += header.length;
   if (received_ > limit_) {
     throw WireError(QStringLiteral("The stream exceeds the limit of %1 bytes.").arg(limit_));
   }
-  pending_ = std::move(frame.payload);
-  offset_ = 0;
+  remaining_ = header.length;
   return true;
 }
 
 qint64 IncomingStream::read(char* target, qint64 size) {
+  checkIntact();
   qint64 done = 0;
   while (done < size) {
-    if (offset_ == pending_.size() && !fetch()) {
+    if (remaining_ == 0 && !fetch()) {
       break;
     }
-    const qint64 take = std::min<qint64>(size - done, pending_.size() - offset_);
-    std::memcpy(target + done, pending_.constData() + offset_, static_cast<size_t>(take));
-    offset_ += take;
+    const qint64 take = std::min<qint64>(size - done, remaining_);
+    try {
+      channel_.readPayload(target + done, take);
+    } catch (const WireError&) {
+      broken_ = true;
+      throw;
+    }
+    remaining_ -= take;
     done += take;
   }
   return done;
 }
 
 void IncomingStream::skipRest() {
-  offset_ = pending_.size();
-  while (fetch()) {
-    offset_ = pending_.size();
-  }
+  checkIntact();
+  std::vector<char> sink(static_cast<size_t>(std::min<std::int64_t>(kMaxChunkBytes, 64 * 1024)));
+  do {
+    while (remaining_ > 0) {
+      const qint64 take = std::min<qint64>(remaining_, static_cast<qint64>(sink.size()));
+      try {
+        channel_.readPayload(sink.data(), take);
+      } catch (const WireError&) {
+        broken_ = true;
+        throw;
+      }
+      remaining_ -= take;
+    }
+  } while (fetch());
 }
 
 std::int64_t SendStream(FrameChannel& channel, QIODevice& source) {
-  std::vector<char> block(kMaxChunkBytes);
+  // Room for the frame header in front, so each chunk goes out without a copy.
+  std::vector<char> frame(kHeaderSize + kMaxChunkBytes);
+  char* const payload = frame.data() + kHeaderSize;
   std::int64_t sent = 0;
   for (;;) {
-    const qint64 got = source.read(block.data(), kMaxChunkBytes);
+    const qint64 got = source.read(payload, kMaxChunkBytes);
     if (got < 0) {
       throw WireError(QStringLiteral("Stream read error: %1").arg(source.errorString()));
     }
     if (got == 0) {
       break;
     }
-    channel.write(FrameType::Chunk, QByteArrayView(block.data(), got));
+    channel.writeChunk(frame.data(), got);
     sent += got;
   }
   channel.write(FrameType::StreamEnd);

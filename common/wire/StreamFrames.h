@@ -1,7 +1,8 @@
 #pragma once
 
 // Byte streams on the wire: chunk frames of at most 61440 bytes, closed by a
-// stream-end frame. Neither side ever holds more than one chunk of a stream.
+// stream-end frame. Neither side ever holds more than one chunk of a stream: the
+// receiver reads chunk payloads straight into the caller's buffer.
 
 #include "FrameChannel.h"
 
@@ -24,18 +25,19 @@ class IncomingStream {
   // Reads and drops what is left, so the channel is ready for the next frame.
   // After a broken stream the channel is out of step: this throws.
   void skipRest();
-  bool atEnd() const { return ended_ && pending_.size() == offset_; }
+  bool atEnd() const { return ended_; }
   std::int64_t received() const { return received_; }
 
  private:
+  void checkIntact() const;
   bool fetch();
   bool fetchFrame();
 
   FrameChannel& channel_;
   std::int64_t limit_;
   std::int64_t received_ = 0;
-  QByteArray pending_;
-  qsizetype offset_ = 0;
+  // Payload bytes of the current chunk not read yet.
+  std::int64_t remaining_ = 0;
   bool ended_ = false;
   bool broken_ = false;
 };
