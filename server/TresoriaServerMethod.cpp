@@ -4,6 +4,7 @@
 #include "DatedCopy.h"
 #include "FileReplace.h"
 #include "FileStamp.h"
+#include "FileWriteback.h"
 #include "ServerContext.h"
 #include "StreamCopy.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <future>
 #include <vector>
 
 namespace tresoria::server {
@@ -24,7 +26,8 @@ QString MessageOf(const std::exception& error) {
 }
 
 // Receives the whole stream into a temporary file in the database's folder, in
-// blocks, so memory stays bounded whatever the size.
+// blocks, so memory stays bounded whatever the size. The disk starts writing
+// while the bytes arrive; the flush before the rename still waits for all of it.
 std::unique_ptr<QTemporaryFile> Receive(const BlockReader& str, const QString& databasePath,
                                         std::int64_t limit) {
   auto file = std::make_unique<QTemporaryFile>(
@@ -33,11 +36,14 @@ std::unique_ptr<QTemporaryFile> Receive(const BlockReader& str, const QString& d
     throw db::DatabaseError(
         QStringLiteral("Cannot create a temporary file: %1").arg(file->errorString()));
   }
+  wire::FileWriteback writeback(file->handle());
+  // One chunk's worth at a time: what has arrived is in the file, not held back.
   std::vector<char> block(kStreamBlockSize);
+  const auto blockSize = static_cast<qint64>(block.size());
   std::int64_t total = 0;
   qint64 got = 0;
   do {
-    got = str(block.data(), kStreamBlockSize);
+    got = str(block.data(), blockSize);
     total += std::max<qint64>(got, 0);
     if (total > limit) {
       throw db::DatabaseError(
@@ -47,7 +53,8 @@ std::unique_ptr<QTemporaryFile> Receive(const BlockReader& str, const QString& d
       throw db::DatabaseError(
           QStringLiteral("Cannot write the received database: %1").arg(file->errorString()));
     }
-  } while (got == kStreamBlockSize);
+    writeback.written(got);
+  } while (got == blockSize);
   if (!file->flush()) {
     throw db::DatabaseError(
         QStringLiteral("Cannot write the received database: %1").arg(file->errorString()));
@@ -102,11 +109,16 @@ QString TTresoriaServerMethods::PutDatabase(const BlockReader& str) const {
     }
     const QString copy = DatedCopyPath(context_.databasePath, stamp);
     context_.log.WriteLog(QStringLiteral("Old database saved to: ") + copy);
-    CopyWithoutOverwrite(context_.databasePath, copy);
+    const std::unique_ptr<UnflushedCopy> saved = CopyWithoutFlush(context_.databasePath, copy);
+    // The copy reaches the disk while the new bytes arrive; it must be there
+    // before the database is replaced. Leaving early still waits for it.
+    std::future<void> savedFlushed =
+        std::async(std::launch::async, [&saved] { saved->flush(); });
 
     std::unique_ptr<QTemporaryFile> received =
         Receive(str, context_.databasePath, context_.limits.maxDatabaseBytes);
     CheckReceivedDatabase(received->fileName(), context_.passphrase);
+    savedFlushed.get();
     ReplaceFile(received->fileName(), context_.databasePath);
     received->setAutoRemove(false);
   } catch (const std::exception& error) {

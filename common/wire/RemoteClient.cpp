@@ -1,5 +1,6 @@
 #include "RemoteClient.h"
 
+#include "FileWriteback.h"
 #include "FrameChannel.h"
 #include "StreamFrames.h"
 #include "TlsSetup.h"
@@ -13,6 +14,8 @@
 namespace tresoria::wire {
 
 namespace {
+
+constexpr qsizetype kFileBlockBytes = 1024 * 1024;
 
 QString MethodName(const char* method) {
   return QString::fromLatin1(kClassName) + QLatin1Char('.') + QString::fromLatin1(method);
@@ -110,13 +113,16 @@ QString RemoteClient::GetDatabase(const QString& path) {
     link.write(FrameType::Call, MethodName("GetDatabase").toUtf8());
     link.write(FrameType::CallEnd);
     IncomingStream stream(link, std::numeric_limits<std::int64_t>::max());
-    QByteArray block(kMaxChunkBytes, '\0');
+    // Fewer, larger writes; the disk starts on them before the commit's flush.
+    QByteArray block(kFileBlockBytes, '\0');
+    FileWriteback writeback(target.handle());
     qint64 got = 0;
     do {
       got = stream.read(block.data(), block.size());
       if (got > 0 && target.write(block.constData(), got) != got) {
         throw WireError(QStringLiteral("Cannot write \"%1\": %2").arg(path, target.errorString()));
       }
+      writeback.written(got);
     } while (got == block.size());
     readCallEnd();
     if (!target.commit()) {
