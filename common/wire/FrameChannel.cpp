@@ -15,7 +15,7 @@ constexpr int kWaitSliceMs = 200;
 // Output is handed on in batches: TLS encrypts and the socket sends a whole batch
 // per wait, instead of a wait per frame once the queue is full. Both marks keep
 // memory bounded whatever the stream's size.
-constexpr qint64 kQueueHighMark = 2 * 1024 * 1024;
+constexpr qint64 kQueueHighMark = 1024 * 1024;
 constexpr qint64 kQueueLowMark = 256 * 1024;
 
 // A TLS socket counts what still waits to be encrypted; what is encrypted but
