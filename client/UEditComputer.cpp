@@ -299,22 +299,29 @@ void TFrmEditComputer::GridWebDblClick() {
   EdNotesWeb.setPlainText(values.value(4));
 }
 
-void TFrmEditComputer::DeleteCurrentRow(QTableView& grid, TextRowsModel& list) {
+bool TFrmEditComputer::DeleteCurrentRow(QTableView& grid, TextRowsModel& list) {
   if (list.rowCount() == 0) {
-    return;
+    return false;
   }
   if (!context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
-    return;
+    return false;
   }
   list.remove(std::max(CurrentRow(grid), 0));
+  return true;
 }
 
+// A deleted row ends the change begun by a double-click: the next Confirm must
+// not overwrite the row that moved into its place.
 void TFrmEditComputer::SBDeleteClick() {
-  DeleteCurrentRow(GridIP, kbmCOMPUTERIP);
+  if (DeleteCurrentRow(GridIP, kbmCOMPUTERIP)) {
+    updIP = false;
+  }
 }
 
 void TFrmEditComputer::SBDeleteWebClick() {
-  DeleteCurrentRow(GridWeb, kbmCOMPUTERPASSWORD);
+  if (DeleteCurrentRow(GridWeb, kbmCOMPUTERPASSWORD)) {
+    updWEB = false;
+  }
 }
 
 void TFrmEditComputer::SBBrowseClick() {

@@ -93,7 +93,8 @@ class TFrmEditComputer final : public QDialog {
   void FormShow();
   void FormClose();
   std::array<QLineEdit*, 12> ComputerEdits();
-  void DeleteCurrentRow(QTableView& grid, TextRowsModel& list);
+  // True when a row was deleted.
+  bool DeleteCurrentRow(QTableView& grid, TextRowsModel& list);
 
   ClientContext& context_;
 };
