@@ -7,7 +7,6 @@
 #include "UPasswordMain.h"
 #include "UView.h"
 
-#include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -100,9 +99,14 @@ void SubscriptionGrid::commitOpenEditor() {
   if (state() != QAbstractItemView::EditingState) {
     return;
   }
-  if (QWidget* editor = QApplication::focusWidget(); editor != nullptr && isAncestorOf(editor)) {
-    commitData(editor);
-    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  // The open cell editor is the visible one on the viewport, whether or not
+  // the window holds the focus.
+  for (QLineEdit* editor : viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
+    if (editor->isVisible()) {
+      commitData(editor);
+      closeEditor(editor, QAbstractItemDelegate::NoHint);
+      return;
+    }
   }
 }
 

@@ -1,0 +1,197 @@
+#include "ComputerRecord.h"
+
+#include "Database.h"
+#include "LocalDatabase.h"
+#include "TestSupport.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+namespace tresoria {
+namespace {
+
+QStringList Fields(const QString& name, const QString& host) {
+  QStringList fields{name, host};
+  for (int i = 2; i < 12; ++i) {
+    fields << QStringLiteral("f%1").arg(i);
+  }
+  return fields << QStringLiteral("notes");
+}
+
+class ComputerRecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_EQ(db::OpenLocalDatabase(connection_,
+                                    dir_.filePath(QString::fromLatin1(db::kDatabaseFileName)),
+                                    QStringLiteral("test passphrase")),
+              "OK");
+    connection_.exec(QStringLiteral(
+        "insert into PCOMPUTER (ID, NAME, HOST, OS) values (1, 'Desk', 'desk.lan', 'Linux'), "
+        "(2, 'Other', 'other.lan', 'BSD');"
+        "insert into COMPUTERIP (RID, NAME, IP, MAC, COMMENT) values "
+        "(1, 'eth0', '10.0.0.1', 'aa', 'c'), (2, 'o-eth0', '10.1.0.1', '', ''), "
+        "(1, 'wlan0', '10.0.0.2', '', '');"
+        "insert into COMPUTERPASSWORD (RID, NAME, URL, user, pass, COMMENT) values "
+        "(2, 'o-admin', 'https://other.lan', 'o', 'p', ''), "
+        "(1, 'admin', 'https://desk.lan', 'root', 'pw', 'n')"));
+  }
+
+  // Every row of the computer tables, IDs included.
+  QStringList snapshot() {
+    QStringList all;
+    for (const char* table : {"PCOMPUTER", "COMPUTERIP", "COMPUTERPASSWORD"}) {
+      db::Statement query(connection_, QStringLiteral("select * from %1 order by ID").arg(table));
+      while (query.next()) {
+        QStringList values{QString::fromLatin1(table)};
+        for (int i = 0; i < query.columnCount(); ++i) {
+          values << (query.isNull(i) ? QStringLiteral("<NULL>") : query.text(i));
+        }
+        all << values.join(QLatin1Char('|'));
+      }
+    }
+    return all;
+  }
+
+  QStringList rows(const QString& sql) {
+    db::Statement query(connection_, sql);
+    QStringList all;
+    while (query.next()) {
+      QStringList values;
+      for (int i = 0; i < query.columnCount(); ++i) {
+        values << query.text(i);
+      }
+      all << values.join(QLatin1Char('|'));
+    }
+    return all;
+  }
+
+  QTemporaryDir dir_;
+  db::Connection connection_;
+};
+
+TEST_F(ComputerRecordTest, ASaveWritesTheChildrenInListOrderAndLeavesOtherComputersAlone) {
+  constexpr auto kOtherChildren =
+      "select ID, RID, NAME, COMMENT from COMPUTERIP where RID = 2 union all "
+      "select ID, RID, NAME, COMMENT from COMPUTERPASSWORD where RID = 2";
+  const QStringList otherBefore = rows(QString::fromLatin1(kOtherChildren));
+
+  ComputerRecord added{Fields(QStringLiteral("New"), QStringLiteral("new.lan")),
+                       {{"z-last-name", "10.0.0.9", "", "first"}, {"a", "10.0.0.8", "m", ""}},
+                       {{"web", "https://new.lan", "u", "p", ""}}};
+  const std::int64_t id = SaveComputer(connection_, added, std::nullopt);
+  EXPECT_EQ(rows(QStringLiteral("select ID from PCOMPUTER where NAME = 'New'")),
+            QStringList{QString::number(id)});
+  const ComputerRecord loaded = LoadComputer(connection_, id);
+  EXPECT_EQ(loaded.fields, added.fields);
+  EXPECT_EQ(loaded.ips, added.ips);
+  EXPECT_EQ(loaded.accounts, added.accounts);
+
+  ComputerRecord desk = LoadComputer(connection_, 1);
+  ASSERT_EQ(desk.ips.size(), 2u);
+  EXPECT_EQ(desk.ips[0].value(0), QStringLiteral("eth0"));
+  desk.fields[0] = QStringLiteral("Desk 2");
+  desk.ips.erase(desk.ips.begin());
+  desk.ips.push_back({"vpn", "10.8.0.1", "", ""});
+  desk.accounts.clear();
+  EXPECT_EQ(SaveComputer(connection_, desk, 1), 1);
+  EXPECT_EQ(rows(QStringLiteral("select NAME, HOST, OS from PCOMPUTER order by ID")),
+            (QStringList{"Desk 2|desk.lan|Linux", "Other|other.lan|BSD", "New|new.lan|f11"}));
+  EXPECT_EQ(rows(QStringLiteral("select NAME, IP from COMPUTERIP where RID = 1 order by ID")),
+            (QStringList{"wlan0|10.0.0.2", "vpn|10.8.0.1"}));
+  EXPECT_EQ(rows(QStringLiteral("select count(*) from COMPUTERPASSWORD where RID = 1")),
+            QStringList{"0"});
+  EXPECT_EQ(rows(QString::fromLatin1(kOtherChildren)), otherBefore);
+}
+
+// The update, the deletion of the old children and their re-insertion are one
+// change: a failure at any step leaves every row as it was.
+TEST_F(ComputerRecordTest, AFailureAtAnyStepOfASaveChangesNothing) {
+  const struct {
+    const char* what;
+    const char* trigger;
+    bool update;
+    const char* message;
+  } cases[] = {
+      {"account insert refused",
+       "before insert on COMPUTERPASSWORD begin select "
+       "raise(abort, 'no accounts'); end",
+       true, "no accounts"},
+      {"second address refused after the first went in",
+       "before insert on COMPUTERIP when new.NAME = 'wlan0' begin select "
+       "raise(fail, 'no wlan'); end",
+       true, "no wlan"},
+      {"old addresses cannot be deleted",
+       "before delete on COMPUTERIP begin select "
+       "raise(abort, 'keep addresses'); end",
+       true, "keep addresses"},
+      {"new computer's account refused",
+       "before insert on COMPUTERPASSWORD begin select "
+       "raise(abort, 'no accounts'); end",
+       false, "no accounts"},
+      {"whole transaction rolled back by the engine",
+       "before insert on COMPUTERIP begin "
+       "select raise(rollback, 'rolled back'); end",
+       false, "rolled back"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    connection_.exec(QStringLiteral("create trigger REFUSE ") + QString::fromLatin1(c.trigger));
+    const QStringList before = snapshot();
+    ComputerRecord record = LoadComputer(connection_, 1);
+    record.fields[2] = QStringLiteral("changed");
+    record.ips.push_back({"extra", "10.0.0.7", "", ""});
+    if (!c.update) {
+      record.fields[0] = QStringLiteral("Brand new");
+    }
+    try {
+      SaveComputer(connection_, record, c.update ? std::optional<std::int64_t>(1) : std::nullopt);
+      ADD_FAILURE() << "saved";
+    } catch (const db::DatabaseError& error) {
+      EXPECT_EQ(error.text(), QString::fromLatin1(c.message));
+    }
+    EXPECT_FALSE(connection_.inTransaction());
+    EXPECT_EQ(snapshot(), before);
+    connection_.exec(QStringLiteral("drop trigger REFUSE"));
+  }
+  // Nothing is left half done: the next save goes through.
+  ComputerRecord record = LoadComputer(connection_, 1);
+  record.fields[2] = QStringLiteral("changed");
+  SaveComputer(connection_, record, 1);
+  EXPECT_EQ(rows(QStringLiteral("select MB from PCOMPUTER where ID = 1")), QStringList{"changed"});
+}
+
+TEST_F(ComputerRecordTest, AClashOnNameAndHostIsRefusedAndWritesNothing) {
+  const QStringList before = snapshot();
+  ComputerRecord copy = LoadComputer(connection_, 1);
+  copy.fields[2] = QStringLiteral("different board");
+  try {
+    SaveComputer(connection_, copy, std::nullopt);
+    ADD_FAILURE() << "saved";
+  } catch (const db::DatabaseError& error) {
+    EXPECT_TRUE(error.text().startsWith(QStringLiteral("UNIQUE constraint failed")))
+        << error.text().toStdString();
+  }
+  EXPECT_EQ(snapshot(), before);
+}
+
+TEST(ComputerFieldsTest, OnlyTheTwelveSingleLineFieldsCount) {
+  QStringList blank(13);
+  EXPECT_TRUE(ComputerFieldsBlank(blank));
+  blank[12] = QStringLiteral("only notes");
+  EXPECT_TRUE(ComputerFieldsBlank(blank));
+  blank[0] = QStringLiteral("  ");
+  blank[5] = QStringLiteral("\t");
+  EXPECT_TRUE(ComputerFieldsBlank(blank));
+  for (int field = 0; field < 12; ++field) {
+    QStringList one(13);
+    one[field] = QStringLiteral("x");
+    EXPECT_FALSE(ComputerFieldsBlank(one)) << field;
+  }
+}
+
+}  // namespace
+}  // namespace tresoria

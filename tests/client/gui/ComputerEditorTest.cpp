@@ -1,0 +1,599 @@
+// The computer editor: its own fields, its two lists of IP addresses and
+// accounts, and the one save that writes them all.
+
+#include "ClientHarness.h"
+#include "UEditComputer.h"
+
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace tresoria::test {
+namespace {
+
+// Rows and texts are compared as UTF-8 strings, so failures print readably.
+using Rows = std::vector<std::string>;
+
+Rows S(const QStringList& texts) {
+  Rows all;
+  for (const QString& text : texts) {
+    all.push_back(text.toStdString());
+  }
+  return all;
+}
+
+const QString kNothingEntered = QString::fromUtf16(u"You did n\u043Et enter anything!");
+const QString kNotSame = QStringLiteral("The password and confirm password are not the same!");
+
+// Desk has three addresses and an account; Other's children sit between them.
+constexpr std::initializer_list<const char*> kTwoComputers = {
+    "insert into PCOMPUTER (ID, NAME, HOST, MB, CPU, RAM, VGA, VGA2, SSD, HDD, LAN, WIFI, OS, "
+    "COMMENT) values (1, 'Desk', 'desk.lan', 'board', 'cpu', '16 GB', 'vga', 'vga2', 'ssd', "
+    "'hdd', 'lan', 'wifi', 'Linux', 'study'), "
+    "(2, 'Other', 'other.lan', 'b2', '', '', '', '', '', '', '', '', 'BSD', '')",
+    "insert into COMPUTERIP (RID, NAME, IP, MAC, COMMENT) values "
+    "(1, 'eth0', '10.0.0.1', 'aa', 'wired'), (2, 'o-eth0', '10.1.0.1', 'bb', ''), "
+    "(1, 'wlan0', '10.0.0.2', 'cc', ''), (1, 'vpn', '10.8.0.1', '', 'tunnel')",
+    "insert into COMPUTERPASSWORD (RID, NAME, URL, user, pass, COMMENT) values "
+    "(1, 'admin', 'https://desk.lan', 'root', 'pw', 'n'), "
+    "(2, 'o-admin', 'https://other.lan', 'o', 'p', '')",
+};
+
+const Rows kDeskAddresses{"eth0|10.0.0.1|aa|wired", "wlan0|10.0.0.2|cc|", "vpn|10.8.0.1||tunnel"};
+const Rows kDeskAccounts{"admin|https://desk.lan|root|pw|n"};
+
+Rows Listed(const TextRowsModel& list) {
+  Rows texts;
+  for (const QStringList& row : list.rows()) {
+    texts.push_back(row.join(QLatin1Char('|')).toStdString());
+  }
+  return texts;
+}
+
+void Click(QAbstractButton& button) {
+  QTest::mouseClick(&button, Qt::LeftButton);
+}
+
+// A widget double-click arrives after the press of its first click.
+void DoubleClickRow(QTableView& grid, int row) {
+  const QPoint at = grid.visualRect(grid.model()->index(row, 0)).center();
+  QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
+}
+
+void AddAddress(TFrmEditComputer& e, const QString& name, const QString& ip,
+                const QString& mac = {}, const QString& notes = {}) {
+  e.PageControl1.setCurrentWidget(&e.TabPCIP);
+  e.EdNameIP.setText(name);
+  e.EdIP.setText(ip);
+  e.EdMAC.setText(mac);
+  e.EdNotesIP.setPlainText(notes);
+  Click(e.ConfPCIP);
+}
+
+void AddAccount(TFrmEditComputer& e, const QString& name, const QString& user,
+                const QString& pass) {
+  e.PageControl1.setCurrentWidget(&e.TabPCWeb);
+  e.EdNamePCWEB.setText(name);
+  e.EDURLPC.clear();
+  e.EdUser.setText(user);
+  e.EdPass.setText(pass);
+  e.EdConfirmPass.setText(pass);
+  e.EdNotesWeb.clear();
+  Click(e.ConfPCWeb);
+}
+
+class ComputerEditorTest : public ClientHarness {
+ protected:
+  void startWith(std::initializer_list<const char*> inserts) {
+    registerOwner(QStringLiteral("pw"));
+    startClient();
+    for (const char* sql : inserts) {
+      seed(sql);
+    }
+    typeAndLogin(QStringLiteral("pw"));
+    ASSERT_TRUE(main().isVisible());
+    main().PageControl1.setCurrentWidget(&main().TabComputer);
+  }
+
+  void seed(const char* sql) { main().DB.exec(QString::fromUtf8(sql)); }
+
+  void selectComputer(int row) {
+    RecordGrid& grid = main().StringGridComputer;
+    grid.setCurrentIndex(grid.model()->index(row, 1));
+  }
+
+  // Clicks `button` and runs `inEditor` inside the editor's own loop; an
+  // editor still open afterwards is closed, so a refused save never hangs.
+  bool withEditor(QToolButton& button, const std::function<void(TFrmEditComputer&)>& inEditor) {
+    bool opened = false;
+    whenModal([&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      auto* editor = qobject_cast<TFrmEditComputer*>(modal);
+      if (editor == nullptr) {
+        if (modal != nullptr) {
+          modal->close();
+        }
+        return;
+      }
+      opened = true;
+      inEditor(*editor);
+      if (editor->isVisible()) {
+        editor->reject();
+      }
+    });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    return opened;
+  }
+
+  // Each row as one text, values joined by '|', NULL as <NULL>.
+  Rows rows(const char* sql) {
+    db::Statement query(main().DB, QString::fromUtf8(sql));
+    Rows all;
+    while (query.next()) {
+      QStringList values;
+      for (int i = 0; i < query.columnCount(); ++i) {
+        values << (query.isNull(i) ? QStringLiteral("<NULL>") : query.text(i));
+      }
+      all.push_back(values.join(QLatin1Char('|')).toStdString());
+    }
+    return all;
+  }
+
+  // The rows of several queries, one after the other.
+  Rows rows(std::initializer_list<const char*> queries) {
+    Rows all;
+    for (const char* sql : queries) {
+      const Rows more = rows(sql);
+      all.insert(all.end(), more.begin(), more.end());
+    }
+    return all;
+  }
+
+  // Every row of the computer tables, IDs included.
+  Rows snapshot() {
+    return rows({"select 'PC', * from PCOMPUTER order by ID",
+                 "select 'IP', * from COMPUTERIP order by ID",
+                 "select 'ACCOUNT', * from COMPUTERPASSWORD order by ID"});
+  }
+
+  Rows addressesOf(int rid) {
+    db::Statement query(main().DB, QStringLiteral("select NAME, IP, MAC, COMMENT from COMPUTERIP "
+                                                  "where RID = :RID order by ID"));
+    query.bind(QStringLiteral("RID"), rid);
+    Rows all;
+    while (query.next()) {
+      all.push_back(QStringList{query.text(0), query.text(1), query.text(2), query.text(3)}
+                        .join(u'|')
+                        .toStdString());
+    }
+    return all;
+  }
+
+  Rows accountsOf(int rid) {
+    db::Statement query(main().DB, QStringLiteral("select NAME, URL, user, pass, COMMENT from "
+                                                  "COMPUTERPASSWORD where RID = :RID order by ID"));
+    query.bind(QStringLiteral("RID"), rid);
+    Rows all;
+    while (query.next()) {
+      QStringList values;
+      for (int i = 0; i < 5; ++i) {
+        values << query.text(i);
+      }
+      all.push_back(values.join(u'|').toStdString());
+    }
+    return all;
+  }
+
+  std::string caption() {
+    TFrmPasswordMain& w = main();
+    return w.PageControl1.tabText(w.PageControl1.indexOf(&w.TabComputer)).toStdString();
+  }
+};
+
+TEST_F(ComputerEditorTest, EachOpeningShowsItsCaptionFieldsAndListsOnTheFirstPage) {
+  startWith(kTwoComputers);
+  selectComputer(0);
+  const struct {
+    QToolButton* button;
+    const char* caption;
+    std::string name;
+    Rows addresses, accounts;
+  } cases[] = {
+      {&main().SBEdit, "Edit Computer", "Desk", kDeskAddresses, kDeskAccounts},
+      {&main().SBAdd, "Add Computer", "", {}, {}},
+      {&main().SBCopy, "Copy Computer", "Desk", kDeskAddresses, kDeskAccounts},
+      {&main().SBAdd, "Add Computer", "", {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.caption);
+    EXPECT_TRUE(withEditor(*c.button, [&](TFrmEditComputer& e) {
+      EXPECT_EQ(e.windowTitle().toStdString(), c.caption);
+      EXPECT_EQ(e.PageControl1.currentWidget(), &e.TabPC);
+      EXPECT_EQ(e.focusWidget(), &e.EdName);
+      EXPECT_EQ(e.EdName.text().toStdString(), c.name);
+      EXPECT_EQ(e.EdOS.text().toStdString(), c.name.empty() ? "" : "Linux");
+      EXPECT_EQ(e.EdNotes.toPlainText().toStdString(), c.name.empty() ? "" : "study");
+      EXPECT_EQ(Listed(e.kbmCOMPUTERIP), c.addresses);
+      EXPECT_EQ(Listed(e.kbmCOMPUTERPASSWORD), c.accounts);
+      EXPECT_EQ(e.EdNameIP.text().toStdString(), "");
+
+      EXPECT_EQ(e.SpeedButton1.text().toStdString(), "Forrward");
+      Click(e.SpeedButton1);
+      EXPECT_EQ(e.PageControl1.currentWidget(), &e.TabPCIP);
+      EXPECT_EQ(e.SpeedButton2.text().toStdString(), "Forrward");
+      Click(e.SpeedButton2);
+      EXPECT_EQ(e.PageControl1.currentWidget(), &e.TabPCWeb);
+      // Left behind for the next opening to clear.
+      e.EdNameIP.setText(QStringLiteral("typed"));
+      AddAddress(e, QStringLiteral("left over"), QStringLiteral("1.1.1.1"));
+    }));
+  }
+  EXPECT_EQ(rows("select count(*) from PCOMPUTER"), Rows{"2"});
+}
+
+TEST_F(ComputerEditorTest, ChecksRefuseWithTheirMessageAndTheFieldToFix) {
+  startWith({});
+  using Editor = TFrmEditComputer;
+  const struct {
+    const char* what;
+    std::function<void(Editor&)> act;
+    QString message;  // empty: accepted
+    QLineEdit Editor::*focus;
+    QWidget Editor::*page;
+    int addresses, accounts;
+  } cases[] = {
+      {"save with only notes, from the account page",
+       [](Editor& e) {
+         e.EdNotes.setPlainText(QStringLiteral("notes only"));
+         Click(e.SpeedButton1);
+         Click(e.SpeedButton2);
+         Click(e.SavePC);
+       },
+       kNothingEntered, &Editor::EdName, &Editor::TabPC, 0, 0},
+      {"save with blanks",
+       [](Editor& e) {
+         e.EdName.setText(QStringLiteral("  "));
+         e.EdOS.setText(QStringLiteral("\t"));
+         e.PageControl1.setCurrentWidget(&e.TabPCWeb);
+         Click(e.SavePC);
+       },
+       kNothingEntered, &Editor::EdName, &Editor::TabPC, 0, 0},
+      {"address with only notes",
+       [](Editor& e) { AddAddress(e, "", "", "", QStringLiteral("notes only")); }, kNothingEntered,
+       &Editor::EdNameIP, &Editor::TabPCIP, 0, 0},
+      {"address of blanks", [](Editor& e) { AddAddress(e, "  ", " ", " "); }, kNothingEntered,
+       &Editor::EdNameIP, &Editor::TabPCIP, 0, 0},
+      {"address with only a MAC", [](Editor& e) { AddAddress(e, "", "", "aa:bb"); }, "", nullptr,
+       &Editor::TabPCIP, 1, 0},
+      {"account with only notes",
+       [](Editor& e) {
+         e.PageControl1.setCurrentWidget(&e.TabPCWeb);
+         e.EdNotesWeb.setPlainText(QStringLiteral("notes only"));
+         Click(e.ConfPCWeb);
+       },
+       kNothingEntered, &Editor::EdNamePCWEB, &Editor::TabPCWeb, 0, 0},
+      {"password and confirmation differing in case",
+       [](Editor& e) {
+         e.PageControl1.setCurrentWidget(&e.TabPCWeb);
+         e.EdNamePCWEB.setText(QStringLiteral("admin"));
+         e.EdPass.setText(QStringLiteral("Secret"));
+         e.EdConfirmPass.setText(QStringLiteral("secret"));
+         Click(e.ConfPCWeb);
+       },
+       kNotSame, &Editor::EdConfirmPass, &Editor::TabPCWeb, 0, 0},
+      {"a password without confirmation",
+       [](Editor& e) {
+         e.PageControl1.setCurrentWidget(&e.TabPCWeb);
+         e.EdPass.setText(QStringLiteral("pw"));
+         Click(e.ConfPCWeb);
+       },
+       kNotSame, &Editor::EdConfirmPass, &Editor::TabPCWeb, 0, 0},
+      {"an account with a name and no password",
+       [](Editor& e) { AddAccount(e, QStringLiteral("admin"), "", ""); }, "", nullptr,
+       &Editor::TabPCWeb, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    dialogs_.clear();
+    EXPECT_TRUE(withEditor(main().SBAdd, [&](Editor& e) {
+      c.act(e);
+      EXPECT_TRUE(e.isVisible());
+      EXPECT_EQ(e.PageControl1.currentWidget(), &(e.*c.page));
+      EXPECT_EQ(e.kbmCOMPUTERIP.rowCount(), c.addresses);
+      EXPECT_EQ(e.kbmCOMPUTERPASSWORD.rowCount(), c.accounts);
+      if (c.message.isEmpty()) {
+        EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+        return;
+      }
+      ASSERT_EQ(dialogs_.shown.size(), 1u);
+      EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
+      EXPECT_EQ(dialogs_.shown[0].text.toStdString(), c.message.toStdString());
+      EXPECT_EQ(e.focusWidget(), &(e.*c.focus));
+    }));
+  }
+  EXPECT_EQ(rows("select count(*) from PCOMPUTER"), Rows{"0"});
+}
+
+TEST_F(ComputerEditorTest, ADoubleClickedRowIsChangedByConfirmAndTheNextConfirmAppends) {
+  startWith({});
+  EXPECT_TRUE(withEditor(main().SBAdd, [](TFrmEditComputer& e) {
+    AddAddress(e, "eth0", "10.0.0.1", "aa", "wired");
+    AddAddress(e, "wlan0", "10.0.0.2");
+    DoubleClickRow(e.GridIP, 0);
+    EXPECT_TRUE(e.updIP);
+    EXPECT_EQ(S({e.EdNameIP.text(), e.EdIP.text(), e.EdMAC.text(), e.EdNotesIP.toPlainText()}),
+              (Rows{"eth0", "10.0.0.1", "aa", "wired"}));
+    EXPECT_EQ(e.focusWidget(), &e.EdNameIP);
+    e.EdIP.setText(QStringLiteral("10.0.0.9"));
+    Click(e.ConfPCIP);
+    EXPECT_FALSE(e.updIP);
+    EXPECT_EQ(Listed(e.kbmCOMPUTERIP), (Rows{"eth0|10.0.0.9|aa|wired", "wlan0|10.0.0.2||"}));
+    Click(e.ConfPCIP);
+    EXPECT_EQ(Listed(e.kbmCOMPUTERIP),
+              (Rows{"eth0|10.0.0.9|aa|wired", "wlan0|10.0.0.2||", "eth0|10.0.0.9|aa|wired"}));
+
+    AddAccount(e, "admin", "root", "pw");
+    AddAccount(e, "guest", "guest", "");
+    DoubleClickRow(e.GridWeb, 1);
+    EXPECT_TRUE(e.updWEB);
+    EXPECT_EQ(S({e.EdNamePCWEB.text(), e.EdUser.text(), e.EdPass.text(), e.EdConfirmPass.text()}),
+              (Rows{"guest", "guest", "", ""}));
+    e.EdPass.setText(QStringLiteral("new"));
+    e.EdConfirmPass.setText(QStringLiteral("new"));
+    Click(e.ConfPCWeb);
+    EXPECT_EQ(Listed(e.kbmCOMPUTERPASSWORD), (Rows{"admin||root|pw|", "guest||guest|new|"}));
+    Click(e.ConfPCWeb);
+    EXPECT_EQ(Listed(e.kbmCOMPUTERPASSWORD),
+              (Rows{"admin||root|pw|", "guest||guest|new|", "guest||guest|new|"}));
+  }));
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+}
+
+// The two lists of the editor and what each needs to take a row.
+struct ChildList {
+  const char* what;
+  QWidget TFrmEditComputer::*page;
+  QTableView TFrmEditComputer::*grid;
+  TextRowsModel TFrmEditComputer::*list;
+  QPushButton TFrmEditComputer::*confirm;
+  QToolButton TFrmEditComputer::*remove;
+  void (*add)(TFrmEditComputer&, const QString& name);
+};
+
+const ChildList kChildLists[] = {
+    {"addresses", &TFrmEditComputer::TabPCIP, &TFrmEditComputer::GridIP,
+     &TFrmEditComputer::kbmCOMPUTERIP, &TFrmEditComputer::ConfPCIP, &TFrmEditComputer::SBDelete,
+     [](TFrmEditComputer& e, const QString& name) { AddAddress(e, name, "10.0.0.1"); }},
+    {"accounts", &TFrmEditComputer::TabPCWeb, &TFrmEditComputer::GridWeb,
+     &TFrmEditComputer::kbmCOMPUTERPASSWORD, &TFrmEditComputer::ConfPCWeb,
+     &TFrmEditComputer::SBDeleteWeb,
+     [](TFrmEditComputer& e, const QString& name) { AddAccount(e, name, "u", "p"); }},
+};
+
+Rows Names(const TextRowsModel& list) {
+  Rows names;
+  for (const QStringList& row : list.rows()) {
+    names.push_back(row.value(0).toStdString());
+  }
+  return names;
+}
+
+TEST_F(ComputerEditorTest, DeletingAListRowAsksFirstAndTakesTheSelectedRow) {
+  startWith({});
+  for (const ChildList& l : kChildLists) {
+    SCOPED_TRACE(l.what);
+    EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEditComputer& e) {
+      const TextRowsModel& list = e.*l.list;
+      e.PageControl1.setCurrentWidget(&(e.*l.page));
+      dialogs_.clear();
+      dialogs_.confirmAnswers = {true};
+      Click(e.*l.remove);
+      EXPECT_TRUE(dialogs_.shown.empty()) << "nothing to delete, nothing to ask";
+      dialogs_.confirmAnswers.clear();
+
+      for (const char* name : {"first", "second", "third"}) {
+        l.add(e, QString::fromLatin1(name));
+      }
+      (e.*l.grid).setCurrentIndex(list.index(1, 0));
+      dialogs_.confirmAnswers = {false};
+      Click(e.*l.remove);
+      ASSERT_EQ(dialogs_.shown.size(), 1u);
+      EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Confirm);
+      EXPECT_EQ(dialogs_.shown[0].text.toStdString(), "Are your sure?");
+      EXPECT_EQ(Names(list), (Rows{"first", "second", "third"}));
+
+      dialogs_.confirmAnswers = {true};
+      Click(e.*l.remove);
+      EXPECT_EQ(Names(list), (Rows{"first", "third"}));
+    }));
+  }
+}
+
+// The fields still hold the deleted row; confirming them must not overwrite
+// the row that took its place.
+TEST_F(ComputerEditorTest, DeletingTheDoubleClickedRowLeavesTheOtherRowsAsTheyWere) {
+  startWith({});
+  for (const ChildList& l : kChildLists) {
+    SCOPED_TRACE(l.what);
+    EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEditComputer& e) {
+      for (const char* name : {"a", "b", "c"}) {
+        l.add(e, QString::fromLatin1(name));
+      }
+      DoubleClickRow(e.*l.grid, 1);
+      dialogs_.confirmAnswers = {true};
+      Click(e.*l.remove);
+      ASSERT_EQ(Names(e.*l.list), (Rows{"a", "c"}));
+      Click(e.*l.confirm);
+      const Rows names = Names(e.*l.list);
+      EXPECT_TRUE(std::count(names.begin(), names.end(), "c") == 1)
+          << "c was overwritten; the list holds " << ::testing::PrintToString(names);
+    }));
+  }
+}
+
+TEST_F(ComputerEditorTest, SavingAnEditedComputerKeepsExactlyTheRowsLeftInItsLists) {
+  startWith(kTwoComputers);
+  const auto otherComputer = [this] {
+    return rows({"select * from PCOMPUTER where ID = 2", "select * from COMPUTERIP where RID = 2",
+                 "select * from COMPUTERPASSWORD where RID = 2"});
+  };
+  const Rows otherRows = otherComputer();
+  selectComputer(0);
+  EXPECT_TRUE(withEditor(main().SBEdit, [this](TFrmEditComputer& e) {
+    e.PageControl1.setCurrentWidget(&e.TabPCIP);
+    e.GridIP.setCurrentIndex(e.kbmCOMPUTERIP.index(1, 0));
+    dialogs_.confirmAnswers = {true};
+    Click(e.SBDelete);
+    AddAddress(e, "new", "10.0.0.7", "dd", "added");
+    e.EdCPU.setText(QStringLiteral("faster"));
+    Click(e.SavePC);
+    EXPECT_FALSE(e.isVisible()) << dialogs_.last().toStdString();
+  }));
+  EXPECT_EQ(addressesOf(1),
+            (Rows{"eth0|10.0.0.1|aa|wired", "vpn|10.8.0.1||tunnel", "new|10.0.0.7|dd|added"}));
+  EXPECT_EQ(accountsOf(1), kDeskAccounts);
+  EXPECT_EQ(rows("select NAME, HOST, MB, CPU, OS, COMMENT from PCOMPUTER where ID = 1"),
+            Rows{"Desk|desk.lan|board|faster|Linux|study"});
+  EXPECT_EQ(otherComputer(), otherRows);
+  EXPECT_EQ(caption(), "Computer - 2");
+}
+
+TEST_F(ComputerEditorTest, ACopyNeedsItsOwnNameOrHostAndTakesAllRowsAlong) {
+  startWith(kTwoComputers);
+  const Rows before = snapshot();
+  selectComputer(0);
+  EXPECT_TRUE(withEditor(main().SBCopy, [&](TFrmEditComputer& e) {
+    Click(e.SavePC);
+    EXPECT_EQ(S(dialogs_.texts()), Rows{"Record already exists!"});
+    EXPECT_TRUE(e.isVisible());
+    EXPECT_EQ(Listed(e.kbmCOMPUTERIP), kDeskAddresses);
+    EXPECT_EQ(Listed(e.kbmCOMPUTERPASSWORD), kDeskAccounts);
+    EXPECT_EQ(snapshot(), before);
+
+    e.EdName.setText(QStringLiteral("Desk 2"));
+    Click(e.SavePC);
+    EXPECT_FALSE(e.isVisible());
+  }));
+  EXPECT_EQ(S(dialogs_.texts()), Rows{"Record already exists!"});
+  const Rows copy = rows("select ID from PCOMPUTER where NAME = 'Desk 2'");
+  ASSERT_EQ(copy.size(), 1);
+  const int id = std::stoi(copy[0]);
+  EXPECT_EQ(addressesOf(id), kDeskAddresses);
+  EXPECT_EQ(accountsOf(id), kDeskAccounts);
+  EXPECT_EQ(rows("select HOST, MB, CPU, RAM, VGA, VGA2, SSD, HDD, LAN, WIFI, OS, COMMENT "
+                 "from PCOMPUTER where NAME like 'Desk%' order by ID"),
+            (Rows{"desk.lan|board|cpu|16 GB|vga|vga2|ssd|hdd|lan|wifi|Linux|study",
+                  "desk.lan|board|cpu|16 GB|vga|vga2|ssd|hdd|lan|wifi|Linux|study"}));
+  // Without the copy's own rows everything is as before.
+  Rows untouched = snapshot();
+  const std::string copyId = std::to_string(id);
+  std::erase_if(untouched, [&](const std::string& row) {
+    const QStringList values = QString::fromStdString(row).split(u'|');
+    return (values[0] == "PC" ? values[1] : values[2]).toStdString() == copyId;
+  });
+  EXPECT_EQ(untouched, before);
+  EXPECT_EQ(caption(), "Computer - 3");
+}
+
+TEST_F(ComputerEditorTest, ClosingWithoutSavingWritesNothingButRefreshesTheList) {
+  startWith(kTwoComputers);
+  seed("insert into PCOMPUTER (NAME, HOST) values ('Added meanwhile', 'x')");
+  const Rows before = snapshot();
+  ASSERT_EQ(caption(), "Computer - 2");
+  selectComputer(0);
+  const struct {
+    QToolButton* button;
+    std::function<void(TFrmEditComputer&)> close;
+  } cases[] = {
+      {&main().SBAdd, [](TFrmEditComputer& e) { e.close(); }},
+      {&main().SBEdit, [](TFrmEditComputer& e) { QTest::keyClick(&e, Qt::Key_Escape); }},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(withEditor(*c.button, [&](TFrmEditComputer& e) {
+      e.EdName.setText(QStringLiteral("Typed"));
+      AddAddress(e, "typed", "10.0.0.5");
+      AddAccount(e, "typed", "u", "p");
+      e.GridIP.setCurrentIndex(e.kbmCOMPUTERIP.index(0, 0));
+      dialogs_.confirmAnswers = {true};
+      Click(e.SBDelete);
+      c.close(e);
+      EXPECT_FALSE(e.isVisible());
+    }));
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_EQ(caption(), "Computer - 3");
+  }
+}
+
+// Every step of the save is undone when a later one fails; the form keeps
+// what was typed, and saving again after the cause is gone works.
+TEST_F(ComputerEditorTest, AFailedSaveChangesNothingAndKeepsTheFormAsItWas) {
+  startWith(kTwoComputers);
+  const struct {
+    const char* what;
+    QToolButton* button;
+    const char* trigger;
+    const char* message;
+  } cases[] = {
+      {"new computer, account refused", &main().SBAdd,
+       "before insert on COMPUTERPASSWORD begin select raise(abort, 'no accounts'); end",
+       "no accounts"},
+      {"edited computer, address refused", &main().SBEdit,
+       "before insert on COMPUTERIP begin select raise(abort, 'no addresses'); end",
+       "no addresses"},
+      {"edited computer, old accounts kept", &main().SBEdit,
+       "before delete on COMPUTERPASSWORD begin select raise(abort, 'keep accounts'); end",
+       "keep accounts"},
+      {"copied computer, address refused", &main().SBCopy,
+       "before insert on COMPUTERIP begin select raise(abort, 'no addresses'); end",
+       "no addresses"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    seed("delete from PCOMPUTER where NAME = 'Typed'");
+    main().AddPC();
+    selectComputer(0);  // Desk
+    seed((std::string("create trigger REFUSE ") + c.trigger).c_str());
+    const Rows before = snapshot();
+    dialogs_.clear();
+    EXPECT_TRUE(withEditor(*c.button, [&](TFrmEditComputer& e) {
+      e.EdName.setText(QStringLiteral("Typed"));
+      if (e.kbmCOMPUTERIP.rowCount() > 0) {
+        e.GridIP.setCurrentIndex(e.kbmCOMPUTERIP.index(0, 0));
+        dialogs_.confirmAnswers = {true};
+        Click(e.SBDelete);
+      }
+      AddAddress(e, "typed", "10.0.0.5");
+      AddAccount(e, "typed", "u", "p");
+      const Rows addresses = Listed(e.kbmCOMPUTERIP);
+      const Rows accounts = Listed(e.kbmCOMPUTERPASSWORD);
+      dialogs_.clear();
+
+      Click(e.SavePC);
+      EXPECT_EQ(S(dialogs_.texts()), Rows{c.message});
+      EXPECT_TRUE(e.isVisible());
+      EXPECT_EQ(e.EdName.text().toStdString(), "Typed");
+      EXPECT_EQ(Listed(e.kbmCOMPUTERIP), addresses);
+      EXPECT_EQ(Listed(e.kbmCOMPUTERPASSWORD), accounts);
+      EXPECT_EQ(snapshot(), before);
+
+      seed("drop trigger REFUSE");
+      Click(e.SavePC);
+      EXPECT_FALSE(e.isVisible()) << dialogs_.last().toStdString();
+      const Rows saved = rows("select ID from PCOMPUTER where NAME = 'Typed'");
+      ASSERT_EQ(saved.size(), 1);
+      EXPECT_EQ(addressesOf(std::stoi(saved[0])).size(), addresses.size());
+      EXPECT_EQ(accountsOf(std::stoi(saved[0])).size(), accounts.size());
+    }));
+    if (c.button == &main().SBEdit) {
+      // Put Desk back for the next case.
+      seed("update PCOMPUTER set NAME = 'Desk' where ID = 1");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tresoria::test

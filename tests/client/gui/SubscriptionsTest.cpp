@@ -1,0 +1,473 @@
+// A card's subscriptions, edited in place from the card list.
+
+#include "ClientHarness.h"
+#include "UCARDSUBSCRIPTION.h"
+#include "UView.h"
+
+#include <QDesktopServices>
+#include <QLineEdit>
+
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace tresoria::test {
+namespace {
+
+// Rows and texts are compared as UTF-8 strings, so failures print readably.
+using Rows = std::vector<std::string>;
+using Column = SubscriptionTable::Column;
+using Window = TFrmCARDSUBSCRIPTION;
+
+// Stands in for the desktop's browser.
+class UrlCatcher final : public QObject {
+  Q_OBJECT
+
+ public:
+  QStringList opened;
+
+ public slots:
+  void open(const QUrl& url) { opened << url.toString(QUrl::FullyEncoded); }
+};
+
+// The list shows Amex (no subscriptions), Master (c, a, b) and Visa (Music,
+// News) in that order.
+constexpr std::initializer_list<const char*> kCards = {
+    "insert into CREDITCARD (ID, NAME, CARDTYPE, CARDNUMBER) values (5, 'Visa', 'Visa', '4111'), "
+    "(9, 'Master', 'MC', '5500'), (7, 'Amex', 'Amex', '3700')",
+    "insert into CARDSUBSCRIPTION (ID, CARDID, NAME, PLAN, URL, AMOUNT, CURRENCY, SUBDATE, USER, "
+    "PASS, COMMENT) values "
+    "(1, 9, 'c', 'plan c', '', 3, 'USD', '2024-01-03', '', '', ''), "
+    "(2, 5, 'Music', 'Family', 'https://music.example.com', 1234.5, 'EUR', '2024-02-01', 'ann', "
+    "'pw', 'n'), "
+    "(3, 9, 'a', 'plan a', '', 1, 'USD', '2024-01-01', '', '', ''), "
+    "(4, 9, 'b', 'plan b', '', 2, 'USD', '2024-01-02', '', '', ''), "
+    "(5, 5, 'News', NULL, NULL, NULL, NULL, NULL, NULL, NULL, NULL)",
+};
+constexpr int kAmex = 0, kMaster = 1, kVisa = 2;
+
+class SubscriptionsTest : public ClientHarness {
+ protected:
+  void SetUp() override {
+    ClientHarness::SetUp();
+    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser_, "open");
+  }
+
+  void TearDown() override {
+    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
+    ClientHarness::TearDown();
+  }
+
+  void startWith(std::initializer_list<const char*> inserts) {
+    registerOwner(QStringLiteral("pw"));
+    startClient();
+    for (const char* sql : inserts) {
+      seed(sql);
+    }
+    typeAndLogin(QStringLiteral("pw"));
+    ASSERT_TRUE(main().isVisible());
+    main().PageControl1.setCurrentWidget(&main().TabCreditCard);
+  }
+
+  void seed(const char* sql) { main().DB.exec(QString::fromUtf8(sql)); }
+
+  void selectCard(int row) {
+    RecordGrid& cards = main().StringGridCard;
+    cards.setCurrentIndex(cards.model()->index(row, 1));
+  }
+
+  // Runs `trigger` and `inWindow` inside the subscriptions window's own loop,
+  // then closes the window with its close box. False when none opened.
+  bool withSubscriptions(const std::function<void()>& trigger,
+                         const std::function<void(Window&)>& inWindow) {
+    bool opened = false;
+    whenModal([&] {
+      QWidget* modal = QApplication::activeModalWidget();
+      auto* window = qobject_cast<Window*>(modal);
+      if (window == nullptr) {
+        if (modal != nullptr) {
+          modal->close();
+        }
+        return;
+      }
+      opened = true;
+      // As for a user: the window has the focus, so its open cell editor does.
+      window->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+      inWindow(*window);
+      window->close();
+      if (window->isVisible()) {
+        ADD_FAILURE() << "the window refused to close: " << dialogs_.last().toStdString();
+        window->hide();
+      }
+    });
+    trigger();
+    QCoreApplication::processEvents();
+    return opened;
+  }
+
+  bool openSubscriptions(int card, const std::function<void(Window&)>& inWindow) {
+    selectCard(card);
+    return withSubscriptions([this] { QTest::mouseClick(&main().SBSubscriptions, Qt::LeftButton); },
+                             inWindow);
+  }
+
+  // The text the viewer showed when `trigger` opened it, or nothing.
+  static std::optional<std::string> viewed(const std::function<void()>& trigger) {
+    std::optional<std::string> text;
+    whenModal([&text] {
+      QWidget* modal = QApplication::activeModalWidget();
+      if (auto* view = qobject_cast<TFrmView*>(modal)) {
+        // The raw text keeps no-break spaces, which the plain text turns into spaces.
+        text = view->MemoView.document()
+                   ->toRawText()
+                   .replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
+                   .toStdString();
+      }
+      if (modal != nullptr && !qobject_cast<Window*>(modal)) {
+        modal->close();
+      }
+    });
+    trigger();
+    QCoreApplication::processEvents();
+    return text;
+  }
+
+  Rows rows(const char* sql) {
+    db::Statement query(main().DB, QString::fromUtf8(sql));
+    Rows all;
+    while (query.next()) {
+      QStringList values;
+      for (int i = 0; i < query.columnCount(); ++i) {
+        values << (query.isNull(i) ? QStringLiteral("<NULL>") : query.text(i));
+      }
+      all.push_back(values.join(QLatin1Char('|')).toStdString());
+    }
+    return all;
+  }
+
+  static Rows column(const Window& w, int column) {
+    Rows texts;
+    const SubscriptionTable& table = w.QSelCARDSUBSCRIPTION;
+    for (int row = 0; row < table.rowCount(); ++row) {
+      texts.push_back(table.index(row, column).data().toString().toStdString());
+    }
+    return texts;
+  }
+
+  // Opens the cell editor of a cell, as typing into the current cell does.
+  static QLineEdit* editCell(Window& w, int row, int column) {
+    const QModelIndex cell = w.QSelCARDSUBSCRIPTION.index(row, column);
+    w.DBG.setCurrentIndex(cell);
+    w.DBG.edit(cell);
+    return qobject_cast<QLineEdit*>(w.DBG.indexWidget(cell));
+  }
+
+  std::string countCell(int card) {
+    return main().StringGridCard.records().cell(card, 6).toStdString();
+  }
+  bool marked(int card) { return main().StringGridCard.records().isMarked(card); }
+
+  UrlCatcher browser_;
+};
+
+TEST_F(SubscriptionsTest, EveryCommandOpensTheSelectedCardsSubscriptionsInNameOrder) {
+  startWith(kCards);
+  TFrmPasswordMain& w = main();
+  const std::vector<std::pair<const char*, std::function<void()>>> commands{
+      {"toolbar", [&w] { QTest::mouseClick(&w.SBSubscriptions, Qt::LeftButton); }},
+      {"menu", [&w] { w.Supscription.trigger(); }},
+      {"context menu", [&w] { w.Subscriptions1.trigger(); }},
+  };
+  const struct {
+    int card;
+    const char* heading;
+    Rows names;
+    const char* cardId;
+  } cards[] = {
+      {kMaster, "Subscriptions with Master", {"a", "b", "c"}, "9"},
+      {kVisa, "Subscriptions with Visa", {"Music", "News"}, "5"},
+      {kAmex, "Subscriptions with Amex", {}, "7"},
+  };
+  for (const auto& [what, command] : commands) {
+    for (const auto& c : cards) {
+      SCOPED_TRACE(std::string(what) + ", " + c.heading);
+      selectCard(c.card);
+      EXPECT_TRUE(withSubscriptions(command, [&](Window& s) {
+        EXPECT_EQ(s.STCardName.text().toStdString(), c.heading);
+        EXPECT_EQ(column(s, Column::Name), c.names);
+        EXPECT_EQ(column(s, Column::CardId), Rows(c.names.size(), c.cardId));
+        EXPECT_TRUE(s.DBG.isColumnHidden(Column::CardId));
+      }));
+    }
+  }
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+}
+
+TEST_F(SubscriptionsTest, TheCommandsDoNothingOnTheOtherPages) {
+  startWith(kCards);
+  seed(
+      "insert into WEB (NAME) values ('w'); insert into BANKACCOUNT (NAME, IBAN) values ('b', "
+      "'DE1'); insert into PCOMPUTER (NAME, HOST) values ('p', 'h')");
+  TFrmPasswordMain& w = main();
+  w.AddWeb();
+  w.AddBankaccount();
+  w.AddPC();
+  selectCard(kMaster);
+  for (QWidget* page : {&w.TabWeb, &w.TabBankAccount, &w.TabComputer}) {
+    w.PageControl1.setCurrentWidget(page);
+    for (const auto& command : std::vector<std::function<void()>>{
+             [&w] { w.SBSubscriptions.click(); },
+             [&w] { w.Supscription.trigger(); },
+             [&w] { w.Subscriptions1.trigger(); },
+         }) {
+      EXPECT_FALSE(withSubscriptions(command, [](Window&) {}));
+    }
+  }
+}
+
+TEST_F(SubscriptionsTest, RowsTypedInAreStoredWithTheCardsIdAndCountedInTheCardList) {
+  startWith(kCards);
+  const Rows others = rows("select * from CARDSUBSCRIPTION order by ID");
+  ASSERT_EQ(countCell(kAmex), "");
+
+  // A started row that nothing was typed into is not kept.
+  EXPECT_TRUE(openSubscriptions(kAmex, [](Window& s) {
+    QTest::keyClick(&s.DBG, Qt::Key_Insert);
+    EXPECT_EQ(s.QSelCARDSUBSCRIPTION.rowCount(), 1);
+    QTest::keyClick(&s.DBG, Qt::Key_Insert);
+    EXPECT_EQ(s.QSelCARDSUBSCRIPTION.rowCount(), 1);
+  }));
+  EXPECT_EQ(rows("select count(*) from CARDSUBSCRIPTION"), Rows{"5"});
+  EXPECT_EQ(countCell(kAmex), "");
+  EXPECT_FALSE(marked(kAmex));
+
+  EXPECT_TRUE(openSubscriptions(kAmex, [this](Window& s) {
+    QTest::keyClick(&s.DBG, Qt::Key_Insert);
+    QLineEdit* name = editCell(s, 0, Column::Name);
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, QStringLiteral("Music"));
+    QTest::keyClick(name, Qt::Key_Return);
+    QCoreApplication::processEvents();  // Return commits through the event queue
+    SubscriptionTable& table = s.QSelCARDSUBSCRIPTION;
+    EXPECT_TRUE(
+        table.setData(table.index(0, Column::Amount), QStringLiteral("12.5"), Qt::EditRole));
+    EXPECT_TRUE(
+        table.setData(table.index(0, Column::Date), QStringLiteral("1.2.2024"), Qt::EditRole));
+
+    // Down on the last row starts the next one; the row left is written at once.
+    QTest::keyClick(&s.DBG, Qt::Key_Down);
+    EXPECT_EQ(table.rowCount(), 2);
+    EXPECT_EQ(rows("select CARDID, NAME from CARDSUBSCRIPTION where ID > 5"), Rows{"7|Music"});
+    QLineEdit* second = editCell(s, 1, Column::Name);
+    ASSERT_NE(second, nullptr);
+    QTest::keyClicks(second, QStringLiteral("Films"));
+    // Closed with the text still in the cell editor.
+  }));
+  EXPECT_EQ(rows("select CARDID, NAME, AMOUNT, SUBDATE from CARDSUBSCRIPTION where ID > 5 "
+                 "order by ID"),
+            (Rows{"7|Music|12.5|2024-02-01", "7|Films|<NULL>|<NULL>"}));
+  EXPECT_EQ(rows("select * from CARDSUBSCRIPTION where ID <= 5 order by ID"), others);
+  EXPECT_EQ(countCell(kAmex), "2");
+  EXPECT_TRUE(marked(kAmex));
+  EXPECT_EQ(countCell(kMaster), "3");
+  EXPECT_EQ(countCell(kVisa), "2");
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+}
+
+TEST_F(SubscriptionsTest, DeleteAndDeleteAllAskFirstAndTouchOnlyThisCard) {
+  startWith(kCards);
+  const Rows visa = rows("select * from CARDSUBSCRIPTION where CARDID = 5 order by ID");
+  EXPECT_TRUE(openSubscriptions(kMaster, [&](Window& s) {
+    s.DBG.setCurrentIndex(s.QSelCARDSUBSCRIPTION.index(1, Column::Plan));  // b
+    for (QPushButton* button : {&s.BDelete, &s.BDeleteAll}) {
+      dialogs_.clear();
+      dialogs_.confirmAnswers = {false};
+      QTest::mouseClick(button, Qt::LeftButton);
+      ASSERT_EQ(dialogs_.shown.size(), 1u);
+      EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Confirm);
+      EXPECT_EQ(dialogs_.shown[0].text.toStdString(), "Are you sure?");
+      EXPECT_EQ(column(s, Column::Name), (Rows{"a", "b", "c"}));
+      EXPECT_EQ(rows("select count(*) from CARDSUBSCRIPTION where CARDID = 9"), Rows{"3"});
+    }
+
+    dialogs_.confirmAnswers = {true};
+    QTest::mouseClick(&s.BDelete, Qt::LeftButton);
+    EXPECT_EQ(column(s, Column::Name), (Rows{"a", "c"}));
+    EXPECT_EQ(rows("select NAME from CARDSUBSCRIPTION where CARDID = 9 order by NAME"),
+              (Rows{"a", "c"}));
+
+    dialogs_.confirmAnswers = {true};
+    QTest::mouseClick(&s.BDeleteAll, Qt::LeftButton);
+    EXPECT_EQ(s.QSelCARDSUBSCRIPTION.rowCount(), 0);
+  }));
+  EXPECT_EQ(rows("select count(*) from CARDSUBSCRIPTION where CARDID = 9"), Rows{"0"});
+  EXPECT_EQ(rows("select * from CARDSUBSCRIPTION where CARDID = 5 order by ID"), visa);
+  EXPECT_EQ(countCell(kMaster), "");
+  EXPECT_FALSE(marked(kMaster));
+  EXPECT_EQ(countCell(kVisa), "2");
+}
+
+TEST_F(SubscriptionsTest, OnAnEmptyListNothingIsDeletedViewedBrowsedOrAsked) {
+  startWith(kCards);
+  const Rows before = rows("select * from CARDSUBSCRIPTION order by ID");
+  EXPECT_TRUE(openSubscriptions(kAmex, [&](Window& s) {
+    dialogs_.confirmAnswers = {true, true};
+    QTest::mouseClick(&s.BDelete, Qt::LeftButton);
+    QTest::mouseClick(&s.BDeleteAll, Qt::LeftButton);
+    for (QAction* action : {&s.ViewItem1, &s.ViewItem2, &s.Browse1, &s.Browse2}) {
+      EXPECT_EQ(viewed([action] { action->trigger(); }), std::nullopt)
+          << action->text().toStdString();
+    }
+  }));
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+  EXPECT_TRUE(browser_.opened.isEmpty());
+  EXPECT_EQ(rows("select * from CARDSUBSCRIPTION order by ID"), before);
+}
+
+TEST_F(SubscriptionsTest, AmountsAndDatesAreShownGroupedAndEditedPlain) {
+  startWith(kCards);
+  EXPECT_TRUE(openSubscriptions(kVisa, [](Window& s) {
+    const SubscriptionTable& table = s.QSelCARDSUBSCRIPTION;
+    const auto shown = [&](int column) {
+      return table.index(0, column).data(Qt::DisplayRole).toString().toStdString();
+    };
+    EXPECT_EQ(shown(Column::Amount), "1\u00A0234.50");
+    EXPECT_EQ(shown(Column::Date), "01.02.2024");
+
+    const struct {
+      Column column;
+      const char* edited;
+      const char* typed;
+      const char* shownAfter;
+    } cells[] = {
+        {Column::Amount, "1234.50", "99.5", "99.50"},
+        {Column::Date, "01.02.2024", "3.4.2025", "03.04.2025"},
+    };
+    for (const auto& c : cells) {
+      QLineEdit* editor = editCell(s, 0, c.column);
+      ASSERT_NE(editor, nullptr);
+      EXPECT_EQ(editor->text().toStdString(), c.edited);
+      editor->clear();
+      QTest::keyClicks(editor, QString::fromLatin1(c.typed));
+      QTest::keyClick(editor, Qt::Key_Return);
+      QCoreApplication::processEvents();  // Return commits through the event queue
+      EXPECT_EQ(shown(c.column), c.shownAfter);
+    }
+  }));
+  EXPECT_EQ(rows("select AMOUNT, typeof(AMOUNT), SUBDATE from CARDSUBSCRIPTION where ID = 2"),
+            Rows{"99.5|real|2025-04-03"});
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+}
+
+TEST_F(SubscriptionsTest, ABadAmountOrDateIsRefusedAndTheCellStaysInEditing) {
+  startWith(kCards);
+  const Rows before = rows("select * from CARDSUBSCRIPTION order by ID");
+  EXPECT_TRUE(openSubscriptions(kVisa, [this](Window& s) {
+    SubscriptionTable& table = s.QSelCARDSUBSCRIPTION;
+    const struct {
+      Column column;
+      const char* typed;
+    } cases[] = {{Column::Amount, "12,50"},
+                 {Column::Amount, "1 234.50"},
+                 {Column::Date, "31.02.2024"},
+                 {Column::Date, "2024-02-01"}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.typed);
+      const QModelIndex cell = table.index(0, c.column);
+      const std::string shown = cell.data().toString().toStdString();
+      EXPECT_FALSE(table.setData(cell, QString::fromLatin1(c.typed), Qt::EditRole));
+
+      for (const Qt::Key leave : {Qt::Key_Return, Qt::Key_Tab}) {
+        QLineEdit* editor = editCell(s, 0, c.column);
+        ASSERT_NE(editor, nullptr);
+        editor->clear();
+        QTest::keyClicks(editor, QString::fromLatin1(c.typed));
+        dialogs_.clear();
+        QTest::keyClick(editor, leave);
+        ASSERT_EQ(dialogs_.shown.size(), 1u);
+        EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
+        EXPECT_TRUE(dialogs_.shown[0].text.contains(QString::fromLatin1(c.typed)))
+            << dialogs_.shown[0].text.toStdString();
+        EXPECT_EQ(s.DBG.indexWidget(cell), editor) << "the cell stays in editing";
+        EXPECT_TRUE(editor->isVisible());
+        EXPECT_EQ(editor->text().toStdString(), c.typed);
+        QTest::keyClick(editor, Qt::Key_Escape);
+        EXPECT_EQ(cell.data().toString().toStdString(), shown);
+      }
+    }
+    EXPECT_FALSE(table.hasPendingRow());
+  }));
+  EXPECT_EQ(rows("select * from CARDSUBSCRIPTION order by ID"), before);
+}
+
+TEST_F(SubscriptionsTest, ViewShowsTheSubscriptionAsTextAndBrowseOpensItsAddress) {
+  startWith(kCards);
+  const std::string music =
+      "Tresoria Subscription Item: \n\nCard name: Visa\nName: Music\nPlan: Family\n"
+      "Url: https://music.example.com\nAMOUNT: 1\u00A0234.50\nCurrency: EUR\n"
+      "Date: 01.02.2024\nUser: ann\nPassword: pw\nNotes: n";
+  const std::string news =
+      "Tresoria Subscription Item: \n\nCard name: Visa\nName: News\nPlan: \nUrl: \nAMOUNT: \n"
+      "Currency: \nDate: \nUser: \nPassword: \nNotes: ";
+  EXPECT_TRUE(openSubscriptions(kVisa, [&](Window& s) {
+    const auto select = [&s](int row) {
+      s.DBG.setCurrentIndex(s.QSelCARDSUBSCRIPTION.index(row, Column::Name));
+    };
+    select(0);
+    EXPECT_EQ(viewed([&s] { s.ViewItem1.trigger(); }), music);
+    EXPECT_EQ(viewed([&s] { s.ViewItem2.trigger(); }), music);
+    select(1);
+    EXPECT_EQ(viewed([&s] { s.ViewItem1.trigger(); }), news);
+    s.Browse1.trigger();
+    EXPECT_TRUE(browser_.opened.isEmpty()) << "a row without address opens nothing";
+
+    select(0);
+    s.Browse1.trigger();
+    s.Browse2.trigger();
+  }));
+  EXPECT_EQ(browser_.opened.join(u' ').toStdString(),
+            "https://ann:pw@music.example.com https://ann:pw@music.example.com");
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+}
+
+// Another path deletes row a and moves rows b and c to Visa while Master's
+// rows are shown: changing and deleting them here must reach neither Visa nor
+// a crash.
+TEST_F(SubscriptionsTest, RowsGoneMeanwhileAreNeverWrittenToAnotherCard) {
+  startWith(kCards);
+  Rows visa;
+  const auto visaNow = [this] {
+    return rows("select * from CARDSUBSCRIPTION where CARDID = 5 order by ID");
+  };
+  EXPECT_TRUE(openSubscriptions(kMaster, [&](Window& s) {
+    seed(
+        "delete from CARDSUBSCRIPTION where ID = 3;"
+        "update CARDSUBSCRIPTION set CARDID = 5 where ID in (1, 4)");
+    visa = visaNow();
+    SubscriptionTable& table = s.QSelCARDSUBSCRIPTION;
+    const auto type = [&](int row) {
+      s.DBG.setCurrentIndex(table.index(row, Column::Plan));
+      EXPECT_TRUE(
+          table.setData(table.index(row, Column::Plan), QStringLiteral("typed"), Qt::EditRole));
+    };
+
+    type(0);                                              // a
+    s.DBG.setCurrentIndex(table.index(1, Column::Plan));  // b; a is posted
+    EXPECT_EQ(visaNow(), visa);
+    dialogs_.confirmAnswers = {true};
+    QTest::mouseClick(&s.BDelete, Qt::LeftButton);
+    EXPECT_EQ(visaNow(), visa);
+    ASSERT_EQ(column(s, Column::Name), (Rows{"a", "c"}));
+    type(1);  // c, posted on close
+  }));
+  EXPECT_EQ(visaNow(), visa);
+  EXPECT_EQ(countCell(kMaster),
+            rows("select count(*) from CARDSUBSCRIPTION where CARDID = 9").front());
+}
+
+}  // namespace
+}  // namespace tresoria::test
+
+#include "SubscriptionsTest.moc"
