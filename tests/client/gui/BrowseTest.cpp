@@ -39,16 +39,6 @@ class BrowseTest : public ClientHarness {
     ClientHarness::TearDown();
   }
 
-  void startWith(std::initializer_list<const char*> inserts) {
-    registerOwner(QStringLiteral("pw"));
-    startClient();
-    for (const char* sql : inserts) {
-      main().DB.exec(QString::fromUtf8(sql));
-    }
-    typeAndLogin(QStringLiteral("pw"));
-    ASSERT_TRUE(main().isVisible());
-  }
-
   void selectRow(RecordGrid& grid, int row) { grid.setCurrentIndex(grid.model()->index(row, 1)); }
 
   int savedAccounts() {

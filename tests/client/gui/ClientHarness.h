@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 
 namespace tresoria::test {
@@ -67,6 +68,20 @@ class ClientHarness : public ::testing::Test {
     form.name = QStringLiteral("Owner");
     MasterPasswordStore(connection).save(form);
   }
+
+  // Registers an owner with password "pw", starts the client, stores the rows
+  // of `inserts` and logs in.
+  void startWith(std::initializer_list<const char*> inserts) {
+    registerOwner(QStringLiteral("pw"));
+    startClient();
+    for (const char* sql : inserts) {
+      seed(QString::fromUtf8(sql));
+    }
+    typeAndLogin(QStringLiteral("pw"));
+    ASSERT_TRUE(main().isVisible());
+  }
+
+  void seed(const QString& sql) { main().DB.exec(sql); }
 
   void typeAndLogin(const QString& password) {
     login().EdPass.setText(password);

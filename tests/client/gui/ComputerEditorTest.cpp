@@ -88,17 +88,9 @@ void AddAccount(TFrmEditComputer& e, const QString& name, const QString& user,
 class ComputerEditorTest : public ClientHarness {
  protected:
   void startWith(std::initializer_list<const char*> inserts) {
-    registerOwner(QStringLiteral("pw"));
-    startClient();
-    for (const char* sql : inserts) {
-      seed(sql);
-    }
-    typeAndLogin(QStringLiteral("pw"));
-    ASSERT_TRUE(main().isVisible());
+    ClientHarness::startWith(inserts);
     main().PageControl1.setCurrentWidget(&main().TabComputer);
   }
-
-  void seed(const char* sql) { main().DB.exec(QString::fromUtf8(sql)); }
 
   void selectComputer(int row) {
     RecordGrid& grid = main().StringGridComputer;

@@ -45,18 +45,6 @@ void Save(TFrmEdit& e) {
 
 class EditorTest : public ClientHarness {
  protected:
-  void startWith(std::initializer_list<const char*> inserts) {
-    registerOwner(QStringLiteral("pw"));
-    startClient();
-    for (const char* sql : inserts) {
-      seed(sql);
-    }
-    typeAndLogin(QStringLiteral("pw"));
-    ASSERT_TRUE(main().isVisible());
-  }
-
-  void seed(const char* sql) { main().DB.exec(QString::fromUtf8(sql)); }
-
   void showPage(RecordKind kind) { main().PageControl1.setCurrentWidget(&main().PageOf(kind)); }
 
   void selectRow(int row) {

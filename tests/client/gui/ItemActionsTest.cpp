@@ -66,18 +66,6 @@ constexpr std::initializer_list<const char*> kTwoOfEach = {
 
 class ItemActionsTest : public ClientHarness {
  protected:
-  void startWith(std::initializer_list<const char*> inserts) {
-    registerOwner(QStringLiteral("pw"));
-    startClient();
-    for (const char* sql : inserts) {
-      seed(sql);
-    }
-    typeAndLogin(QStringLiteral("pw"));
-    ASSERT_TRUE(main().isVisible());
-  }
-
-  void seed(const QString& sql) { main().DB.exec(sql); }
-
   void showPage(RecordKind kind) { main().PageControl1.setCurrentWidget(&main().PageOf(kind)); }
 
   void selectRow(RecordKind kind, int row) {

@@ -17,18 +17,6 @@ class RecordListTest : public ClientHarness {
  protected:
   // Logs in to a database that already holds what `inserts` add, so the
   // main window's first showing fills the lists from them.
-  void startWith(std::initializer_list<const char*> inserts) {
-    registerOwner(QStringLiteral("pw"));
-    startClient();
-    for (const char* sql : inserts) {
-      seed(sql);
-    }
-    typeAndLogin(QStringLiteral("pw"));
-    ASSERT_TRUE(main().isVisible());
-  }
-
-  void seed(const char* sql) { main().DB.exec(QString::fromUtf8(sql)); }
-
   QStringList captions() {
     QStringList texts;
     for (int page = 0; page < main().PageControl1.count(); ++page) {

@@ -60,17 +60,9 @@ class SubscriptionsTest : public ClientHarness {
   }
 
   void startWith(std::initializer_list<const char*> inserts) {
-    registerOwner(QStringLiteral("pw"));
-    startClient();
-    for (const char* sql : inserts) {
-      seed(sql);
-    }
-    typeAndLogin(QStringLiteral("pw"));
-    ASSERT_TRUE(main().isVisible());
+    ClientHarness::startWith(inserts);
     main().PageControl1.setCurrentWidget(&main().TabCreditCard);
   }
-
-  void seed(const char* sql) { main().DB.exec(QString::fromUtf8(sql)); }
 
   void selectCard(int row) {
     RecordGrid& cards = main().StringGridCard;
