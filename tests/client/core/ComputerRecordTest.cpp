@@ -21,14 +21,11 @@ QStringList Fields(const QString& name, const QString& host) {
   return fields << QStringLiteral("notes");
 }
 
-class ComputerRecordTest : public ::testing::Test {
+class ComputerRecordTest : public test::FreshDatabaseTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    ASSERT_EQ(db::OpenLocalDatabase(connection_,
-                                    dir_.filePath(QString::fromLatin1(db::kDatabaseFileName)),
-                                    QStringLiteral("test passphrase")),
-              "OK");
+    FreshDatabaseTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
     connection_.exec(QStringLiteral(
         "insert into PCOMPUTER (ID, NAME, HOST, OS) values (1, 'Desk', 'desk.lan', 'Linux'), "
         "(2, 'Other', 'other.lan', 'BSD');"
@@ -68,9 +65,6 @@ class ComputerRecordTest : public ::testing::Test {
     }
     return all;
   }
-
-  QTemporaryDir dir_;
-  db::Connection connection_;
 };
 
 TEST_F(ComputerRecordTest, ASaveWritesTheChildrenInListOrderAndLeavesOtherComputersAlone) {

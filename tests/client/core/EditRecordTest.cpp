@@ -31,23 +31,17 @@ TEST(EditorSaveErrorTest, OnlyAUniqueClashBecomesRecordAlreadyExists) {
   }
 }
 
-class EditorFieldsTest : public ::testing::Test {
+class EditorFieldsTest : public test::FreshDatabaseTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    ASSERT_EQ(db::OpenLocalDatabase(connection_,
-                                    dir_.filePath(QString::fromLatin1(db::kDatabaseFileName)),
-                                    QStringLiteral("test passphrase")),
-              "OK");
+    FreshDatabaseTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
   }
 
   std::int64_t Insert(const QString& sql) {
     connection_.exec(sql);
     return connection_.lastInsertRowId();
   }
-
-  QTemporaryDir dir_;
-  db::Connection connection_;
 };
 
 TEST_F(EditorFieldsTest, NullColumnsLoadAsEmptyTextAndAnAmountAsItsShortestText) {

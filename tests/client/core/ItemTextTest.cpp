@@ -60,14 +60,11 @@ QStringList ComputerWithChildren() {
                                        ""};
 }
 
-class ItemTextTest : public ::testing::Test {
+class ItemTextTest : public test::FreshDatabaseTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    ASSERT_EQ(db::OpenLocalDatabase(connection_,
-                                    dir_.filePath(QString::fromLatin1(db::kDatabaseFileName)),
-                                    QStringLiteral("test passphrase")),
-              "OK");
+    FreshDatabaseTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
     // Parents of every kind share IDs, so a child found through the wrong
     // parent or table shows up in the text.
     connection_.exec(QStringLiteral(
@@ -96,9 +93,6 @@ class ItemTextTest : public ::testing::Test {
         "(2, 'admin', 'https://desk.lan', 'root', 'toor', NULL);"
         "insert into CARDSUBSCRIPTION (CARDID, NAME) values (1, 'Music')"));
   }
-
-  QTemporaryDir dir_;
-  db::Connection connection_;
 };
 
 TEST_F(ItemTextTest, EachKindGivesItsExactText) {

@@ -14,14 +14,11 @@ namespace {
 using test::U;
 using Column = SubscriptionTable::Column;
 
-class SubscriptionTableTest : public ::testing::Test {
+class SubscriptionTableTest : public test::FreshDatabaseTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(dir_.isValid());
-    ASSERT_EQ(db::OpenLocalDatabase(connection_,
-                                    dir_.filePath(QString::fromLatin1(db::kDatabaseFileName)),
-                                    QStringLiteral("test passphrase")),
-              "OK");
+    FreshDatabaseTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
     connection_.exec(QStringLiteral(
         "insert into CREDITCARD (ID, NAME, CARDTYPE, CARDNUMBER) values (1, 'A', 'Visa', '1'), "
         "(2, 'B', 'Visa', '2');"
@@ -53,8 +50,6 @@ class SubscriptionTableTest : public ::testing::Test {
     return -1;
   }
 
-  QTemporaryDir dir_;
-  db::Connection connection_;
   SubscriptionTable table_{connection_};
 };
 

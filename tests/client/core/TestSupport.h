@@ -1,6 +1,12 @@
 #pragma once
 
+#include "Database.h"
+#include "LocalDatabase.h"
+
 #include <QString>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 #include <ostream>
 
@@ -16,5 +22,20 @@ namespace tresoria::test {
 inline QString U(const char16_t* text) {
   return QString::fromUtf16(text);
 }
+
+// A new database with the full schema in a temporary folder.
+class FreshDatabaseTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_EQ(db::OpenLocalDatabase(connection_,
+                                    dir_.filePath(QString::fromLatin1(db::kDatabaseFileName)),
+                                    QStringLiteral("test passphrase")),
+              QStringLiteral("OK"));
+  }
+
+  QTemporaryDir dir_;
+  db::Connection connection_;
+};
 
 }  // namespace tresoria::test

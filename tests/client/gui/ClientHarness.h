@@ -24,6 +24,8 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tresoria::test {
 
@@ -82,6 +84,22 @@ class ClientHarness : public ::testing::Test {
   }
 
   void seed(const QString& sql) { main().DB.exec(sql); }
+
+  using Rows = std::vector<std::string>;
+
+  // Each row as one text, values joined by '|', NULL as <NULL>.
+  Rows rows(const char* sql) {
+    db::Statement query(main().DB, QString::fromUtf8(sql));
+    Rows all;
+    while (query.next()) {
+      QStringList values;
+      for (int i = 0; i < query.columnCount(); ++i) {
+        values << (query.isNull(i) ? QStringLiteral("<NULL>") : query.text(i));
+      }
+      all.push_back(values.join(QLatin1Char('|')).toStdString());
+    }
+    return all;
+  }
 
   void typeAndLogin(const QString& password) {
     login().EdPass.setText(password);

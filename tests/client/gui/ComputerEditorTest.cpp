@@ -121,21 +121,9 @@ class ComputerEditorTest : public ClientHarness {
     return opened;
   }
 
-  // Each row as one text, values joined by '|', NULL as <NULL>.
-  Rows rows(const char* sql) {
-    db::Statement query(main().DB, QString::fromUtf8(sql));
-    Rows all;
-    while (query.next()) {
-      QStringList values;
-      for (int i = 0; i < query.columnCount(); ++i) {
-        values << (query.isNull(i) ? QStringLiteral("<NULL>") : query.text(i));
-      }
-      all.push_back(values.join(QLatin1Char('|')).toStdString());
-    }
-    return all;
-  }
-
   // The rows of several queries, one after the other.
+  using ClientHarness::rows;
+
   Rows rows(std::initializer_list<const char*> queries) {
     Rows all;
     for (const char* sql : queries) {

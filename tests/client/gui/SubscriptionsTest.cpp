@@ -126,19 +126,6 @@ class SubscriptionsTest : public ClientHarness {
     return text;
   }
 
-  Rows rows(const char* sql) {
-    db::Statement query(main().DB, QString::fromUtf8(sql));
-    Rows all;
-    while (query.next()) {
-      QStringList values;
-      for (int i = 0; i < query.columnCount(); ++i) {
-        values << (query.isNull(i) ? QStringLiteral("<NULL>") : query.text(i));
-      }
-      all.push_back(values.join(QLatin1Char('|')).toStdString());
-    }
-    return all;
-  }
-
   static Rows column(const Window& w, int column) {
     Rows texts;
     const SubscriptionTable& table = w.QSelCARDSUBSCRIPTION;
