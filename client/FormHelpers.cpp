@@ -1,6 +1,9 @@
 #include "FormHelpers.h"
 
+#include <QLineEdit>
 #include <QPlainTextEdit>
+
+#include <algorithm>
 
 namespace tresoria {
 
@@ -8,6 +11,11 @@ void CentreOver(QWidget& window, const QWidget& owner) {
   QRect frame = window.frameGeometry();
   frame.moveCenter(owner.frameGeometry().center());
   window.move(frame.topLeft());
+}
+
+void ShowWhole(QLineEdit& edit, const QString& text, int limit) {
+  edit.setMaxLength(std::max<int>(limit, static_cast<int>(text.size())));
+  edit.setText(text);
 }
 
 void LimitTyping(QPlainTextEdit& memo, const int& limit) {

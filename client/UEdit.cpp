@@ -82,12 +82,6 @@ const char* CaptionFor(const KindLook& look, int whatAction) {
   }
 }
 
-// A limit restricts typing only: a longer stored text is shown whole and kept.
-void ShowText(QLineEdit& edit, const QString& text, int limit) {
-  edit.setMaxLength(std::max<int>(limit, static_cast<int>(text.size())));
-  edit.setText(text);
-}
-
 }  // namespace
 
 TFrmEdit::TFrmEdit(ClientContext& context) : context_(context) {
@@ -179,13 +173,13 @@ void TFrmEdit::FormShow() {
 
 void TFrmEdit::ShowFields(const EditFields& fields) {
   const KindLook& look = LookOf(kind_);
-  ShowText(EdName, fields.name, look.fields[0].limit);
-  ShowText(EdURL, fields.url, look.fields[1].limit);
-  ShowText(EdEmail, fields.email, look.fields[2].limit);
-  ShowText(EdUser, fields.user, look.fields[3].limit);
-  ShowText(EdPass, fields.pass, look.fields[4].limit);
-  ShowText(EdConfirmPass, fields.confirmPass, look.fields[5].limit);
-  ShowText(EdCardHolder, fields.cardHolder, 300);
+  ShowWhole(EdName, fields.name, look.fields[0].limit);
+  ShowWhole(EdURL, fields.url, look.fields[1].limit);
+  ShowWhole(EdEmail, fields.email, look.fields[2].limit);
+  ShowWhole(EdUser, fields.user, look.fields[3].limit);
+  ShowWhole(EdPass, fields.pass, look.fields[4].limit);
+  ShowWhole(EdConfirmPass, fields.confirmPass, look.fields[5].limit);
+  ShowWhole(EdCardHolder, fields.cardHolder, 300);
   notesLimit_ = std::max<int>(kNotesLimit, static_cast<int>(fields.notes.size()));
   EdNotes.setPlainText(fields.notes);
 }

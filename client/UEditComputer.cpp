@@ -206,10 +206,7 @@ void TFrmEditComputer::FormShow() {
   try {
     const ComputerRecord record = LoadComputer(main.DB, *id);
     for (std::size_t i = 0; i < edits.size(); ++i) {
-      const QString& value = record.fields[static_cast<int>(i)];
-      // A limit restricts typing only: a longer stored value is kept whole.
-      edits[i]->setMaxLength(std::max<int>(edits[i]->maxLength(), static_cast<int>(value.size())));
-      edits[i]->setText(value);
+      ShowWhole(*edits[i], record.fields[static_cast<int>(i)], kComputerFields[i].second);
     }
     EdNotes.setPlainText(record.fields.value(12));
     kbmCOMPUTERIP.setRows(record.ips);
