@@ -37,13 +37,17 @@ void SyncFile(const QString& path) {
   SyncPath(path, O_RDONLY);
 }
 
+void SyncFolder(const QString& path) {
+  SyncPath(path, O_RDONLY | O_DIRECTORY);
+}
+
 void ReplaceFile(const QString& source, const QString& target) {
   SyncFile(source);
   if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) !=
       0) {
     throw db::DatabaseError(SystemError(QStringLiteral("Cannot replace"), target));
   }
-  SyncPath(QFileInfo(target).absolutePath(), O_RDONLY | O_DIRECTORY);
+  SyncFolder(QFileInfo(target).absolutePath());
 }
 
 }  // namespace tresoria

@@ -1,16 +1,20 @@
 #include "DatedCopy.h"
 
 #include "Database.h"
+#include "FileReplace.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -76,12 +80,46 @@ bool CopyContents(int input, int output) {
     if (errno == EINTR) {
       continue;
     }
-    if (started || (errno != EXDEV && errno != EINVAL && errno != ENOSYS &&
-                    errno != EOPNOTSUPP && errno != EBADF)) {
+    if (started || (errno != EXDEV && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP &&
+                    errno != EBADF)) {
       return false;
     }
     return CopyByReading(input, output);
   }
+}
+
+// Where a second link cannot be made, a copy can: the file system has no links,
+// the folder is on another one, the link count is full, or the kernel forbids
+// linking a file that another user owns.
+bool LinkRefusedHere(int error) {
+  return error == EPERM || error == EXDEV || error == EMLINK || error == EOPNOTSUPP ||
+         error == ENOSYS;
+}
+
+bool SameFile(int descriptor, const QString& path) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(descriptor, &opened) == 0 &&
+         ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// Copies from the start of `input` into a new file at `target` (O_EXCL: never
+// over an existing one). Returns the new file's descriptor, or -1 with errno set.
+int CopyInto(int input, const QString& target) {
+  const int output =
+      ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (output < 0) {
+    return -1;
+  }
+  if (::lseek(input, 0, SEEK_SET) != 0 || !CopyContents(input, output)) {
+    const int error = errno;
+    ::close(output);
+    ::unlink(QFile::encodeName(target).constData());
+    errno = error;
+    return -1;
+  }
+  return output;
 }
 
 }  // namespace
@@ -95,20 +133,49 @@ QString DatedCopyPath(const QString& databasePath, const QString& stamp) {
       .filePath(QStringLiteral("TRESORIA_") + stamp + QStringLiteral(".DB3"));
 }
 
-UnflushedCopy::~UnflushedCopy() {
-  if (descriptor_ >= 0) {
+std::unique_ptr<DatedCopy> DatedCopy::Save(const QString& database, const QString& target) {
+  const int input = ::open(QFile::encodeName(database).constData(), O_RDONLY | O_CLOEXEC);
+  if (input < 0) {
+    throw db::DatabaseError(
+        QStringLiteral("Cannot open \"%1\": %2").arg(database, SystemMessage()));
+  }
+  if (::link(QFile::encodeName(database).constData(), QFile::encodeName(target).constData()) == 0) {
+    if (SameFile(input, target)) {
+      return std::unique_ptr<DatedCopy>(new DatedCopy(input, target, true));
+    }
+    // The database was swapped between the open and the link: copy what was opened.
+    ::unlink(QFile::encodeName(target).constData());
+  } else if (!LinkRefusedHere(errno)) {
+    const QString message =
+        QStringLiteral("Cannot create the copy \"%1\": %2").arg(target, SystemMessage());
+    ::close(input);
+    throw db::DatabaseError(message);
+  }
+  const int output = CopyInto(input, target);
+  const QString failure = SystemMessage();
+  ::close(input);
+  if (output < 0) {
+    throw db::DatabaseError(
+        QStringLiteral("Cannot create the copy \"%1\": %2").arg(target, failure));
+  }
+  return std::unique_ptr<DatedCopy>(new DatedCopy(output, target, false));
+}
+
+DatedCopy::~DatedCopy() {
+  if (!flushed_) {
     discard();
+  }
+  if (descriptor_ >= 0) {
+    ::close(descriptor_);
   }
 }
 
-void UnflushedCopy::discard() {
-  ::close(descriptor_);
-  descriptor_ = -1;
+void DatedCopy::discard() {
   QFile::remove(path_);
 }
 
-void UnflushedCopy::flush() {
-  if (descriptor_ < 0) {
+void DatedCopy::flush() {
+  if (flushed_) {
     return;
   }
   if (::fsync(descriptor_) != 0) {
@@ -117,35 +184,36 @@ void UnflushedCopy::flush() {
     discard();
     throw db::DatabaseError(message);
   }
-  ::close(descriptor_);
-  descriptor_ = -1;
+  try {
+    SyncFolder(QFileInfo(path_).absolutePath());
+  } catch (const db::DatabaseError&) {
+    discard();
+    throw;
+  }
+  flushed_ = true;
 }
 
-std::unique_ptr<UnflushedCopy> CopyWithoutFlush(const QString& source, const QString& target) {
-  const int input = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-  if (input < 0) {
-    throw db::DatabaseError(QStringLiteral("Cannot open \"%1\": %2").arg(source, SystemMessage()));
+void DatedCopy::separate() noexcept {
+  if (!linked_ || !flushed_) {
+    return;
   }
-  // O_EXCL makes "never overwrite" a property of the open itself.
-  const int output =
-      ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (output < 0) {
-    const QString message =
-        QStringLiteral("Cannot create the copy \"%1\": %2").arg(target, SystemMessage());
-    ::close(input);
-    throw db::DatabaseError(message);
+  QTemporaryFile part(path_ + QStringLiteral(".XXXXXX"));
+  if (!part.open() || ::lseek(descriptor_, 0, SEEK_SET) != 0 ||
+      !CopyContents(descriptor_, part.handle()) || ::fsync(part.handle()) != 0) {
+    return;
   }
-  auto copy = std::make_unique<UnflushedCopy>(output, target);
-  const bool copied = CopyContents(input, output);
-  ::close(input);
-  if (!copied) {
-    throw db::DatabaseError(QStringLiteral("Cannot write the copy \"%1\"").arg(target));
+  part.close();
+  if (std::rename(QFile::encodeName(part.fileName()).constData(),
+                  QFile::encodeName(path_).constData()) != 0) {
+    return;
   }
-  return copy;
-}
-
-void CopyWithoutOverwrite(const QString& source, const QString& target) {
-  CopyWithoutFlush(source, target)->flush();
+  part.setAutoRemove(false);
+  linked_ = false;
+  try {
+    SyncFolder(QFileInfo(path_).absolutePath());
+  } catch (const db::DatabaseError&) {
+    // The rename is done; only its durability is left to the system.
+  }
 }
 
 }  // namespace tresoria::server

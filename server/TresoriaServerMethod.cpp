@@ -109,18 +109,24 @@ QString TTresoriaServerMethods::PutDatabase(const BlockReader& str) const {
     }
     const QString copy = DatedCopyPath(context_.databasePath, stamp);
     context_.log.WriteLog(QStringLiteral("Old database saved to: ") + copy);
-    const std::unique_ptr<UnflushedCopy> saved = CopyWithoutFlush(context_.databasePath, copy);
-    // The copy reaches the disk while the new bytes arrive; it must be there
-    // before the database is replaced. Leaving early still waits for it.
-    std::future<void> savedFlushed =
-        std::async(std::launch::async, [&saved] { saved->flush(); });
-
-    std::unique_ptr<QTemporaryFile> received =
-        Receive(str, context_.databasePath, context_.limits.maxDatabaseBytes);
-    CheckReceivedDatabase(received->fileName(), context_.passphrase);
-    savedFlushed.get();
-    ReplaceFile(received->fileName(), context_.databasePath);
-    received->setAutoRemove(false);
+    const std::unique_ptr<DatedCopy> saved = DatedCopy::Save(context_.databasePath, copy);
+    // A copy reaches the disk while the new bytes arrive; it must be there before
+    // the database is replaced. Leaving early still waits for it.
+    std::future<void> savedFlushed = std::async(std::launch::async, [&saved] { saved->flush(); });
+    try {
+      std::unique_ptr<QTemporaryFile> received =
+          Receive(str, context_.databasePath, context_.limits.maxDatabaseBytes);
+      CheckReceivedDatabase(received->fileName(), context_.passphrase);
+      savedFlushed.get();
+      ReplaceFile(received->fileName(), context_.databasePath);
+      received->setAutoRemove(false);
+    } catch (const std::exception&) {
+      if (savedFlushed.valid()) {
+        savedFlushed.wait();
+      }
+      saved->separate();
+      throw;
+    }
   } catch (const std::exception& error) {
     const QString message = MessageOf(error);
     try {

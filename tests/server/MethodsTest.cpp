@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <sys/stat.h>
+
 namespace tresoria::server::test {
 namespace {
 
@@ -128,6 +130,8 @@ class RefusedStreamTest : public MethodsTest,
                           public ::testing::WithParamInterface<RefusedStreamCase> {};
 
 TEST_P(RefusedStreamTest, LeavesTheFileAsItWas) {
+  const QDateTime now(QDate(2024, 5, 17), QTime(10, 20, 31));
+  context_->clock = [now] { return now; };
   const QByteArray before = ReadBytes(databasePath_);
   const QString source = dir_.filePath(QStringLiteral("upload.bin"));
   WriteBytes(source, GetParam().bytes);
@@ -140,6 +144,10 @@ TEST_P(RefusedStreamTest, LeavesTheFileAsItWas) {
   EXPECT_EQ(ReadBytes(databasePath_), before);
   RemoteClient again;
   EXPECT_EQ(connect(again), QString());
+  // The dated copy is a file of its own: rewriting the database in place, as a
+  // plain copy over it does, leaves it alone.
+  WriteBytes(databasePath_, "rewritten in place");
+  EXPECT_EQ(ReadBytes(datedCopy(now)), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -175,6 +183,29 @@ TEST_F(MethodsTest, SecondPutInTheSameTwoSecondStepFailsAndChangesNothing) {
   EXPECT_EQ(ReadBytes(datedCopy(now)), copyAfterFirst);
   // The connection is still in step: the stream was read to its end.
   EXPECT_EQ(client_.EchoString(QStringLiteral("ok")), QStringLiteral("ok"));
+}
+
+TEST_F(MethodsTest, ABackupFolderOnAnotherFileSystemGetsARealCopy) {
+  QTemporaryDir elsewhere(QStringLiteral("/dev/shm/tresoria-XXXXXX"));
+  struct stat database {};
+  struct stat folder {};
+  if (!elsewhere.isValid() ||
+      ::stat(QFile::encodeName(databasePath_).constData(), &database) != 0 ||
+      ::stat(QFile::encodeName(elsewhere.path()).constData(), &folder) != 0 ||
+      database.st_dev == folder.st_dev) {
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  }
+  ASSERT_TRUE(QFile::link(elsewhere.path(), BackupFolderFor(databasePath_)));
+  const QDateTime now(QDate(2024, 5, 17), QTime(10, 20, 31));
+  context_->clock = [now] { return now; };
+  const QByteArray before = ReadBytes(databasePath_);
+  const QString source = clientFile(QStringLiteral("client"));
+
+  EXPECT_EQ(client_.PutDatabase(source), QString());
+
+  EXPECT_EQ(ReadBytes(databasePath_), ReadBytes(source));
+  EXPECT_EQ(ReadBytes(QDir(elsewhere.path()).filePath(QFileInfo(datedCopy(now)).fileName())),
+            before);
 }
 
 TEST_F(MethodsTest, StampsFrom2044OnHaveAMinusSign) {
