@@ -41,7 +41,10 @@ QString ServiceUnitText(const QString& programPath, const QStringList& writableF
              "PrivateTmp=yes\n"
              "PrivateDevices=yes\n"
              "NoNewPrivileges=yes\n"
-             "CapabilityBoundingSet=CAP_NET_BIND_SERVICE\n"
+             // Root without CAP_DAC_OVERRIDE could not read a key file that the
+             // client's owner copied in under their own name (mode 0600).
+             "CapabilityBoundingSet=CAP_NET_BIND_SERVICE CAP_DAC_OVERRIDE\n"
+             "UMask=0077\n"
              "ProtectKernelTunables=yes\n"
              "ProtectKernelModules=yes\n"
              "ProtectKernelLogs=yes\n"
