@@ -16,7 +16,13 @@
 #include <QStandardPaths>
 #include <QThread>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 
 namespace tresoria::server::test {
 namespace {
@@ -173,6 +179,41 @@ TEST_F(ServiceUnitTest, TheServiceReachesFilesThatAnotherUserCopiedIn) {
   EXPECT_EQ(login, QString());
   EXPECT_EQ(put, QString());
   EXPECT_EQ(MarkerOf(databasePath_), QStringLiteral("client"));
+}
+
+// systemd waits for READY=1 on the socket it names before it counts a
+// Type=notify service as started.
+TEST_F(ServiceUnitTest, TellsSystemdItIsReadyOnceItListens) {
+  MakeServerDatabase(databasePath_, kUser, kPassword, QStringLiteral("server"));
+  const QByteArray socketPath = QFile::encodeName(dir_.filePath(QStringLiteral("notify")));
+  const int listener = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(listener, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socketPath.size(), static_cast<qsizetype>(sizeof address.sun_path));
+  std::memcpy(address.sun_path, socketPath.constData(), socketPath.size());
+  ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+
+  QProcess service;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.insert(QStringLiteral("NOTIFY_SOCKET"), QFile::decodeName(socketPath));
+  service.setProcessEnvironment(environment);
+  service.start(program_, {});
+  pollfd waiting{listener, POLLIN, 0};
+  const bool notified = ::poll(&waiting, 1, 10000) == 1;
+  char message[256] = {};
+  const ssize_t size = notified ? ::recv(listener, message, sizeof message - 1, 0) : -1;
+  ::close(listener);
+  wire::RemoteClient client;
+  const QString login =
+      client.connectToServer(QStringLiteral("127.0.0.1"), port_, kUser, kPassword, kPassphrase);
+  service.kill();
+  service.waitForFinished(5000);
+
+  ASSERT_TRUE(notified);
+  EXPECT_EQ(QByteArray(message, static_cast<qsizetype>(std::max<ssize_t>(size, 0))),
+            QByteArray("READY=1"));
+  EXPECT_EQ(login, QString());
 }
 
 TEST_F(ServiceUnitTest, AStartErrorReachesTheJournalWithItsIdentifierPriorityAndId) {
