@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -160,6 +162,12 @@ int main(int argc, char** argv) {
   QElapsedTimer sincePut;
   for (int round = 1; round <= rounds; ++round) {
     const double plain = PlainCopySeconds(databasePath, dir.filePath(QStringLiteral("plain.bin")));
+    // Each get writes a new file, as the client's own get does (it keeps the file
+    // it replaces), so that no 256 MiB delete lands in its timing. The plain
+    // copy's bytes and the last get's delete are still on their way to the disk;
+    // left there, they would slow the flush that the get's timing includes.
+    QFile::remove(dir.filePath(QStringLiteral("got.DB3")));
+    ::sync();
     QElapsedTimer timer;
     timer.start();
     const QString got = client.GetDatabase(dir.filePath(QStringLiteral("got.DB3")));
@@ -169,6 +177,7 @@ int main(int argc, char** argv) {
     if (sincePut.isValid() && sincePut.elapsed() < 2100) {
       QThread::msleep(2100 - sincePut.elapsed());
     }
+    ::sync();
     sincePut.start();
     timer.restart();
     const QString put = client.PutDatabase(clientPath);
