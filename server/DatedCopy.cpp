@@ -198,13 +198,18 @@ void DatedCopy::separate() noexcept {
     return;
   }
   QTemporaryFile part(path_ + QStringLiteral(".XXXXXX"));
-  if (!part.open() || ::lseek(descriptor_, 0, SEEK_SET) != 0 ||
+  if (!part.open()) {
+    return;
+  }
+  // Asked while open: a file opened without a name gets its name here.
+  const QString partName = part.fileName();
+  if (partName.isEmpty() || ::lseek(descriptor_, 0, SEEK_SET) != 0 ||
       !CopyContents(descriptor_, part.handle()) || ::fsync(part.handle()) != 0) {
     return;
   }
   part.close();
-  if (std::rename(QFile::encodeName(part.fileName()).constData(),
-                  QFile::encodeName(path_).constData()) != 0) {
+  if (std::rename(QFile::encodeName(partName).constData(), QFile::encodeName(path_).constData()) !=
+      0) {
     return;
   }
   part.setAutoRemove(false);

@@ -148,6 +148,9 @@ TEST_P(RefusedStreamTest, LeavesTheFileAsItWas) {
   // plain copy over it does, leaves it alone.
   WriteBytes(databasePath_, "rewritten in place");
   EXPECT_EQ(ReadBytes(datedCopy(now)), before);
+  EXPECT_EQ(QDir(BackupFolderFor(databasePath_))
+                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QFileInfo(datedCopy(now)).fileName()});
 }
 
 INSTANTIATE_TEST_SUITE_P(
