@@ -201,9 +201,9 @@ int main(int argc, char** argv) {
 
   std::printf("database size:                 %8.1f MiB, median of %d rounds:\n", size, rounds);
   std::printf("plain loopback TCP copy:       %8.1f MiB/s\n", Median(plainRates));
-  std::printf("get over TLS:                  %8.1f MiB/s  (%.2f of plain)\n", Median(getRates),
+  std::printf("get over TLS, flushed:         %8.1f MiB/s  (%.2f of plain)\n", Median(getRates),
               Median(getRatios));
-  std::printf("put over TLS (copy+check+sync):%8.1f MiB/s  (%.2f of plain)\n", Median(putRates),
+  std::printf("put over TLS, checked, flushed:%8.1f MiB/s  (%.2f of plain)\n", Median(putRates),
               Median(putRatios));
   std::printf("server peak resident memory:   %8.1f MiB at start, %.1f after get, %.1f after put\n",
               startKiB / 1024.0, afterGetKiB / 1024.0, afterPutKiB / 1024.0);
