@@ -1,10 +1,12 @@
 #include "FileReplace.h"
 
 #include "Database.h"
+#include "FileDescriptor.h"
 
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
@@ -20,13 +22,11 @@ QString SystemError(const QString& what, const QString& path) {
 }
 
 void SyncPath(const QString& path, int flags) {
-  const int fd = ::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC);
-  if (fd < 0) {
+  const FileDescriptor file(::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC));
+  if (!file.isOpen()) {
     throw db::DatabaseError(SystemError(QStringLiteral("Cannot open"), path));
   }
-  const int rc = ::fsync(fd);
-  ::close(fd);
-  if (rc != 0) {
+  if (::fsync(file.get()) != 0) {
     throw db::DatabaseError(SystemError(QStringLiteral("Cannot write to disk"), path));
   }
 }
@@ -41,12 +41,28 @@ void SyncFolder(const QString& path) {
   SyncPath(path, O_RDONLY | O_DIRECTORY);
 }
 
-void ReplaceFile(const QString& source, const QString& target) {
-  SyncFile(source);
+void TakeOwnerAndMode(const QString& original, int descriptor) noexcept {
+  struct stat info {};
+  if (::stat(QFile::encodeName(original).constData(), &info) != 0) {
+    return;
+  }
+  ::fchmod(descriptor, info.st_mode & 07777);
+  // Giving a file away needs the right to; without it the file stays the caller's.
+  if (::fchown(descriptor, info.st_uid, info.st_gid) != 0) {
+    ::fchown(descriptor, static_cast<uid_t>(-1), info.st_gid);
+  }
+}
+
+void MoveOver(const QString& source, const QString& target) {
   if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) !=
       0) {
     throw db::DatabaseError(SystemError(QStringLiteral("Cannot replace"), target));
   }
+}
+
+void ReplaceFile(const QString& source, const QString& target) {
+  SyncFile(source);
+  MoveOver(source, target);
   SyncFolder(QFileInfo(target).absolutePath());
 }
 

@@ -12,6 +12,15 @@ void SyncFile(const QString& path);
 // tresoria::db::DatabaseError on failure.
 void SyncFolder(const QString& path);
 
+// Gives the open file `descriptor` the permissions, owner and group of the file
+// at `original`, as far as the caller may: a file that replaces another should
+// stay open to whoever could open the one it replaces. Best effort.
+void TakeOwnerAndMode(const QString& original, int descriptor) noexcept;
+
+// Renames `source` over `target` (both in one folder) in one step. Throws
+// tresoria::db::DatabaseError on failure. Neither file is flushed.
+void MoveOver(const QString& source, const QString& target);
+
 // Renames `source` over `target` in one step (both in one folder) and makes the
 // rename itself durable. Throws tresoria::db::DatabaseError on failure.
 void ReplaceFile(const QString& source, const QString& target);

@@ -34,7 +34,14 @@ void SendError(FrameChannel& channel, const QString& message) {
 }
 
 void SendText(FrameChannel& channel, const QString& text) {
-  channel.writeText(text);
+  const QByteArray bytes = text.toUtf8();
+  // Bytes that are not UTF-8 come in as U+FFFD, three bytes each going out: an
+  // answer can outgrow the frame that carried its question.
+  if (bytes.size() > static_cast<qsizetype>(wire::kMaxTextBytes)) {
+    SendError(channel, QStringLiteral("The result is too long to send."));
+    return;
+  }
+  channel.write(FrameType::Text, bytes);
   channel.write(FrameType::CallEnd);
 }
 

@@ -1,6 +1,7 @@
 #include "DatedCopy.h"
 
 #include "Database.h"
+#include "FileDescriptor.h"
 #include "FileReplace.h"
 
 #include <QDir>
@@ -104,22 +105,36 @@ bool SameFile(int descriptor, const QString& path) {
          opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
 }
 
-// Copies from the start of `input` into a new file at `target` (O_EXCL: never
-// over an existing one). Returns the new file's descriptor, or -1 with errno set.
-int CopyInto(int input, const QString& target) {
-  const int output =
-      ::open(QFile::encodeName(target).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (output < 0) {
-    return -1;
-  }
-  if (::lseek(input, 0, SEEK_SET) != 0 || !CopyContents(input, output)) {
+// A file of its own with the bytes of `input` (from its start), flushed, under a
+// temporary name in `target`'s folder; the caller names it.
+std::unique_ptr<QTemporaryFile> FlushedCopy(int input, const QString& target) {
+  auto part = std::make_unique<QTemporaryFile>(target + QStringLiteral(".XXXXXX"));
+  // The name is asked while the file is open: one opened without a name gets it here.
+  if (!part->open() || part->fileName().isEmpty() || ::lseek(input, 0, SEEK_SET) != 0 ||
+      !CopyContents(input, part->handle()) || ::fsync(part->handle()) != 0) {
     const int error = errno;
-    ::close(output);
-    ::unlink(QFile::encodeName(target).constData());
+    part.reset();
     errno = error;
-    return -1;
+    return nullptr;
   }
-  return output;
+  return part;
+}
+
+// Gives the file `from` the name `to` (one folder), failing when `to` exists.
+// A file system without the no-replace rename may still take a link, and the
+// other way round; after a link the old name goes.
+bool NameWithoutOverwrite(const QByteArray& from, const QByteArray& to) {
+  if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+    return true;
+  }
+  if (errno != EINVAL && errno != ENOSYS) {
+    return false;
+  }
+  if (::link(from.constData(), to.constData()) != 0) {
+    return false;
+  }
+  ::unlink(from.constData());
+  return true;
 }
 
 }  // namespace
@@ -133,91 +148,62 @@ QString DatedCopyPath(const QString& databasePath, const QString& stamp) {
       .filePath(QStringLiteral("TRESORIA_") + stamp + QStringLiteral(".DB3"));
 }
 
-std::unique_ptr<DatedCopy> DatedCopy::Save(const QString& database, const QString& target) {
-  const int input = ::open(QFile::encodeName(database).constData(), O_RDONLY | O_CLOEXEC);
-  if (input < 0) {
+void CheckDatedCopyPossible(const QString& database, const QString& target) {
+  struct stat info {};
+  if (::stat(QFile::encodeName(database).constData(), &info) != 0) {
     throw db::DatabaseError(
         QStringLiteral("Cannot open \"%1\": %2").arg(database, SystemMessage()));
   }
-  if (::link(QFile::encodeName(database).constData(), QFile::encodeName(target).constData()) == 0) {
-    if (SameFile(input, target)) {
-      return std::unique_ptr<DatedCopy>(new DatedCopy(input, target, true));
-    }
-    // The database was swapped between the open and the link: copy what was opened.
-    ::unlink(QFile::encodeName(target).constData());
-  } else if (!LinkRefusedHere(errno)) {
-    const QString message =
-        QStringLiteral("Cannot create the copy \"%1\": %2").arg(target, SystemMessage());
-    ::close(input);
-    throw db::DatabaseError(message);
-  }
-  const int output = CopyInto(input, target);
-  const QString failure = SystemMessage();
-  ::close(input);
-  if (output < 0) {
+  if (::lstat(QFile::encodeName(target).constData(), &info) == 0) {
+    errno = EEXIST;
     throw db::DatabaseError(
-        QStringLiteral("Cannot create the copy \"%1\": %2").arg(target, failure));
-  }
-  return std::unique_ptr<DatedCopy>(new DatedCopy(output, target, false));
-}
-
-DatedCopy::~DatedCopy() {
-  if (!flushed_) {
-    discard();
-  }
-  if (descriptor_ >= 0) {
-    ::close(descriptor_);
+        QStringLiteral("Cannot create the copy \"%1\": %2").arg(target, SystemMessage()));
   }
 }
 
-void DatedCopy::discard() {
-  QFile::remove(path_);
-}
-
-void DatedCopy::flush() {
-  if (flushed_) {
-    return;
+void SaveDatedCopy(const QString& database, const QString& target) {
+  const QByteArray targetName = QFile::encodeName(target);
+  const FileDescriptor opened(
+      ::open(QFile::encodeName(database).constData(), O_RDONLY | O_CLOEXEC));
+  if (!opened.isOpen()) {
+    throw db::DatabaseError(
+        QStringLiteral("Cannot open \"%1\": %2").arg(database, SystemMessage()));
   }
-  if (::fsync(descriptor_) != 0) {
-    const QString message =
-        QStringLiteral("Cannot write the copy \"%1\": %2").arg(path_, SystemMessage());
-    discard();
-    throw db::DatabaseError(message);
+  const int input = opened.get();
+  const auto cannotCreate = [&target] {
+    return db::DatabaseError(
+        QStringLiteral("Cannot create the copy \"%1\": %2").arg(target, SystemMessage()));
+  };
+  bool linked = false;
+  if (::link(QFile::encodeName(database).constData(), targetName.constData()) == 0) {
+    linked = SameFile(input, target);
+    if (!linked) {
+      // The database was swapped between the open and the link: copy what was opened.
+      ::unlink(targetName.constData());
+    }
+  } else if (!LinkRefusedHere(errno)) {
+    throw cannotCreate();
+  }
+  if (linked) {
+    if (::fsync(input) != 0) {
+      const db::DatabaseError error(
+          QStringLiteral("Cannot write the copy \"%1\": %2").arg(target, SystemMessage()));
+      ::unlink(targetName.constData());
+      throw error;
+    }
+  } else {
+    // Complete and on disk before it takes the dated name.
+    const std::unique_ptr<QTemporaryFile> part = FlushedCopy(input, target);
+    if (part == nullptr || !NameWithoutOverwrite(QFile::encodeName(part->fileName()), targetName)) {
+      throw cannotCreate();
+    }
+    part->setAutoRemove(false);
   }
   try {
-    SyncFolder(QFileInfo(path_).absolutePath());
+    SyncFolder(QFileInfo(target).absolutePath());
   } catch (const db::DatabaseError&) {
-    discard();
+    ::unlink(targetName.constData());
     throw;
-  }
-  flushed_ = true;
-}
-
-void DatedCopy::separate() noexcept {
-  if (!linked_ || !flushed_) {
-    return;
-  }
-  QTemporaryFile part(path_ + QStringLiteral(".XXXXXX"));
-  if (!part.open()) {
-    return;
-  }
-  // Asked while open: a file opened without a name gets its name here.
-  const QString partName = part.fileName();
-  if (partName.isEmpty() || ::lseek(descriptor_, 0, SEEK_SET) != 0 ||
-      !CopyContents(descriptor_, part.handle()) || ::fsync(part.handle()) != 0) {
-    return;
-  }
-  part.close();
-  if (std::rename(QFile::encodeName(partName).constData(), QFile::encodeName(path_).constData()) !=
-      0) {
-    return;
-  }
-  part.setAutoRemove(false);
-  linked_ = false;
-  try {
-    SyncFolder(QFileInfo(path_).absolutePath());
-  } catch (const db::DatabaseError&) {
-    // The rename is done; only its durability is left to the system.
   }
 }
 

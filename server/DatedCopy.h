@@ -2,52 +2,24 @@
 
 #include <QString>
 
-#include <memory>
-
 namespace tresoria::server {
 
 // The "Tresoria" folder beside the database and the dated copy's name in it.
 QString BackupFolderFor(const QString& databasePath);
 QString DatedCopyPath(const QString& databasePath, const QString& stamp);
 
-// The database as it was when a put began, kept under its dated name.
+// Fails early, with the message SaveDatedCopy would give, when the database is
+// missing or the dated name is taken. Throws db::DatabaseError.
+void CheckDatedCopyPossible(const QString& database, const QString& target);
+
+// Keeps the database as it is now under `target`, on disk when this returns.
+// Never overwrites an existing file and never leaves a partial copy there.
 //
-// Where the file system allows, the dated name is a second link to the database's
-// own file: a put replaces the database by renaming a new file over it, so the old
+// Where the file system allows, `target` becomes a second link to the database's
+// own file: the put that follows renames a new file over the database, so the old
 // file lives on, unchanged, under the dated name alone, and not one byte is copied
-// or written again. Elsewhere the dated name gets a copy.
-class DatedCopy {
- public:
-  // Never overwrites an existing file. Throws db::DatabaseError with the message text.
-  [[nodiscard]] static std::unique_ptr<DatedCopy> Save(const QString& database,
-                                                       const QString& target);
-
-  DatedCopy(const DatedCopy&) = delete;
-  DatedCopy& operator=(const DatedCopy&) = delete;
-  // A copy that never reached the disk is not kept.
-  ~DatedCopy();
-
-  // Puts the copy and its name on disk, as they must be before the database is
-  // replaced. On failure removes the copy and throws db::DatabaseError.
-  void flush();
-
-  // For a put that left the database in place: a link would follow any later
-  // change made to the database file in place, so the dated name gets a file of
-  // its own. Best effort; the link holds the right bytes meanwhile.
-  void separate() noexcept;
-
-  bool isLink() const { return linked_; }
-
- private:
-  DatedCopy(int descriptor, QString path, bool linked)
-      : descriptor_(descriptor), path_(std::move(path)), linked_(linked) {}
-  void discard();
-
-  // The copy's own file, or for a link the database file it shares.
-  int descriptor_;
-  QString path_;
-  bool linked_;
-  bool flushed_ = false;
-};
+// or written again. Elsewhere `target` gets a copy. Throws db::DatabaseError with
+// the message text.
+void SaveDatedCopy(const QString& database, const QString& target);
 
 }  // namespace tresoria::server

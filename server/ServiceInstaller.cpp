@@ -42,8 +42,9 @@ QString ServiceUnitText(const QString& programPath, const QStringList& writableF
              "PrivateDevices=yes\n"
              "NoNewPrivileges=yes\n"
              // Root without CAP_DAC_OVERRIDE could not read a key file that the
-             // client's owner copied in under their own name (mode 0600).
-             "CapabilityBoundingSet=CAP_NET_BIND_SERVICE CAP_DAC_OVERRIDE\n"
+             // client's owner copied in under their own name (mode 0600), and
+             // without CAP_CHOWN a put would hand that owner's file to root.
+             "CapabilityBoundingSet=CAP_NET_BIND_SERVICE CAP_DAC_OVERRIDE CAP_CHOWN\n"
              "UMask=0077\n"
              "ProtectKernelTunables=yes\n"
              "ProtectKernelModules=yes\n"

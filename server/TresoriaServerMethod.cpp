@@ -12,9 +12,12 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <exception>
-#include <future>
 #include <vector>
 
 namespace tresoria::server {
@@ -99,7 +102,6 @@ std::unique_ptr<QFile> TTresoriaServerMethods::GetDatabase() const {
 }
 
 QString TTresoriaServerMethods::PutDatabase(const BlockReader& str) const {
-  const std::lock_guard lock(context_.putLock);
   try {
     const QString stamp = FileStampText(context_.clock());
     context_.log.WriteLog(QStringLiteral("Put database to server."));
@@ -109,23 +111,35 @@ QString TTresoriaServerMethods::PutDatabase(const BlockReader& str) const {
     }
     const QString copy = DatedCopyPath(context_.databasePath, stamp);
     context_.log.WriteLog(QStringLiteral("Old database saved to: ") + copy);
-    const std::unique_ptr<DatedCopy> saved = DatedCopy::Save(context_.databasePath, copy);
-    // A copy reaches the disk while the new bytes arrive; it must be there before
-    // the database is replaced. Leaving early still waits for it.
-    std::future<void> savedFlushed = std::async(std::launch::async, [&saved] { saved->flush(); });
+    CheckDatedCopyPossible(context_.databasePath, copy);
+
+    // Receiving, checking and flushing run side by side with other puts: one slow
+    // sender holds up nobody. Only the last step is one put at a time, so each
+    // dated copy holds the very file that its put replaces.
+    const std::unique_ptr<QTemporaryFile> received =
+        Receive(str, context_.databasePath, context_.limits.maxDatabaseBytes);
+    CheckReceivedDatabase(received->fileName(), context_.passphrase);
+    if (::fsync(received->handle()) != 0) {
+      throw db::DatabaseError(QStringLiteral("Cannot write the received database: %1")
+                                  .arg(QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    const std::lock_guard lock(context_.putLock);
+    SaveDatedCopy(context_.databasePath, copy);
+    TakeOwnerAndMode(context_.databasePath, received->handle());
     try {
-      std::unique_ptr<QTemporaryFile> received =
-          Receive(str, context_.databasePath, context_.limits.maxDatabaseBytes);
-      CheckReceivedDatabase(received->fileName(), context_.passphrase);
-      savedFlushed.get();
-      ReplaceFile(received->fileName(), context_.databasePath);
-      received->setAutoRemove(false);
-    } catch (const std::exception&) {
-      if (savedFlushed.valid()) {
-        savedFlushed.wait();
-      }
-      saved->separate();
+      MoveOver(received->fileName(), context_.databasePath);
+    } catch (const db::DatabaseError&) {
+      // Nothing was replaced, so there is nothing to keep a copy of.
+      QFile::remove(copy);
       throw;
+    }
+    received->setAutoRemove(false);
+    try {
+      SyncFolder(QFileInfo(context_.databasePath).absolutePath());
+    } catch (const db::DatabaseError& error) {
+      // The new file is in place and on disk; only the rename may not survive a
+      // power loss. Telling the client the put failed would be untrue.
+      context_.log.WriteLog(error.text());
     }
   } catch (const std::exception& error) {
     const QString message = MessageOf(error);

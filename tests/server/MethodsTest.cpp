@@ -3,13 +3,20 @@
 #include "Database.h"
 #include "DatedCopy.h"
 #include "FileStamp.h"
+#include "FrameChannel.h"
 #include "StreamCopy.h"
+#include "TlsSetup.h"
 #include "TresoriaServerMethod.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSslSocket>
 
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
 
 namespace tresoria::server::test {
 namespace {
@@ -144,13 +151,8 @@ TEST_P(RefusedStreamTest, LeavesTheFileAsItWas) {
   EXPECT_EQ(ReadBytes(databasePath_), before);
   RemoteClient again;
   EXPECT_EQ(connect(again), QString());
-  // The dated copy is a file of its own: rewriting the database in place, as a
-  // plain copy over it does, leaves it alone.
-  WriteBytes(databasePath_, "rewritten in place");
-  EXPECT_EQ(ReadBytes(datedCopy(now)), before);
-  EXPECT_EQ(QDir(BackupFolderFor(databasePath_))
-                .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-            QStringList{QFileInfo(datedCopy(now)).fileName()});
+  // Nothing was replaced, so nothing was kept.
+  EXPECT_FALSE(QFileInfo::exists(datedCopy(now)));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -160,6 +162,57 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedStreamCase{"plain_sqlite_header", QByteArray("SQLite format 3\0", 16) +
                                                                    QByteArray(4080, '\0')}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(MethodsTest, ASlowPutHoldsUpNoOtherAndKeepsTheFileItReplaced) {
+  auto counter = std::make_shared<std::atomic_int>(0);
+  const QDateTime base(QDate(2024, 5, 17), QTime(10, 20, 30));
+  context_->clock = [base, counter] { return base.addSecs(2 * counter->fetch_add(1)); };
+  const QByteArray slowBytes = ReadBytes(clientFile(QStringLiteral("slow")));
+  const QString quick = clientFile(QStringLiteral("quick"));
+
+  // The slow client sends the first half of its file, then stops for a while.
+  QSslSocket socket;
+  wire::PrepareTlsSocket(socket, wire::DerivePreSharedKey(kPassphrase));
+  socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), server_->port(),
+                                QStringLiteral("127.0.0.1"));
+  ASSERT_TRUE(socket.waitForEncrypted(5000));
+  wire::FrameChannel slow(socket, std::chrono::seconds(10));
+  slow.write(wire::FrameType::Login, wire::EncodeLogin(kUser, kPassword));
+  slow.expect(wire::FrameType::Ok);
+  slow.write(wire::FrameType::Call, "TTresoriaServerMethods.PutDatabase");
+  const auto sendChunks = [&](qsizetype from, qsizetype to) {
+    for (qsizetype at = from; at < to; at += wire::kMaxChunkBytes) {
+      slow.write(wire::FrameType::Chunk,
+                 slowBytes.mid(at, std::min<qsizetype>(wire::kMaxChunkBytes, to - at)));
+    }
+    slow.flush();
+  };
+  const qsizetype half = slowBytes.size() / 2;
+  sendChunks(0, half);
+
+  EXPECT_EQ(client_.PutDatabase(quick), QString());
+  EXPECT_EQ(MarkerOf(databasePath_), QStringLiteral("quick"));
+
+  sendChunks(half, slowBytes.size());
+  slow.write(wire::FrameType::StreamEnd);
+  slow.write(wire::FrameType::CallEnd);
+  slow.flush();
+  EXPECT_EQ(slow.expect(wire::FrameType::Text).payload, QByteArray());
+  EXPECT_EQ(ReadBytes(databasePath_), slowBytes);
+  // The slow put began first but replaced the quick one's file, and kept that.
+  EXPECT_EQ(MarkerOf(datedCopy(base)), QStringLiteral("quick"));
+}
+
+TEST_F(MethodsTest, TheReplacedFilesPermissionsCarryOver) {
+  ASSERT_TRUE(QFile::setPermissions(
+      databasePath_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser));
+  const QFile::Permissions before = QFileInfo(databasePath_).permissions();
+
+  ASSERT_EQ(client_.PutDatabase(clientFile(QStringLiteral("client"))), QString());
+
+  EXPECT_EQ(QFileInfo(databasePath_).permissions(), before);
+  EXPECT_EQ(MarkerOf(databasePath_), QStringLiteral("client"));
+}
 
 TEST_F(MethodsTest, ADatabaseUnderAnotherPassPhraseIsRefused) {
   const QByteArray before = ReadBytes(databasePath_);
@@ -209,6 +262,9 @@ TEST_F(MethodsTest, ABackupFolderOnAnotherFileSystemGetsARealCopy) {
   EXPECT_EQ(ReadBytes(databasePath_), ReadBytes(source));
   EXPECT_EQ(ReadBytes(QDir(elsewhere.path()).filePath(QFileInfo(datedCopy(now)).fileName())),
             before);
+  EXPECT_EQ(
+      QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+      QStringList{QFileInfo(datedCopy(now)).fileName()});
 }
 
 TEST_F(MethodsTest, StampsFrom2044OnHaveAMinusSign) {

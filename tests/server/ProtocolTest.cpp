@@ -110,22 +110,36 @@ INSTANTIATE_TEST_SUITE_P(
             Header(2, 33) + QByteArray("TTresoriaServerMethods.EchoString") + Header(6, 0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ServerTest, UnknownMethodIsAnErrorTextAndTheConnectionGoesOn) {
+TEST_F(ServerTest, CallsWithoutAnAnswerGetAnErrorTextAndTheConnectionGoesOn) {
   startServer();
   RawClient raw(server_->port());
   ASSERT_TRUE(raw.encrypted());
   raw.loginProperly();
   wire::FrameChannel channel = raw.channel();
 
-  channel.write(FrameType::Call, "TTresoriaServerMethods.Nope");
-  channel.writeText(QStringLiteral("ignored"));
-  channel.write(FrameType::CallEnd);
-  channel.flush();
-  try {
-    channel.expect(FrameType::Text);
-    ADD_FAILURE() << "no error came back";
-  } catch (const wire::RemoteError& error) {
-    EXPECT_EQ(error.text(), QStringLiteral("Method TTresoriaServerMethods.Nope not found"));
+  const struct {
+    const char* method;
+    QByteArray text;
+    QString error;
+  } cases[] = {
+      {"TTresoriaServerMethods.Nope", "ignored",
+       QStringLiteral("Method TTresoriaServerMethods.Nope not found")},
+      // Each byte that is not UTF-8 comes back as three: the answer outgrows a frame.
+      {"TTresoriaServerMethods.EchoString", QByteArray(400000, '\xff'),
+       QStringLiteral("The result is too long to send.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    channel.write(FrameType::Call, c.method);
+    channel.write(FrameType::Text, c.text);
+    channel.write(FrameType::CallEnd);
+    channel.flush();
+    try {
+      channel.expect(FrameType::Text);
+      ADD_FAILURE() << "no error came back";
+    } catch (const wire::RemoteError& error) {
+      EXPECT_EQ(error.text(), c.error);
+    }
   }
 
   channel.write(FrameType::Call, "TTresoriaServerMethods.ReverseString");

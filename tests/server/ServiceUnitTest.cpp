@@ -18,6 +18,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -179,6 +180,11 @@ TEST_F(ServiceUnitTest, TheServiceReachesFilesThatAnotherUserCopiedIn) {
   EXPECT_EQ(login, QString());
   EXPECT_EQ(put, QString());
   EXPECT_EQ(MarkerOf(databasePath_), QStringLiteral("client"));
+  // The file that replaced it is still the owner's.
+  struct stat replaced {};
+  ASSERT_EQ(::stat(QFile::encodeName(databasePath_).constData(), &replaced), 0);
+  EXPECT_EQ(replaced.st_uid, kOtherUser);
+  EXPECT_EQ(replaced.st_mode & 07777, 0600u);
 }
 
 // systemd waits for READY=1 on the socket it names before it counts a
