@@ -96,7 +96,10 @@ void Serve(QSslSocket& socket, ServerContext& context, const QByteArray& preShar
     return;
   }
   FrameChannel channel(socket, context.limits.idleTimeout, &stopRequested);
+  // A login sent a byte at a time would otherwise hold a connection slot for good.
+  channel.setReadDeadline(QDeadlineTimer(context.limits.handshakeTimeout));
   const auto [user, password] = wire::DecodeLogin(channel.expect(FrameType::Login).payload);
+  channel.setReadDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
   if (!UserAuthenticate(context, user, password)) {
     SendError(channel, QStringLiteral("Invalid Username or Password."));
     channel.flush();

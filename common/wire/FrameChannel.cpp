@@ -64,6 +64,9 @@ void FrameChannel::waitForInput() {
   idle.start();
   while (socket_.bytesAvailable() == 0) {
     checkStop();
+    if (readDeadline_.hasExpired()) {
+      throw WireError(QStringLiteral("The connection took too long."));
+    }
     if (socket_.state() != QAbstractSocket::ConnectedState) {
       throw WireError(QStringLiteral("The connection was closed."));
     }
@@ -177,8 +180,8 @@ void FrameChannel::write(FrameType type, QByteArrayView payload) {
 
 void FrameChannel::writeChunk(char* frame, qint64 payloadSize) {
   if (payloadSize < 0 || payloadSize > kMaxChunkBytes) {
-    throw WireError(QStringLiteral("A stream chunk of %1 bytes is too long to send.")
-                        .arg(payloadSize));
+    throw WireError(
+        QStringLiteral("A stream chunk of %1 bytes is too long to send.").arg(payloadSize));
   }
   const QByteArray header = EncodeHeader(FrameType::Chunk, static_cast<std::uint32_t>(payloadSize));
   std::memcpy(frame, header.constData(), kHeaderSize);

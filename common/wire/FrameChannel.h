@@ -7,6 +7,7 @@
 #include "WireFrames.h"
 
 #include <QByteArrayView>
+#include <QDeadlineTimer>
 
 #include <atomic>
 #include <chrono>
@@ -45,6 +46,9 @@ class FrameChannel {
 
   QAbstractSocket& socket() { return socket_; }
 
+  // Reading fails once `deadline` has passed, however steadily bytes trickle in.
+  void setReadDeadline(QDeadlineTimer deadline) { readDeadline_ = deadline; }
+
  private:
   void readExactly(char* target, qint64 size);
   void waitForInput();
@@ -56,6 +60,7 @@ class FrameChannel {
   std::chrono::milliseconds idleLimit_;
   const std::atomic_bool* stopRequested_;
   QByteArray scratch_;
+  QDeadlineTimer readDeadline_{QDeadlineTimer::Forever};
 };
 
 QString FrameTypeName(FrameType type);

@@ -183,6 +183,24 @@ TEST_F(ServerTest, SilentConnectionsAreClosed) {
               noHandshake.state() == QAbstractSocket::UnconnectedState);
 }
 
+TEST_F(ServerTest, ALoginTrickledInByteByByteIsCutOff) {
+  ServerLimits limits;
+  limits.idleTimeout = std::chrono::milliseconds(2000);
+  limits.handshakeTimeout = std::chrono::milliseconds(400);
+  startServer(limits);
+  RawClient trickle(server_->port());
+  ASSERT_TRUE(trickle.encrypted());
+
+  trickle.send(Header(1, 4000));
+  bool closed = false;
+  for (int sent = 0; sent < 60 && !closed; ++sent) {
+    trickle.send("x");
+    closed = trickle.closedByServer(100);
+  }
+
+  EXPECT_TRUE(closed);
+}
+
 TEST_F(ServerTest, ConnectionsBeyondTheLimitAreRefusedUntilOneEnds) {
   ServerLimits limits;
   limits.maxConnections = 2;
