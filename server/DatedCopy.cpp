@@ -97,14 +97,6 @@ bool LinkRefusedHere(int error) {
          error == ENOSYS;
 }
 
-bool SameFile(int descriptor, const QString& path) {
-  struct stat opened {};
-  struct stat named {};
-  return ::fstat(descriptor, &opened) == 0 &&
-         ::stat(QFile::encodeName(path).constData(), &named) == 0 &&
-         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
-}
-
 // A file of its own with the bytes of `input` (from its start), flushed, under a
 // temporary name in `target`'s folder; the caller names it.
 std::unique_ptr<QTemporaryFile> FlushedCopy(int input, const QString& target) {
@@ -163,37 +155,29 @@ void CheckDatedCopyPossible(const QString& database, const QString& target) {
 
 void SaveDatedCopy(const QString& database, const QString& target) {
   const QByteArray targetName = QFile::encodeName(target);
-  const FileDescriptor opened(
-      ::open(QFile::encodeName(database).constData(), O_RDONLY | O_CLOEXEC));
-  if (!opened.isOpen()) {
-    throw db::DatabaseError(
-        QStringLiteral("Cannot open \"%1\": %2").arg(database, SystemMessage()));
-  }
-  const int input = opened.get();
   const auto cannotCreate = [&target] {
     return db::DatabaseError(
         QStringLiteral("Cannot create the copy \"%1\": %2").arg(target, SystemMessage()));
   };
-  bool linked = false;
   if (::link(QFile::encodeName(database).constData(), targetName.constData()) == 0) {
-    linked = SameFile(input, target);
-    if (!linked) {
-      // The database was swapped between the open and the link: copy what was opened.
+    try {
+      // Usually on disk long since; a file placed by hand may not be.
+      SyncFile(target);
+    } catch (const db::DatabaseError&) {
       ::unlink(targetName.constData());
+      throw;
     }
   } else if (!LinkRefusedHere(errno)) {
     throw cannotCreate();
-  }
-  if (linked) {
-    if (::fsync(input) != 0) {
-      const db::DatabaseError error(
-          QStringLiteral("Cannot write the copy \"%1\": %2").arg(target, SystemMessage()));
-      ::unlink(targetName.constData());
-      throw error;
-    }
   } else {
+    const FileDescriptor input(
+        ::open(QFile::encodeName(database).constData(), O_RDONLY | O_CLOEXEC));
+    if (!input.isOpen()) {
+      throw db::DatabaseError(
+          QStringLiteral("Cannot open \"%1\": %2").arg(database, SystemMessage()));
+    }
     // Complete and on disk before it takes the dated name.
-    const std::unique_ptr<QTemporaryFile> part = FlushedCopy(input, target);
+    const std::unique_ptr<QTemporaryFile> part = FlushedCopy(input.get(), target);
     if (part == nullptr || !NameWithoutOverwrite(QFile::encodeName(part->fileName()), targetName)) {
       throw cannotCreate();
     }

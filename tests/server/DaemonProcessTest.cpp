@@ -40,16 +40,10 @@ qint64 ReceivingFileSize(qint64 pid, const QString& folder) {
 class DaemonProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QDir().mkpath(programFolder_);
-    const QString program = QDir(programFolder_).filePath(QStringLiteral("TresoriaServer"));
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TRESORIA_SERVER_PROGRAM), program));
-    QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString program = SetUpProgramFolder(programFolder_, QStringLiteral("TresoriaServer.ini"),
+                                               databasePath_, port_);
+    ASSERT_FALSE(program.isEmpty());
     MakeServerDatabase(databasePath_, kUser, kPassword, QStringLiteral("server"));
-    WriteBytes(QDir(programFolder_).filePath(QStringLiteral("TresoriaServer.ini")),
-               QStringLiteral("[DATABASEPATH]\nPATH=%1\n[SERVER]\nDSPORT=%2\n")
-                   .arg(databasePath_)
-                   .arg(port_)
-                   .toUtf8());
     process_.setProgram(program);
     process_.setProcessChannelMode(QProcess::ForwardedChannels);
     process_.start();
@@ -70,15 +64,8 @@ class DaemonProcessTest : public ::testing::Test {
     return LogTexts(QDir(programFolder_).filePath(QStringLiteral("TresoriaServer.log")));
   }
   bool waitForLog(const QString& text) const {
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10000) {
-      if (logTexts().contains(text)) {
-        return true;
-      }
-      QThread::msleep(20);
-    }
-    return false;
+    return WaitForLogText(QDir(programFolder_).filePath(QStringLiteral("TresoriaServer.log")),
+                          text);
   }
   void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
   QString connect(wire::RemoteClient& client) {

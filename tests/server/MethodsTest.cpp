@@ -30,6 +30,12 @@ class MethodsTest : public ServerTest {
     ASSERT_EQ(connect(client_), QString());
   }
 
+  // Stops the clock that names the dated copies at `time`, and returns it.
+  QDateTime stopClock(const QDateTime& time = QDateTime(QDate(2024, 5, 17), QTime(10, 20, 31))) {
+    context_->clock = [time] { return time; };
+    return time;
+  }
+
   QString datedCopy(const QDateTime& time) const {
     return DatedCopyPath(databasePath_, FileStampText(time));
   }
@@ -105,8 +111,7 @@ TEST_F(MethodsTest, RunningGetKeepsSendingWhatItOpenedWhenAPutReplacesTheFile) {
 // --- Put ----------------------------------------------------------------------------
 
 TEST_F(MethodsTest, PutReplacesTheFileAndKeepsTheDatedCopy) {
-  const QDateTime now(QDate(2024, 5, 17), QTime(10, 20, 31));
-  context_->clock = [now] { return now; };
+  const QDateTime now = stopClock();
   const QByteArray before = ReadBytes(databasePath_);
   const QString source = clientFile(QStringLiteral("client"));
 
@@ -137,8 +142,7 @@ class RefusedStreamTest : public MethodsTest,
                           public ::testing::WithParamInterface<RefusedStreamCase> {};
 
 TEST_P(RefusedStreamTest, LeavesTheFileAsItWas) {
-  const QDateTime now(QDate(2024, 5, 17), QTime(10, 20, 31));
-  context_->clock = [now] { return now; };
+  const QDateTime now = stopClock();
   const QByteArray before = ReadBytes(databasePath_);
   const QString source = dir_.filePath(QStringLiteral("upload.bin"));
   WriteBytes(source, GetParam().bytes);
@@ -224,13 +228,12 @@ TEST_F(MethodsTest, ADatabaseUnderAnotherPassPhraseIsRefused) {
 }
 
 TEST_F(MethodsTest, SecondPutInTheSameTwoSecondStepFailsAndChangesNothing) {
-  const QDateTime now(QDate(2024, 5, 17), QTime(10, 20, 30));
-  context_->clock = [now] { return now; };
+  const QDateTime now = stopClock(QDateTime(QDate(2024, 5, 17), QTime(10, 20, 30)));
   const QString first = clientFile(QStringLiteral("first"));
   ASSERT_EQ(client_.PutDatabase(first), QString());
   const QByteArray copyAfterFirst = ReadBytes(datedCopy(now));
 
-  context_->clock = [now] { return now.addSecs(1); };
+  stopClock(now.addSecs(1));
   const QString result = client_.PutDatabase(clientFile(QStringLiteral("second")));
 
   EXPECT_TRUE(result.startsWith(QStringLiteral("Cannot create the copy"))) << result.toStdString();
@@ -252,8 +255,7 @@ TEST_F(MethodsTest, ABackupFolderOnAnotherFileSystemGetsARealCopy) {
     GTEST_SKIP() << "no second file system at /dev/shm";
   }
   ASSERT_TRUE(QFile::link(elsewhere.path(), BackupFolderFor(databasePath_)));
-  const QDateTime now(QDate(2024, 5, 17), QTime(10, 20, 31));
-  context_->clock = [now] { return now; };
+  const QDateTime now = stopClock();
   const QByteArray before = ReadBytes(databasePath_);
   const QString source = clientFile(QStringLiteral("client"));
 
@@ -268,8 +270,7 @@ TEST_F(MethodsTest, ABackupFolderOnAnotherFileSystemGetsARealCopy) {
 }
 
 TEST_F(MethodsTest, StampsFrom2044OnHaveAMinusSign) {
-  const QDateTime now(QDate(2050, 1, 2), QTime(3, 4, 6));
-  context_->clock = [now] { return now; };
+  const QDateTime now = stopClock(QDateTime(QDate(2050, 1, 2), QTime(3, 4, 6)));
 
   ASSERT_EQ(client_.PutDatabase(clientFile(QStringLiteral("future"))), QString());
 

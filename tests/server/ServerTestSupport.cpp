@@ -5,9 +5,11 @@
 #include "LocalDatabase.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTcpServer>
+#include <QThread>
 
 #include <stdexcept>
 
@@ -92,6 +94,34 @@ QStringList LogTexts(const QString& logPath) {
     }
   }
   return texts;
+}
+
+bool WaitForLogText(const QString& logPath, const QString& text) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 10000) {
+    if (LogTexts(logPath).contains(text)) {
+      return true;
+    }
+    QThread::msleep(20);
+  }
+  return false;
+}
+
+QString SetUpProgramFolder(const QString& folder, const QString& iniName,
+                           const QString& databasePath, int port) {
+  QDir().mkpath(folder);
+  const QString program = QDir(folder).filePath(QStringLiteral("TresoriaServer"));
+  if (!QFile::copy(QStringLiteral(TRESORIA_SERVER_PROGRAM), program)) {
+    return {};
+  }
+  QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  WriteBytes(QDir(folder).filePath(iniName),
+             QStringLiteral("[DATABASEPATH]\nPATH=%1\n[SERVER]\nDSPORT=%2\n")
+                 .arg(databasePath)
+                 .arg(port)
+                 .toUtf8());
+  return program;
 }
 
 void MakeServerDatabase(const QString& path, const QString& user, const QString& password,

@@ -74,6 +74,15 @@ void MakeServerDatabase(const QString& path, const QString& user, const QString&
 // The WEB row's name; throws when the file does not open as a database.
 QString MarkerOf(const QString& path, const QString& passphrase = kPassphrase);
 
+// Whether a line with `text` reaches the log file within 10 s.
+bool WaitForLogText(const QString& logPath, const QString& text);
+
+// The real program copied into `folder` beside an INI file named `iniName` that
+// points it at `databasePath` and `port`, as an administrator sets it up.
+// Returns the program's path; an empty text when the copy failed.
+QString SetUpProgramFolder(const QString& folder, const QString& iniName,
+                           const QString& databasePath, int port);
+
 // A port that was free a moment ago.
 int FreePort();
 

@@ -8,7 +8,6 @@
 #include "ServiceInstaller.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -91,28 +90,15 @@ class JournalForTest {
 class ServiceUnitTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    QDir().mkpath(programFolder_);
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TRESORIA_SERVER_PROGRAM), program_));
-    QFile::setPermissions(program_, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    WriteBytes(QDir(programFolder_).filePath(QStringLiteral("TresoriaServer.INI")),
-               QStringLiteral("[DATABASEPATH]\nPATH=%1\n[SERVER]\nDSPORT=%2\n")
-                   .arg(databasePath_)
-                   .arg(port_)
-                   .toUtf8());
+    ASSERT_EQ(SetUpProgramFolder(programFolder_, QStringLiteral("TresoriaServer.INI"),
+                                 databasePath_, port_),
+              program_);
     ASSERT_TRUE(InstallService(systemd_, program_).ok);
   }
 
   bool waitForLog(const QString& text) const {
-    const QString log = QDir(programFolder_).filePath(QStringLiteral("TresoriaServer.log"));
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 10000) {
-      if (QFileInfo::exists(log) && LogTexts(log).contains(text)) {
-        return true;
-      }
-      QThread::msleep(20);
-    }
-    return false;
+    return WaitForLogText(QDir(programFolder_).filePath(QStringLiteral("TresoriaServer.log")),
+                          text);
   }
 
   QTemporaryDir dir_;
