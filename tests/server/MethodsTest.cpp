@@ -203,8 +203,15 @@ TEST_F(MethodsTest, ASlowPutHoldsUpNoOtherAndKeepsTheFileItReplaced) {
   slow.flush();
   EXPECT_EQ(slow.expect(wire::FrameType::Text).payload, QByteArray());
   EXPECT_EQ(ReadBytes(databasePath_), slowBytes);
-  // The slow put began first but replaced the quick one's file, and kept that.
-  EXPECT_EQ(MarkerOf(datedCopy(base)), QStringLiteral("quick"));
+  // Each put kept the very file it replaced: the quick one the server's, the slow
+  // one, which began first, the quick one's.
+  const QDir backups(BackupFolderFor(databasePath_));
+  QStringList kept;
+  for (const QString& name : backups.entryList(QDir::Files)) {
+    kept << MarkerOf(backups.filePath(name));
+  }
+  kept.sort();
+  EXPECT_EQ(kept, (QStringList{QStringLiteral("quick"), QStringLiteral("server")}));
 }
 
 TEST_F(MethodsTest, TheReplacedFilesPermissionsCarryOver) {
