@@ -7,21 +7,6 @@
 
 namespace tresoria::test {
 
-QByteArray ReadBytes(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw std::runtime_error("cannot read " + path.toStdString());
-  }
-  return file.readAll();
-}
-
-void WriteBytes(const QString& path, const QByteArray& data) {
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(data) != data.size()) {
-    throw std::runtime_error("cannot write " + path.toStdString());
-  }
-}
-
 bool HasPlainHeader(const QString& path) {
   return ReadBytes(path).startsWith(QByteArray("SQLite format 3\0", 16));
 }

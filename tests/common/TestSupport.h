@@ -5,6 +5,7 @@
 // database layer.
 
 #include "Database.h"
+#include "FileBytes.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,9 +25,6 @@ inline const QString kOtherPassphrase = QStringLiteral("Zz1Yy2Xx3Ww4Vv5Uu6Tt7Ss"
 
 // How a NULL looks in the snapshots below, so that it never equals an empty text.
 inline const QString kNull = QStringLiteral("<NULL>");
-
-QByteArray ReadBytes(const QString& path);
-void WriteBytes(const QString& path, const QByteArray& data);
 
 // True when the file starts with the header of an unencrypted SQLite file.
 bool HasPlainHeader(const QString& path);

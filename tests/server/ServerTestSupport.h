@@ -4,6 +4,7 @@
 // server on 127.0.0.1, and the two stand-ins (journal, systemd) that record.
 
 #include "EventLog.h"
+#include "FileBytes.h"
 #include "RemoteClient.h"
 #include "RemoteServer.h"
 #include "ServerContext.h"
@@ -61,8 +62,8 @@ class RecordingSystemd final : public SystemdAccess {
   void record(const QString& call);
 };
 
-QByteArray ReadBytes(const QString& path);
-void WriteBytes(const QString& path, const QByteArray& data);
+using tresoria::test::ReadBytes;
+using tresoria::test::WriteBytes;
 
 // The texts of a log file's lines, without their date and time.
 QStringList LogTexts(const QString& logPath);
