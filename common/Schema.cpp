@@ -11,12 +11,17 @@ namespace tresoria::db {
 
 namespace {
 
-// An upgrade step: when none of `probed` exists in `table`, run `alters` in order.
-// When some but not all exist, nothing is added.
+// A column that older files lack, and the statement that adds it.
+struct AddedColumn {
+  const char* name;
+  const char* alter;
+};
+
+// An upgrade step: adds each of `columns` that `table` lacks, in order. A file
+// that an interrupted upgrade left with only some of them gets the rest.
 struct ColumnUpgrade {
   const char* table;
-  std::vector<const char*> probed;
-  std::vector<const char*> alters;
+  std::vector<AddedColumn> columns;
 };
 
 using SchemaStep = std::variant<const char*, ColumnUpgrade>;
@@ -27,11 +32,11 @@ const SchemaStep kSchema[] = {
     "Phone Char(100), EMAIL Char(400), Country Char(100), State Char(100), Province Char(100), "
     "City Char(200), Address Char(400), COMMENT CHAR(500), HOST Char(300), PORT Integer, "
     "USERNAME Char(256), PASSWORD Char(256))",
-    ColumnUpgrade{"MASTERPASSWORD", {"HOST", "PORT", "USERNAME", "PASSWORD"},
-                  {"alter table MASTERPASSWORD add column HOST Char(300)",
-                   "alter table MASTERPASSWORD add column PORT Integer",
-                   "alter table MASTERPASSWORD add column USERNAME Char(256)",
-                   "alter table MASTERPASSWORD add column PASSWORD Char(256)"}},
+    ColumnUpgrade{"MASTERPASSWORD",
+                  {{"HOST", "alter table MASTERPASSWORD add column HOST Char(300)"},
+                   {"PORT", "alter table MASTERPASSWORD add column PORT Integer"},
+                   {"USERNAME", "alter table MASTERPASSWORD add column USERNAME Char(256)"},
+                   {"PASSWORD", "alter table MASTERPASSWORD add column PASSWORD Char(256)"}}},
 
     "CREATE TABLE IF NOT EXISTS WEB (ID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
     "NAME Char(200), URL char(700), EMAIL Char(400), USER Char(256), PASS Char(256), "
@@ -42,19 +47,19 @@ const SchemaStep kSchema[] = {
     "Name Char(200), CARDTYPE char(100) Not Null, CARDNUMBER char(16) Not Null, "
     "CARDVALID CHAR(5), CVC CHAR(3), PIN CHAR(4), CARDHOLDER CHAR(300), COMMENT CHAR(500))",
     "CREATE UNIQUE INDEX IF NOT EXISTS INDCARDNUMBER ON CREDITCARD (CARDTYPE, CARDNUMBER)",
-    ColumnUpgrade{"CREDITCARD", {"CARDHOLDER"},
-                  {"alter table CREDITCARD add column CARDHOLDER CHAR(300)"}},
+    ColumnUpgrade{"CREDITCARD",
+                  {{"CARDHOLDER", "alter table CREDITCARD add column CARDHOLDER CHAR(300)"}}},
 
     "CREATE TABLE IF NOT EXISTS CARDSUBSCRIPTION (ID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
     "CARDID INTEGER NOT NULL, Name Char(200), Plan Char(100), URL char(700), "
     "AMOUNT DOUBLE PRECISION, CURRENCY CHAR(3), COMMENT CHAR(500), SUBDATE DATE, "
     "USER Char(256), PASS Char(256))",
     "CREATE INDEX IF NOT EXISTS INDCARDID ON CARDSUBSCRIPTION (CARDID)",
-    ColumnUpgrade{"CARDSUBSCRIPTION", {"SUBDATE"},
-                  {"alter table CARDSUBSCRIPTION add column SUBDATE DATE"}},
-    ColumnUpgrade{"CARDSUBSCRIPTION", {"USER", "PASS"},
-                  {"alter table CARDSUBSCRIPTION add column USER Char(256)",
-                   "alter table CARDSUBSCRIPTION add column PASS Char(256)"}},
+    ColumnUpgrade{"CARDSUBSCRIPTION",
+                  {{"SUBDATE", "alter table CARDSUBSCRIPTION add column SUBDATE DATE"}}},
+    ColumnUpgrade{"CARDSUBSCRIPTION",
+                  {{"USER", "alter table CARDSUBSCRIPTION add column USER Char(256)"},
+                   {"PASS", "alter table CARDSUBSCRIPTION add column PASS Char(256)"}}},
 
     "CREATE TABLE IF NOT EXISTS BANKACCOUNT (ID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
     "NAME Char(200) Not Null, BANKTYPE char(100), IBAN Char(27), BIG CHAR(8), CURRENCY CHAR(3), "
@@ -65,8 +70,10 @@ const SchemaStep kSchema[] = {
     "NAME Char(200), HOST CHAR(400), MB Char(500), CPU Char(500), RAM Char(500), VGA Char(500), "
     "VGA2 Char(500), SSD Char(500), HDD Char(500), LAN Char(500), WIFI Char(500), OS Char(254), "
     "COMMENT CHAR(500))",
-    ColumnUpgrade{"PCOMPUTER", {"LAN"}, {"alter table PCOMPUTER add column LAN CHAR(500)"}},
-    ColumnUpgrade{"PCOMPUTER", {"WIFI"}, {"alter table PCOMPUTER add column WIFI CHAR(500)"}},
+    ColumnUpgrade{"PCOMPUTER",
+                  {{"LAN", "alter table PCOMPUTER add column LAN CHAR(500)"}}},
+    ColumnUpgrade{"PCOMPUTER",
+                  {{"WIFI", "alter table PCOMPUTER add column WIFI CHAR(500)"}}},
     "CREATE UNIQUE INDEX IF NOT EXISTS INDPCOMPUTER ON PCOMPUTER (NAME, HOST)",
 
     "CREATE TABLE IF NOT EXISTS COMPUTERIP (ID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, "
@@ -83,38 +90,39 @@ const SchemaStep kSchema[] = {
 };
 // clang-format on
 
-// Counts the probed columns that exist, comparing names exactly as an SQL "="
-// on the column list would.
-int ExistingColumns(Connection& connection, const ColumnUpgrade& upgrade) {
+// The names of a table's columns, compared exactly as an SQL "=" on the column
+// list would.
+QStringList ColumnsOf(Connection& connection, const char* table) {
   // Table names here are constants of this file, never outside input.
-  Statement info(connection, QStringLiteral("PRAGMA table_info(%1)").arg(upgrade.table));
+  Statement info(connection, QStringLiteral("PRAGMA table_info(%1)").arg(table));
   const int name = info.columnIndex(QStringLiteral("name"));
-  int found = 0;
+  QStringList columns;
   while (info.next()) {
-    for (const char* column : upgrade.probed) {
-      if (info.text(name) == QLatin1String(column)) {
-        ++found;
-      }
-    }
+    columns << info.text(name);
   }
-  return found;
+  return columns;
 }
 
 }  // namespace
 
+// One transaction: a run cut short leaves the file as it was before, never
+// with a table that has only some of its new columns.
 void RunSchemaStatements(Connection& connection) {
+  Transaction transaction(connection);
   for (const SchemaStep& step : kSchema) {
     if (const auto* sql = std::get_if<const char*>(&step)) {
       connection.exec(QString::fromLatin1(*sql));
       continue;
     }
     const auto& upgrade = std::get<ColumnUpgrade>(step);
-    if (ExistingColumns(connection, upgrade) == 0) {
-      for (const char* alter : upgrade.alters) {
-        connection.exec(QString::fromLatin1(alter));
+    const QStringList existing = ColumnsOf(connection, upgrade.table);
+    for (const AddedColumn& column : upgrade.columns) {
+      if (!existing.contains(QLatin1String(column.name))) {
+        connection.exec(QString::fromLatin1(column.alter));
       }
     }
   }
+  transaction.commit();
 }
 
 }  // namespace tresoria::db

@@ -1,6 +1,7 @@
 #include "LocalDatabase.h"
 
 #include "Database.h"
+#include "Schema.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -8,6 +9,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlite3.h>
 
 #include <functional>
 #include <ostream>
@@ -390,10 +394,11 @@ std::vector<UpgradeCase> UpgradeCases() {
        kMasterColumns + server},
       {"MasterWithoutServerEncrypted", true, "MASTERPASSWORD", Sql(kMasterOld, ""),
        kMasterColumns + server},
+      // Left half-upgraded by an interrupted run: the rest is added.
       {"MasterWithHostOnly", false, "MASTERPASSWORD", Sql(kMasterOld, ", HOST Char(300)"),
-       kMasterColumns + QStringList{"HOST"}},
+       kMasterColumns + server},
       {"MasterWithPasswordOnly", true, "MASTERPASSWORD", Sql(kMasterOld, ", PASSWORD Char(256)"),
-       kMasterColumns + QStringList{"PASSWORD"}},
+       kMasterColumns + QStringList{"PASSWORD", "HOST", "PORT", "USERNAME"}},
       {"CreditCardWithoutHolder",
        true,
        "CREDITCARD",
@@ -410,7 +415,7 @@ std::vector<UpgradeCase> UpgradeCases() {
        kCardSubscriptionColumns + QStringList{"SUBDATE", "USER", "PASS"}},
       {"SubscriptionWithUserOnly", true, "CARDSUBSCRIPTION",
        Sql(kCardSubscriptionOld, ", SUBDATE DATE, USER Char(256)"),
-       kCardSubscriptionColumns + QStringList{"SUBDATE", "USER"}},
+       kCardSubscriptionColumns + QStringList{"SUBDATE", "USER", "PASS"}},
       {"ComputerWithoutNetwork",
        false,
        "PCOMPUTER",
@@ -422,6 +427,38 @@ std::vector<UpgradeCase> UpgradeCases() {
 
 INSTANTIATE_TEST_SUITE_P(Cases, UpgradeTest, ::testing::ValuesIn(UpgradeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// An upgrade cut short between two of its statements (here: the engine refuses
+// the second one) leaves the file as it was, and the next start completes it.
+TEST_F(LocalDatabaseTest, AnInterruptedUpgradeChangesNothing) {
+  test::MakeEncryptedDatabase(path_, kPassphrase, QString::fromStdString(Sql(kMasterOld, "")));
+  {
+    Connection old;
+    old.open(path_, kPassphrase);
+    int alters = 0;
+    sqlite3_set_authorizer(
+        old.handle(),
+        [](void* count, int action, const char*, const char*, const char*, const char*) {
+          if (action == SQLITE_ALTER_TABLE && ++*static_cast<int*>(count) == 2) {
+            return SQLITE_DENY;
+          }
+          return SQLITE_OK;
+        },
+        &alters);
+    EXPECT_THROW(RunSchemaStatements(old), DatabaseError);
+    EXPECT_EQ(alters, 2);
+  }
+  connection_.open(path_, kPassphrase);
+  EXPECT_EQ(ColumnNames(connection_, QStringLiteral("MASTERPASSWORD")), kMasterColumns);
+  EXPECT_EQ(Tables(), QStringList{"MASTERPASSWORD"});
+  connection_.close();
+
+  ASSERT_EQ(OpenLocalDatabase(connection_, path_, kPassphrase), "OK");
+  const QStringList upgraded = kMasterColumns + QStringList{"HOST", "PORT", "USERNAME", "PASSWORD"};
+  EXPECT_EQ(ColumnNames(connection_, QStringLiteral("MASTERPASSWORD")), upgraded);
+  EXPECT_EQ(Rows(connection_, QStringLiteral("SELECT Name, City, PORT FROM MASTERPASSWORD")),
+            QStringList{QStringLiteral("Анна|Sofia |") + kNull});
+}
 
 // --- Opening again --------------------------------------------------------------
 
