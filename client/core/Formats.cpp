@@ -40,10 +40,29 @@ QString FormatNumber(double value, int decimals) {
 }
 
 QString FormatFloat(double value) {
-  if (value == 0.0) {
+  if (value == 0.0 || !std::isfinite(value)) {
     return QStringLiteral("0");  // no "-0"
   }
-  return QString::number(value, 'g', QLocale::FloatingPointShortest);
+  // Fifteen significant digits in exponent form ("-1.23450000000000e+05"),
+  // then written out plainly without the trailing zeros.
+  const QString scientific = QString::number(value, 'e', kSignificantDigits - 1);
+  const bool negative = scientific.startsWith(QLatin1Char('-'));
+  const qsizetype e = scientific.indexOf(QLatin1Char('e'));
+  QString digits = scientific.mid(negative ? 1 : 0, e - (negative ? 1 : 0));
+  digits.remove(QLatin1Char('.'));
+  while (digits.size() > 1 && digits.endsWith(QLatin1Char('0'))) {
+    digits.chop(1);
+  }
+  const int exponent = scientific.mid(e + 1).toInt();
+  QString text;
+  if (exponent < 0) {
+    text = QStringLiteral("0.") + QString(-exponent - 1, QLatin1Char('0')) + digits;
+  } else if (digits.size() <= exponent + 1) {
+    text = digits + QString(exponent + 1 - digits.size(), QLatin1Char('0'));
+  } else {
+    text = digits.left(exponent + 1) + QChar(kDecimalSeparator) + digits.mid(exponent + 1);
+  }
+  return negative ? QLatin1Char('-') + text : text;
 }
 
 std::optional<double> ParseFloat(const QString& text) {

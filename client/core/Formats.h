@@ -23,8 +23,12 @@ void FixProgramFormats();
 // A number with `decimals` places and thousands groups: 1234567.5 -> "1 234 567.50".
 QString FormatNumber(double value, int decimals);
 
-// The shortest text that reads back as the same value, without groups:
-// 12.5 -> "12.5", 3 -> "3".
+// How many significant digits an amount keeps when it is shown for editing.
+inline constexpr int kSignificantDigits = 15;
+
+// The shortest plain decimal text of the value rounded to 15 significant
+// digits, without groups or exponent: 12.5 -> "12.5", 100000 -> "100000",
+// 0.0001 -> "0.0001", 0.1 + 0.2 -> "0.3".
 QString FormatFloat(double value);
 
 // Reads a decimal number written with "." ("12.50", "-3", " 7 "); a comma, a

@@ -49,6 +49,8 @@ TEST_F(EditorFieldsTest, NullColumnsLoadAsEmptyTextAndAnAmountAsItsShortestText)
       Insert("insert into BANKACCOUNT (NAME, IBAN, AMOUNT) values ('Bank', 'DE1', NULL)");
   const std::int64_t amount =
       Insert("insert into BANKACCOUNT (NAME, IBAN, AMOUNT) values ('Bank', 'DE2', 12.50)");
+  const std::int64_t large =
+      Insert("insert into BANKACCOUNT (NAME, IBAN, AMOUNT) values ('Bank', 'DE3', 100000)");
   const std::int64_t card = Insert(
       "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER, CVC, PIN) values "
       "(NULL, 'Visa', '4111', NULL, NULL)");
@@ -58,6 +60,8 @@ TEST_F(EditorFieldsTest, NullColumnsLoadAsEmptyTextAndAnAmountAsItsShortestText)
   EXPECT_TRUE(blank.pass.isEmpty());
   EXPECT_EQ(LoadEditFields(connection_, RecordKind::BankAccount, amount).pass,
             QStringLiteral("12.5"));
+  EXPECT_EQ(LoadEditFields(connection_, RecordKind::BankAccount, large).pass,
+            QStringLiteral("100000"));
 
   const EditFields cardFields = LoadEditFields(connection_, RecordKind::Card, card);
   EXPECT_EQ(cardFields.url, QStringLiteral("Visa"));

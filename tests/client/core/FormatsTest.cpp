@@ -51,9 +51,26 @@ TEST(FormatsTest, FormatFloatGivesShortTextWithoutGroups) {
     const char* expected;
   };
   const Case cases[] = {
-      {12.5, "12.5"}, {12.50, "12.5"},  {3, "3"},
-      {0, "0"},       {-0.0, "0"},      {-3, "-3"},
-      {0.1, "0.1"},   {-0.75, "-0.75"}, {1234567.25, "1234567.25"},
+      {12.5, "12.5"},
+      {12.50, "12.5"},
+      {3, "3"},
+      {0, "0"},
+      {-0.0, "0"},
+      {-3, "-3"},
+      {0.1, "0.1"},
+      {-0.75, "-0.75"},
+      {1234567.25, "1234567.25"},
+      // Never in exponent form, at most 15 significant digits.
+      {100000, "100000"},
+      {2000000, "2000000"},
+      {-2e20, "-200000000000000000000"},
+      {0.0001, "0.0001"},
+      {-1.5e-7, "-0.00000015"},
+      {0.1 + 0.2, "0.3"},
+      {1.0 / 3, "0.333333333333333"},
+      {2.0 / 3 * 1e6, "666666.666666667"},
+      {123456789012345678.0, "123456789012346000"},
+      {9.999, "9.999"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.expected);
@@ -61,9 +78,11 @@ TEST(FormatsTest, FormatFloatGivesShortTextWithoutGroups) {
   }
 }
 
-// An amount shown and saved again must not drift.
+// An amount typed in (at most 15 significant digits), shown and saved again
+// must not drift.
 TEST(FormatsTest, FormatFloatReadsBackAsTheSameValue) {
-  const double values[] = {12.5, 0.1, -0.75, 1234567.89, 1e-7, 0.1 + 0.2, 1.0 / 3};
+  const double values[] = {12.5, 0.1,   -0.75, 1234567.89,       1e-7,
+                           0.3,  1e+15, 9.999, 123456789.012345, 0.000123456789012345};
   for (const double value : values) {
     const QString text = FormatFloat(value);
     SCOPED_TRACE(testing::Message()
