@@ -45,6 +45,9 @@ BrowseTarget MakeBrowseTarget(const QString& address, const QString& user,
     text.prepend(QStringLiteral("http://"));
   }
 
+  // A browser takes a space in the path or query as "%20"; in the host it
+  // stays invalid.
+  text.replace(QLatin1Char(' '), QStringLiteral("%20"));
   QUrl url(text, QUrl::StrictMode);
   if (!url.isValid() || url.host().isEmpty()) {
     return Invalid();
