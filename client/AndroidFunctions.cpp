@@ -2,6 +2,7 @@
 
 #include "BrowseTarget.h"
 #include "Dialogs.h"
+#include "LogInRedaction.h"
 
 #include <QDesktopServices>
 
@@ -19,6 +20,7 @@ bool BrowseURL(Dialogs& dialogs, QWidget* parent, const QString& address, const 
     case BrowseTarget::Outcome::Open:
       break;
   }
+  const LogInRedaction redaction;         // the opener's complaints name the whole address
   QDesktopServices::openUrl(target.url);  // its failure is not reported
   return true;
 }

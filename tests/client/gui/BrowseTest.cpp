@@ -167,6 +167,42 @@ TEST_F(BrowseTest, BrowseBeforeAnyRowIsClickedOpensTheFirstAccount) {
   EXPECT_EQ(browser_.opened.join(u' ').toStdString(), "https://a.example.com");
 }
 
+namespace captured {
+QStringList messages;
+void Keep(QtMsgType, const QMessageLogContext&, const QString& message) {
+  messages << message;
+}
+}  // namespace captured
+
+// With no browser on the machine the desktop's opener complains with the
+// address it was given; the log-in must not reach the terminal or a log.
+TEST_F(BrowseTest, NoBrowserFoundKeepsTheLogInOutOfTheMessages) {
+  startWith(
+      {"insert into WEB (NAME, URL, USER, PASS) values "
+       "('A', 'https://example.com/path', 'ann', 's3cret')"});
+  for (const char* scheme : kSchemes) {
+    QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+  }
+  const QTemporaryDir emptyPath;
+  const QByteArray path = qgetenv("PATH");
+  qputenv("PATH", emptyPath.path().toUtf8());
+  qunsetenv("BROWSER");
+  qunsetenv("DEFAULT_BROWSER");
+  captured::messages.clear();
+  const QtMessageHandler before = qInstallMessageHandler(captured::Keep);
+  main().LBrowse.trigger();
+  qInstallMessageHandler(before);
+  qputenv("PATH", path);
+
+  EXPECT_TRUE(browser_.opened.isEmpty());
+  EXPECT_TRUE(captured::messages.join(QLatin1Char('\n')).contains(QStringLiteral("example.com")))
+      << "the opener said nothing, so nothing was checked";
+  for (const QString& message : captured::messages) {
+    EXPECT_FALSE(message.contains(QStringLiteral("s3cret"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("ann"))) << message.toStdString();
+  }
+}
+
 }  // namespace
 }  // namespace tresoria::test
 
