@@ -1,7 +1,8 @@
 #include "FormHelpers.h"
 
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -18,15 +19,32 @@ void ShowWhole(QLineEdit& edit, const QString& text, int limit) {
   edit.setText(text);
 }
 
-void LimitTyping(QPlainTextEdit& memo, const int& limit) {
-  QObject::connect(&memo, &QPlainTextEdit::textChanged, &memo, [&memo, &limit] {
-    const QString text = memo.toPlainText();
-    if (text.size() > limit) {
-      const QSignalBlocker blocker(memo);
-      memo.setPlainText(text.left(limit));
-      memo.moveCursor(QTextCursor::End);
-    }
+LimitedMemo::LimitedMemo(int limit) : limit_(limit), allowed_(limit) {
+  // Where the last change put new text, so only that is cut back.
+  connect(document(), &QTextDocument::contentsChange, this, [this](int at, int, int added) {
+    lastInsertEnd_ = at + added;
+    lastInserted_ = added;
   });
+  connect(this, &QPlainTextEdit::textChanged, this, &LimitedMemo::dropExcess);
+}
+
+void LimitedMemo::showWhole(const QString& text) {
+  allowed_ = std::max<int>(limit_, static_cast<int>(text.size()));
+  setPlainText(text);
+}
+
+void LimitedMemo::dropExcess() {
+  const int length = document()->characterCount() - 1;  // without the closing separator
+  const int excess = std::min(length - allowed_, lastInserted_);
+  if (excess <= 0) {
+    return;
+  }
+  lastInserted_ = 0;
+  const int end = std::min(lastInsertEnd_, length);
+  QTextCursor cursor(document());
+  cursor.setPosition(end - excess);
+  cursor.setPosition(end, QTextCursor::KeepAnchor);
+  cursor.removeSelectedText();
 }
 
 }  // namespace tresoria

@@ -2,8 +2,9 @@
 
 // Small pieces that several windows of the client share.
 
+#include <QPlainTextEdit>
+
 class QLineEdit;
-class QPlainTextEdit;
 class QString;
 class QWidget;
 
@@ -16,8 +17,23 @@ void CentreOver(QWidget& window, const QWidget& owner);
 // restricts typing only: a longer stored text is shown whole and kept.
 void ShowWhole(QLineEdit& edit, const QString& text, int limit);
 
-// Refuses typing past `limit` characters in a memo; `limit` is read at each
-// change, so its owner may raise it for a longer stored text.
-void LimitTyping(QPlainTextEdit& memo, const int& limit);
+// A memo whose input limit restricts typing only: what is typed or pasted past
+// the limit is dropped, while a longer stored text is shown whole and kept.
+class LimitedMemo final : public QPlainTextEdit {
+ public:
+  explicit LimitedMemo(int limit);
+
+  // Replaces the text; typing may grow it up to the limit, or up to this
+  // text's own length when that is longer.
+  void showWhole(const QString& text);
+
+ private:
+  void dropExcess();
+
+  int limit_;
+  int allowed_;
+  int lastInsertEnd_ = 0;
+  int lastInserted_ = 0;
+};
 
 }  // namespace tresoria

@@ -16,7 +16,6 @@ namespace tresoria {
 
 namespace {
 
-constexpr int kNotesLimit = 500;
 constexpr int kNoLimit = 32767;
 
 // Captions and input limits of the six generic single-line fields per kind;
@@ -119,7 +118,6 @@ TFrmEdit::TFrmEdit(ClientContext& context) : context_(context) {
   FieldsLayout.setRowStretch(row - 1, 1);
   EdCardHolder.setMaxLength(300);
   EdNotes.setTabChangesFocus(true);
-  LimitTyping(EdNotes, notesLimit_);
 
   SetUpIconButton(SBBrowse, Icon::Browse, QStringLiteral("Browse"));
   SetUpIconButton(SpeedButton1, Icon::Save, QStringLiteral("Save"));
@@ -180,8 +178,7 @@ void TFrmEdit::ShowFields(const EditFields& fields) {
   ShowWhole(EdPass, fields.pass, look.fields[4].limit);
   ShowWhole(EdConfirmPass, fields.confirmPass, look.fields[5].limit);
   ShowWhole(EdCardHolder, fields.cardHolder, 300);
-  notesLimit_ = std::max<int>(kNotesLimit, static_cast<int>(fields.notes.size()));
-  EdNotes.setPlainText(fields.notes);
+  EdNotes.showWhole(fields.notes);
 }
 
 EditFields TFrmEdit::TypedFields() const {

@@ -5,13 +5,13 @@
 
 #include "ClientContext.h"
 #include "EditRecord.h"
+#include "FormHelpers.h"
 
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -42,7 +42,7 @@ class TFrmEdit final : public QDialog {
   QLabel LCardHolder{QStringLiteral("Card Holder:")};
   QLineEdit EdCardHolder;
   QLabel LNotes{QStringLiteral("Notes:")};
-  QPlainTextEdit EdNotes;
+  LimitedMemo EdNotes{500};
   QWidget BottomBar;
   QHBoxLayout BottomBarLayout{&BottomBar};
   QToolButton SBBrowse;
@@ -64,7 +64,6 @@ class TFrmEdit final : public QDialog {
 
   ClientContext& context_;
   RecordKind kind_ = RecordKind::Web;
-  int notesLimit_ = 500;
 };
 
 }  // namespace tresoria

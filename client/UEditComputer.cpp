@@ -33,7 +33,6 @@ constexpr std::array<std::pair<const char*, int>, 12> kComputerFields{{{"Name:",
                                                                        {"WiFi:", 500},
                                                                        {"OS:", 500}}};
 
-constexpr int kNotesLimit = 500;
 const QString kNothingEntered = QStringLiteral("You did n\u043Et enter anything!");
 
 // Adds a captioned field; the layout's widget owns the caption.
@@ -88,9 +87,9 @@ TFrmEditComputer::TFrmEditComputer(ClientContext& context) : context_(context) {
   TabPCLayout.addWidget(&PCFields, 1);
   TabPCLayout.addWidget(&SpeedButton1);
 
-  EdNameIP.setMaxLength(200);
-  EdIP.setMaxLength(15);
-  EdMAC.setMaxLength(17);
+  for (const auto& [edit, limit] : IPEdits()) {
+    edit->setMaxLength(limit);
+  }
   AddRow(GroupIPLayout, QStringLiteral("Name:"), EdNameIP, fieldFont);
   AddRow(GroupIPLayout, QStringLiteral("IP Address:"), EdIP, fieldFont);
   AddRow(GroupIPLayout, QStringLiteral("MAC Address:"), EdMAC, fieldFont);
@@ -105,10 +104,8 @@ TFrmEditComputer::TFrmEditComputer(ClientContext& context) : context_(context) {
   TabPCIPLayout.addWidget(&GridIP, 1);
   TabPCIPLayout.addWidget(&IPBar);
 
-  EdNamePCWEB.setMaxLength(200);
-  EDURLPC.setMaxLength(700);
-  for (QLineEdit* edit : {&EdUser, &EdPass, &EdConfirmPass}) {
-    edit->setMaxLength(256);
+  for (const auto& [edit, limit] : AccountEdits()) {
+    edit->setMaxLength(limit);
   }
   AddRow(GroupWebLayout, QStringLiteral("Name:"), EdNamePCWEB, fieldFont);
   AddRow(GroupWebLayout, QStringLiteral("URL:"), EDURLPC, fieldFont);
@@ -131,7 +128,6 @@ TFrmEditComputer::TFrmEditComputer(ClientContext& context) : context_(context) {
   TabPCWebLayout.addWidget(&WebBar);
 
   for (QPlainTextEdit* memo : {&EdNotes, &EdNotesIP, &EdNotesWeb}) {
-    LimitTyping(*memo, kNotesLimit);
     memo->setTabChangesFocus(true);
   }
 
@@ -160,6 +156,18 @@ std::array<QLineEdit*, 12> TFrmEditComputer::ComputerEdits() {
           &EdVGA2, &EdSSD,  &EdHDD, &EDLan, &EdWiFi, &EdOS};
 }
 
+auto TFrmEditComputer::IPEdits() -> std::array<LimitedEdit, 3> {
+  return {{{&EdNameIP, 200}, {&EdIP, 15}, {&EdMAC, 17}}};
+}
+
+auto TFrmEditComputer::AccountEdits() -> std::array<LimitedEdit, 5> {
+  return {{{&EdNamePCWEB, 200},
+           {&EDURLPC, 700},
+           {&EdUser, 256},
+           {&EdPass, 256},
+           {&EdConfirmPass, 256}}};
+}
+
 void TFrmEditComputer::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) {
@@ -173,15 +181,16 @@ void TFrmEditComputer::FormShow() {
   PageControl1.setCurrentWidget(&TabPC);
   const std::array<QLineEdit*, 12> edits = ComputerEdits();
   for (std::size_t i = 0; i < edits.size(); ++i) {
-    edits[i]->clear();
-    edits[i]->setMaxLength(kComputerFields[i].second);
+    ShowWhole(*edits[i], QString(), kComputerFields[i].second);
   }
-  for (QLineEdit* edit :
-       {&EdNameIP, &EdIP, &EdMAC, &EdNamePCWEB, &EDURLPC, &EdUser, &EdPass, &EdConfirmPass}) {
-    edit->clear();
+  for (const auto& [edit, limit] : IPEdits()) {
+    ShowWhole(*edit, QString(), limit);
   }
-  for (QPlainTextEdit* memo : {&EdNotes, &EdNotesIP, &EdNotesWeb}) {
-    memo->clear();
+  for (const auto& [edit, limit] : AccountEdits()) {
+    ShowWhole(*edit, QString(), limit);
+  }
+  for (LimitedMemo* memo : {&EdNotes, &EdNotesIP, &EdNotesWeb}) {
+    memo->showWhole(QString());
   }
   EdName.setFocus();
   kbmCOMPUTERIP.setRows({});
@@ -208,7 +217,7 @@ void TFrmEditComputer::FormShow() {
     for (std::size_t i = 0; i < edits.size(); ++i) {
       ShowWhole(*edits[i], record.fields[static_cast<int>(i)], kComputerFields[i].second);
     }
-    EdNotes.setPlainText(record.fields.value(12));
+    EdNotes.showWhole(record.fields.value(12));
     kbmCOMPUTERIP.setRows(record.ips);
     kbmCOMPUTERPASSWORD.setRows(record.accounts);
     GridIP.setCurrentIndex(kbmCOMPUTERIP.index(0, 0));
@@ -249,10 +258,11 @@ void TFrmEditComputer::GridIPDblClick() {
   }
   const QStringList& values = kbmCOMPUTERIP.rows()[row];
   updIP = true;
-  EdNameIP.setText(values.value(0));
-  EdIP.setText(values.value(1));
-  EdMAC.setText(values.value(2));
-  EdNotesIP.setPlainText(values.value(3));
+  int column = 0;
+  for (const auto& [edit, limit] : IPEdits()) {
+    ShowWhole(*edit, values.value(column++), limit);
+  }
+  EdNotesIP.showWhole(values.value(3));
   EdNameIP.setFocus();
 }
 
@@ -288,12 +298,13 @@ void TFrmEditComputer::GridWebDblClick() {
   }
   const QStringList& values = kbmCOMPUTERPASSWORD.rows()[row];
   updWEB = true;
-  EdNamePCWEB.setText(values.value(0));
-  EDURLPC.setText(values.value(1));
-  EdUser.setText(values.value(2));
-  EdPass.setText(values.value(3));
-  EdConfirmPass.setText(values.value(3));
-  EdNotesWeb.setPlainText(values.value(4));
+  // The password fills both the password and its confirmation.
+  const std::array<int, 5> columns{0, 1, 2, 3, 3};
+  const std::array<LimitedEdit, 5> edits = AccountEdits();
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    ShowWhole(*edits[i].edit, values.value(columns[i]), edits[i].limit);
+  }
+  EdNotesWeb.showWhole(values.value(4));
 }
 
 bool TFrmEditComputer::DeleteCurrentRow(QTableView& grid, TextRowsModel& list) {

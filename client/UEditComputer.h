@@ -4,6 +4,7 @@
 // accounts kept in two lists until Save writes everything at once.
 
 #include "ClientContext.h"
+#include "FormHelpers.h"
 #include "TextRowsModel.h"
 
 #include <QDialog>
@@ -11,7 +12,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -46,13 +46,13 @@ class TFrmEditComputer final : public QDialog {
   QWidget PCFields;
   QGridLayout PCFieldsLayout{&PCFields};
   QLineEdit EdName, EdHost, EdMB, EdCPU, EdRAM, EdVGA, EdVGA2, EdSSD, EdHDD, EDLan, EdWiFi, EdOS;
-  QPlainTextEdit EdNotes;
+  LimitedMemo EdNotes{500};
   QPushButton SpeedButton1{QStringLiteral("Forrward")};
 
   QGroupBox GroupIP;
   QGridLayout GroupIPLayout{&GroupIP};
   QLineEdit EdNameIP, EdIP, EdMAC;
-  QPlainTextEdit EdNotesIP;
+  LimitedMemo EdNotesIP{500};
   QPushButton ConfPCIP{QStringLiteral("Confirm")};
   TextRowsModel kbmCOMPUTERIP{{"Name", "IP Address", "MAC Address", "Notes"}};
   QTableView GridIP;
@@ -64,7 +64,7 @@ class TFrmEditComputer final : public QDialog {
   QGroupBox GroupWeb;
   QGridLayout GroupWebLayout{&GroupWeb};
   QLineEdit EdNamePCWEB, EDURLPC, EdUser, EdPass, EdConfirmPass;
-  QPlainTextEdit EdNotesWeb;
+  LimitedMemo EdNotesWeb{500};
   QPushButton ConfPCWeb{QStringLiteral("Confirm")};
   TextRowsModel kbmCOMPUTERPASSWORD{{"Name", "URL", "User", "Password", "Notes"}};
   QTableView GridWeb;
@@ -93,6 +93,13 @@ class TFrmEditComputer final : public QDialog {
   void FormShow();
   void FormClose();
   std::array<QLineEdit*, 12> ComputerEdits();
+  // The entry groups' single-line fields with their input limits.
+  struct LimitedEdit {
+    QLineEdit* edit;
+    int limit;
+  };
+  std::array<LimitedEdit, 3> IPEdits();
+  std::array<LimitedEdit, 5> AccountEdits();
   // True when a row was deleted.
   bool DeleteCurrentRow(QTableView& grid, TextRowsModel& list);
 

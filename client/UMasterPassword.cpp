@@ -2,6 +2,7 @@
 
 #include "Countries.h"
 #include "Dialogs.h"
+#include "FormHelpers.h"
 #include "Icons.h"
 #include "MasterPasswordStore.h"
 #include "UPasswordMain.h"
@@ -48,22 +49,10 @@ TFrmMasterPassword::TFrmMasterPassword(ClientContext& context) : context_(contex
   connect(&BitBtn3, &QToolButton::clicked, &EdPassword,
           [this] { EdPassword.setEchoMode(QLineEdit::Normal); });
 
-  EdName.setMaxLength(200);
-  EdPhone.setMaxLength(100);
-  EdEmail.setMaxLength(400);
   ComboCountry.setEditable(true);
   ComboCountry.setInsertPolicy(QComboBox::NoInsert);
   ComboCountry.addItems(CountryList());
-  ComboCountry.lineEdit()->setMaxLength(100);
-  EdState.setMaxLength(100);
-  EdProvince.setMaxLength(100);
-  EdCity.setMaxLength(200);
-  EdAddress.setMaxLength(400);
-  EdNotes.setMaxLength(500);
-  EdHost.setMaxLength(300);
-  EdPort.setMaxLength(5);
   EdPort.setToolTip(QStringLiteral("Default port 21100"));
-  EdUser.setMaxLength(256);
 
   AddRow(FieldsLayout, QStringLiteral("Password:"), EdPass, &BitBtn1);
   AddRow(FieldsLayout, QStringLiteral("Confirm Pass:"), EdConfirmPass, &BitBtn2);
@@ -129,21 +118,32 @@ void TFrmMasterPassword::FormShow() {
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());
   }
-  EdName.setText(owner.name);
-  EdPhone.setText(owner.phone);
-  EdEmail.setText(owner.email);
   ComboCountry.setCurrentIndex(
       ComboCountry.findText(owner.country, Qt::MatchExactly | Qt::MatchCaseSensitive));
-  ComboCountry.setEditText(owner.country);
-  EdState.setText(owner.state);
-  EdProvince.setText(owner.province);
-  EdCity.setText(owner.city);
-  EdAddress.setText(owner.address);
-  EdNotes.setText(owner.comment);
-  EdHost.setText(owner.host);
-  EdPort.setText(owner.port ? QString::number(*owner.port) : QString());
-  EdUser.setText(owner.userName);
-  EdPassword.setText(owner.password);
+  // Each stored value is shown whole, so an unchanged Save writes it back as
+  // it was; the limits bound only what is typed.
+  const struct {
+    QLineEdit* field;
+    QString text;
+    int limit;
+  } shown[] = {
+      {&EdName, owner.name, 200},
+      {&EdPhone, owner.phone, 100},
+      {&EdEmail, owner.email, 400},
+      {ComboCountry.lineEdit(), owner.country, 100},
+      {&EdState, owner.state, 100},
+      {&EdProvince, owner.province, 100},
+      {&EdCity, owner.city, 200},
+      {&EdAddress, owner.address, 400},
+      {&EdNotes, owner.comment, 500},
+      {&EdHost, owner.host, 300},
+      {&EdPort, owner.port ? QString::number(*owner.port) : QString(), 5},
+      {&EdUser, owner.userName, 256},
+      {&EdPassword, owner.password, 256},
+  };
+  for (const auto& [field, text, limit] : shown) {
+    ShowWhole(*field, text, limit);
+  }
   EdPass.setFocus();
 }
 

@@ -362,6 +362,52 @@ Rows Names(const TextRowsModel& list) {
   return names;
 }
 
+// The limits bound typing only: values stored longer than them pass through
+// the editor, its lists and a double-click and Confirm unchanged.
+TEST_F(ComputerEditorTest, StoredValuesLongerThanTheirFieldsPassThroughWhole) {
+  const std::string name(250, 'n'), notes(600, 'o'), ip(20, '1'), url(800, 'u');
+  startWith({});
+  seed(QString::fromStdString(
+      "insert into PCOMPUTER (ID, NAME, HOST, COMMENT) values (1, '" + name + "', 'h', '" + notes +
+      "'); insert into COMPUTERIP (RID, NAME, IP, MAC, COMMENT) values (1, '" + name + "', '" + ip +
+      "', 'aa:bb:cc:dd:ee:ff:00', '" + notes +
+      "'); insert into COMPUTERPASSWORD (RID, NAME, "
+      "URL, user, pass, COMMENT) values (1, '" +
+      name + "', '" + url + "', 'u', 'p', '" + notes + "')"));
+  main().AddPC();
+  const Rows before = rows({"select NAME, HOST, COMMENT from PCOMPUTER",
+                            "select NAME, IP, MAC, COMMENT from COMPUTERIP",
+                            "select NAME, URL, user, pass, COMMENT from COMPUTERPASSWORD"});
+  selectComputer(0);
+  EXPECT_TRUE(withEditor(main().SBEdit, [&](TFrmEditComputer& e) {
+    EXPECT_EQ(e.EdName.text().toStdString(), name);
+    EXPECT_EQ(e.EdNotes.toPlainText().toStdString(), notes);
+    e.PageControl1.setCurrentWidget(&e.TabPCIP);
+    DoubleClickRow(e.GridIP, 0);
+    EXPECT_EQ(e.EdNameIP.text().toStdString(), name);
+    EXPECT_EQ(e.EdIP.text().toStdString(), ip);
+    EXPECT_EQ(e.EdNotesIP.toPlainText().toStdString(), notes);
+    Click(e.ConfPCIP);
+    e.PageControl1.setCurrentWidget(&e.TabPCWeb);
+    DoubleClickRow(e.GridWeb, 0);
+    EXPECT_EQ(e.EDURLPC.text().toStdString(), url);
+    Click(e.ConfPCWeb);
+    Click(e.SavePC);
+    EXPECT_FALSE(e.isVisible()) << dialogs_.last().toStdString();
+  }));
+  EXPECT_EQ(rows({"select NAME, HOST, COMMENT from PCOMPUTER",
+                  "select NAME, IP, MAC, COMMENT from COMPUTERIP",
+                  "select NAME, URL, user, pass, COMMENT from COMPUTERPASSWORD"}),
+            before);
+
+  // The next opening limits typing again.
+  EXPECT_TRUE(withEditor(main().SBAdd, [](TFrmEditComputer& e) {
+    EXPECT_EQ(e.EdName.maxLength(), 200);
+    EXPECT_EQ(e.EdIP.maxLength(), 15);
+    EXPECT_EQ(e.EDURLPC.maxLength(), 700);
+  }));
+}
+
 TEST_F(ComputerEditorTest, DeletingAListRowAsksFirstAndTakesTheSelectedRow) {
   startWith({});
   for (const ChildList& l : kChildLists) {

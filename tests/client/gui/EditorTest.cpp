@@ -171,18 +171,30 @@ TEST_F(EditorTest, CaptionsLabelsAndLimitsFollowTheKindAndTheOperation) {
 // A stored text longer than its field's limit is shown whole; the limit
 // comes back for the next record.
 TEST_F(EditorTest, AStoredTextLongerThanTheLimitIsShownWhole) {
+  const QString notes = QString(300, QLatin1Char('a')) + QString(300, QLatin1Char('z'));
   startWith(
       {"insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('c', 'Visa', "
        "'41111111111111112222')"});
+  seed(QStringLiteral("update CREDITCARD set COMMENT = '%1'").arg(notes));
   showPage(RecordKind::Card);
   selectRow(0);
-  EXPECT_TRUE(withEditor(main().SBEdit, [](TFrmEdit& e) {
+  EXPECT_TRUE(withEditor(main().SBEdit, [&notes](TFrmEdit& e) {
     EXPECT_EQ(e.EdEmail.text(), QStringLiteral("41111111111111112222"));
+    EXPECT_EQ(e.EdNotes.toPlainText(), notes);
+    // Typing into the long notes is refused, and nothing of them is lost.
+    e.EdNotes.moveCursor(QTextCursor::Start);
+    QTest::keyClicks(&e.EdNotes, QStringLiteral("xy"));
+    EXPECT_EQ(e.EdNotes.toPlainText(), notes);
     Save(e);
     EXPECT_FALSE(e.isVisible());
   }));
-  EXPECT_EQ(rows("select CARDNUMBER from CREDITCARD"), QStringList{"41111111111111112222"});
-  EXPECT_TRUE(withEditor(main().SBAdd, [](TFrmEdit& e) { EXPECT_EQ(e.EdEmail.maxLength(), 16); }));
+  EXPECT_EQ(rows("select CARDNUMBER, COMMENT from CREDITCARD"),
+            QStringList{"41111111111111112222|" + notes});
+  EXPECT_TRUE(withEditor(main().SBAdd, [](TFrmEdit& e) {
+    EXPECT_EQ(e.EdEmail.maxLength(), 16);
+    QTest::keyClicks(&e.EdNotes, QString(501, QLatin1Char('n')));
+    EXPECT_EQ(e.EdNotes.toPlainText().size(), 500);
+  }));
 }
 
 struct WriteCase {

@@ -180,6 +180,52 @@ TEST_F(LoginTest, ReopeningAndSavingWithoutChangesKeepsEveryValueAndThePassword)
   EXPECT_TRUE(main().isVisible());
 }
 
+// A field's limit bounds typing only: a longer stored value is shown whole, and
+// an unchanged Save writes it back as it was.
+TEST_F(LoginTest, StoredValuesLongerThanTheirFieldsAreShownAndSavedWhole) {
+  registerOwner(QStringLiteral("pw"));
+  startClient();
+  const QString name(250, QLatin1Char('n')), country(150, QLatin1Char('c')),
+      notes(600, QLatin1Char('o')), host(320, QLatin1Char('h')), password(300, QLatin1Char('p'));
+  db::Statement update(main().DB,
+                       QStringLiteral("update MASTERPASSWORD set Name = :n, Country = :c, "
+                                      "COMMENT = :o, HOST = :h, PASSWORD = :p, PORT = 21100"));
+  update.bind(QStringLiteral("n"), name)
+      .bind(QStringLiteral("c"), country)
+      .bind(QStringLiteral("o"), notes)
+      .bind(QStringLiteral("h"), host)
+      .bind(QStringLiteral("p"), password)
+      .exec();
+  const Rows stored = rows("select * from MASTERPASSWORD");
+
+  TFrmMasterPassword& form = masterPassword();
+  form.show();
+  EXPECT_EQ(form.EdName.text(), name);
+  EXPECT_EQ(form.ComboCountry.currentText(), country);
+  EXPECT_EQ(form.EdNotes.text(), notes);
+  EXPECT_EQ(form.EdHost.text(), host);
+  EXPECT_EQ(form.EdPassword.text(), password);
+  QTest::keyClick(&form.EdName, Qt::Key_End);
+  QTest::keyClicks(&form.EdName, QStringLiteral("xy"));
+  EXPECT_EQ(form.EdName.text(), name) << "typing stays bounded";
+  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  ASSERT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+  EXPECT_EQ(rows("select * from MASTERPASSWORD"), stored);
+
+  // A port out of range is shown as stored and refused, not cut to five digits.
+  main().DB.exec(QStringLiteral("update MASTERPASSWORD set Name = 'Ann', PORT = 123456"));
+  const Rows badPort = rows("select * from MASTERPASSWORD");
+  form.show();
+  EXPECT_EQ(form.EdName.maxLength(), 200) << "the limit comes back for a shorter value";
+  EXPECT_EQ(form.EdPort.text(), QStringLiteral("123456"));
+  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  ASSERT_EQ(dialogs_.shown.size(), 1u);
+  EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
+  EXPECT_EQ(form.focusWidget(), &form.EdPort);
+  EXPECT_EQ(rows("select * from MASTERPASSWORD"), badPort);
+  form.close();
+}
+
 TEST_F(LoginTest, ACountryFromTheListIsSelectedAndABlankOneIsStoredAsNull) {
   startClient();
   TFrmMasterPassword& form = masterPassword();
