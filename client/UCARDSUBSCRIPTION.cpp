@@ -7,13 +7,16 @@
 #include "UPasswordMain.h"
 #include "UView.h"
 
+#include <QCoreApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QShowEvent>
 #include <QStyledItemDelegate>
+#include <QTimer>
 
-#include <functional>
+#include <algorithm>
+#include <array>
 #include <memory>
 
 namespace tresoria {
@@ -42,75 +45,126 @@ int InputLimit(int column) {
   }
 }
 
-// Edits a cell as text; a text that does not convert to the column's kind is
-// refused with a message, and the cell stays in editing when the user tried
-// to leave it with Enter or Tab.
+// Edits a cell as text, the stored text shown whole. Only a text that
+// converts to the column's kind reaches the list; the grid refuses the others.
 class CellDelegate final : public QStyledItemDelegate {
  public:
-  CellDelegate(std::function<void(const QString&)> refuse, QObject* parent)
-      : QStyledItemDelegate(parent), refuse_(std::move(refuse)) {}
+  using QStyledItemDelegate::QStyledItemDelegate;
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                         const QModelIndex& index) const override {
     auto editor = std::make_unique<QLineEdit>(parent);
-    editor->setMaxLength(InputLimit(index.column()));
     editor->setProperty("column", index.column());
     return editor.release();  // the view owns its editors
   }
 
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-    static_cast<QLineEdit*>(editor)->setText(index.data(Qt::EditRole).toString());
+    ShowWhole(*static_cast<QLineEdit*>(editor), index.data(Qt::EditRole).toString(),
+              InputLimit(index.column()));
   }
 
   void setModelData(QWidget* editor, QAbstractItemModel* model,
                     const QModelIndex& index) const override {
-    const QString text = static_cast<QLineEdit*>(editor)->text();
-    if (const auto error = SubscriptionTable::ConversionError(index.column(), text)) {
-      refuse_(*error);
-      return;
-    }
-    model->setData(index, text, Qt::EditRole);
+    model->setData(index, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
   }
-
- protected:
-  bool eventFilter(QObject* object, QEvent* event) override {
-    if (event->type() == QEvent::KeyPress) {
-      const int key = static_cast<QKeyEvent*>(event)->key();
-      auto* editor = qobject_cast<QLineEdit*>(object);
-      if (editor != nullptr && (key == Qt::Key_Return || key == Qt::Key_Enter ||
-                                key == Qt::Key_Tab || key == Qt::Key_Backtab)) {
-        if (const auto error = SubscriptionTable::ConversionError(
-                editor->property("column").toInt(), editor->text())) {
-          refuse_(*error);
-          return true;
-        }
-      }
-    }
-    return QStyledItemDelegate::eventFilter(object, event);
-  }
-
- private:
-  std::function<void(const QString&)> refuse_;
 };
 
 }  // namespace
 
-void SubscriptionGrid::commitOpenEditor() {
+QLineEdit* SubscriptionGrid::openEditor() const {
   if (state() != QAbstractItemView::EditingState) {
-    return;
+    return nullptr;
   }
   // The open cell editor is the visible one on the viewport, whether or not
   // the window holds the focus.
   for (QLineEdit* editor : viewport()->findChildren<QLineEdit*>(Qt::FindDirectChildrenOnly)) {
     if (editor->isVisible()) {
-      commitData(editor);
-      closeEditor(editor, QAbstractItemDelegate::NoHint);
-      return;
+      return editor;
     }
   }
+  return nullptr;
+}
+
+std::optional<QString> SubscriptionGrid::Refusal(const QWidget* editor) {
+  const auto* line = qobject_cast<const QLineEdit*>(editor);
+  if (line == nullptr) {
+    return std::nullopt;
+  }
+  return SubscriptionTable::ConversionError(line->property("column").toInt(), line->text());
+}
+
+void SubscriptionGrid::refuse(const QString& message) {
+  if (refusing_) {
+    return;
+  }
+  refusing_ = true;
+  emit cellRefused(message);
+  refusing_ = false;
+}
+
+bool SubscriptionGrid::commitOpenEditor() {
+  QLineEdit* editor = openEditor();
+  if (editor == nullptr) {
+    return true;
+  }
+  if (const auto error = Refusal(editor)) {
+    refuse(*error);
+    editor->setFocus();
+    return false;
+  }
+  commitData(editor);
+  closeEditor(editor, QAbstractItemDelegate::NoHint);
+  return true;
+}
+
+void SubscriptionGrid::commitData(QWidget* editor) {
+  if (const auto error = Refusal(editor)) {
+    refuse(*error);
+    return;
+  }
+  QTableView::commitData(editor);
+}
+
+// A refused text stays in its cell, still in editing; Escape drops it.
+void SubscriptionGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+  if (hint != QAbstractItemDelegate::RevertModelCache && Refusal(editor)) {
+    QTimer::singleShot(0, editor, [editor] { editor->setFocus(); });
+    return;
+  }
+  QTableView::closeEditor(editor, hint);
+}
+
+void SubscriptionGrid::mousePressEvent(QMouseEvent* event) {
+  // Another cell is not taken while the open one holds a refused text.
+  if (QLineEdit* editor = openEditor(); editor != nullptr && Refusal(editor)) {
+    event->accept();
+    return;
+  }
+  QTableView::mousePressEvent(event);
 }
 
 void SubscriptionGrid::keyPressEvent(QKeyEvent* event) {
+  if (QLineEdit* editor = openEditor()) {
+    // Keys the cell editor passed on (Up, Down, Page Up...) would leave the
+    // cell; Return, Tab and Escape are the delegate's to handle.
+    static const std::array kLeaving{Qt::Key_Up,       Qt::Key_Down, Qt::Key_PageUp,
+                                     Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+    const bool leaving =
+        std::find(kLeaving.begin(), kLeaving.end(), event->key()) != kLeaving.end();
+    if (const auto error = leaving ? Refusal(editor) : std::nullopt) {
+      refuse(*error);
+      editor->setFocus();
+      event->accept();
+      return;
+    }
+    // Typed while the grid itself holds the focus: the open cell takes it.
+    if (!event->text().isEmpty() && event->text().at(0).isPrint() &&
+        indexAt(editor->geometry().center()) == currentIndex()) {
+      editor->setFocus();
+      QCoreApplication::sendEvent(editor, event);
+      return;
+    }
+  }
   const bool onLastRow =
       !currentIndex().isValid() || currentIndex().row() == model()->rowCount() - 1;
   if (event->key() == Qt::Key_Insert || (event->key() == Qt::Key_Down && onLastRow)) {
@@ -137,30 +191,23 @@ TFrmCARDSUBSCRIPTION::TFrmCARDSUBSCRIPTION(ClientContext& context)
   STCardName.setFixedHeight(19);
 
   DBG.setModel(&QSelCARDSUBSCRIPTION);
-  DBG.setItemDelegate(
-      std::make_unique<CellDelegate>(
-          [this](const QString& message) { context_.dialogs.error(this, message); }, &DBG)
-          .release());  // owned by the view
+  DBG.setItemDelegate(std::make_unique<CellDelegate>(&DBG).release());  // owned by the view
   DBG.setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
                       QAbstractItemView::SelectedClicked);
   DBG.setSelectionMode(QAbstractItemView::SingleSelection);
   DBG.setContextMenuPolicy(Qt::CustomContextMenu);
   DBG.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  DBG.horizontalHeader()->setStretchLastSection(true);
   DBG.hideColumn(Column::CardId);
-  const int character = DBG.fontMetrics().averageCharWidth();
-  const std::pair<int, int> widths[] = {
-      {Column::Name, 30},    {Column::Plan, 20}, {Column::Url, 35},  {Column::Amount, 20},
-      {Column::Currency, 5}, {Column::User, 20}, {Column::Pass, 20}, {Column::Comment, 35}};
-  for (const auto& [column, characters] : widths) {
-    DBG.setColumnWidth(column, characters * character);
-  }
 
-  BDelete.setFixedWidth(75);
-  BDeleteAll.setFixedWidth(75);
-  BDelete.setAutoDefault(false);
-  BDeleteAll.setAutoDefault(false);
+  for (QPushButton* button : {&BAdd, &BDelete, &BDeleteAll}) {
+    button->setFixedWidth(75);
+    button->setAutoDefault(false);
+  }
+  BAdd.setToolTip(QStringLiteral("New subscription (Insert)"));
   BottomBar.setFixedHeight(41);
   BottomBarLayout.setContentsMargins(4, 0, 4, 0);
+  BottomBarLayout.addWidget(&BAdd);
   BottomBarLayout.addWidget(&BDelete);
   BottomBarLayout.addStretch(1);
   BottomBarLayout.addWidget(&BDeleteAll);
@@ -171,6 +218,7 @@ TFrmCARDSUBSCRIPTION::TFrmCARDSUBSCRIPTION(ClientContext& context)
   Layout.addWidget(&DBG, 1);
   Layout.addWidget(&BottomBar);
 
+  connect(&BAdd, &QPushButton::clicked, this, &TFrmCARDSUBSCRIPTION::BAddClick);
   connect(&BDelete, &QPushButton::clicked, this, &TFrmCARDSUBSCRIPTION::BDeleteClick);
   connect(&BDeleteAll, &QPushButton::clicked, this, &TFrmCARDSUBSCRIPTION::BDeleteAllClick);
   for (QAction* view : {&ViewItem1, &ViewItem2}) {
@@ -183,6 +231,8 @@ TFrmCARDSUBSCRIPTION::TFrmCARDSUBSCRIPTION(ClientContext& context)
   connect(&DBG, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { PopupFunction.popup(DBG.viewport()->mapToGlobal(at)); });
   connect(&DBG, &SubscriptionGrid::newRowRequested, this, &TFrmCARDSUBSCRIPTION::StartNewRow);
+  connect(&DBG, &SubscriptionGrid::cellRefused, this,
+          [this](const QString& message) { context_.dialogs.error(this, message); });
   connect(DBG.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &TFrmCARDSUBSCRIPTION::PostRow);
 }
@@ -215,6 +265,22 @@ void TFrmCARDSUBSCRIPTION::FormShow() {
   if (QSelCARDSUBSCRIPTION.rowCount() > 0) {
     DBG.setCurrentIndex(QSelCARDSUBSCRIPTION.index(0, Column::Name));
   }
+  FitColumns();
+}
+
+// Each column as wide as its header and its texts, but no wider than its
+// design width, so that every column fits the window; the notes take the rest.
+void TFrmCARDSUBSCRIPTION::FitColumns() {
+  const int character = DBG.fontMetrics().averageCharWidth();
+  const std::pair<int, int> designWidths[] = {
+      {Column::Name, 30},   {Column::Plan, 20},    {Column::Url, 35},
+      {Column::Amount, 20}, {Column::Currency, 5}, {Column::Date, 10},
+      {Column::User, 20},   {Column::Pass, 20},    {Column::Comment, 35}};
+  for (const auto& [column, characters] : designWidths) {
+    const int header = DBG.horizontalHeader()->sectionSizeHint(column);
+    const int content = std::min(DBG.contentWidth(column), characters * character);
+    DBG.setColumnWidth(column, std::max(header, content));
+  }
 }
 
 // Leaving a row posts it.
@@ -227,12 +293,27 @@ void TFrmCARDSUBSCRIPTION::PostRow() {
 }
 
 void TFrmCARDSUBSCRIPTION::StartNewRow() {
-  DBG.commitOpenEditor();
+  if (!DBG.commitOpenEditor()) {
+    return;
+  }
   PostRow();
   const int row = QSelCARDSUBSCRIPTION.startNewRow();
-  const QSignalBlocker blocker(DBG.selectionModel());  // the new row is not left yet
-  DBG.setCurrentIndex(QSelCARDSUBSCRIPTION.index(row, Column::Name));
+  const QModelIndex name = QSelCARDSUBSCRIPTION.index(row, Column::Name);
+  {
+    const QSignalBlocker blocker(DBG.selectionModel());  // the new row is not left yet
+    DBG.setCurrentIndex(name);
+  }
+  DBG.scrollToNew(name);
   DBG.viewport()->update();
+}
+
+// The visible way to start a row, for a list that is still empty too.
+void TFrmCARDSUBSCRIPTION::BAddClick() {
+  StartNewRow();
+  if (QSelCARDSUBSCRIPTION.hasPendingRow()) {
+    DBG.setFocus();
+    DBG.edit(DBG.currentIndex());
+  }
 }
 
 QString TFrmCARDSUBSCRIPTION::ReturnItemContent() const {
@@ -283,7 +364,8 @@ void TFrmCARDSUBSCRIPTION::Browse1Click() {
     return;
   }
   const Subscription& s = QSelCARDSUBSCRIPTION.row(CurrentRow());
-  BrowseURL(context_.dialogs, this, s.url, s.user, s.pass);
+  BrowseURL(context_.dialogs, this, s.url.value_or(QString()), s.user.value_or(QString()),
+            s.pass.value_or(QString()));
 }
 
 // However the window is closed: a pending row is posted first, and a failure
@@ -295,7 +377,10 @@ void TFrmCARDSUBSCRIPTION::done(int result) {
 }
 
 bool TFrmCARDSUBSCRIPTION::FormClose() {
-  DBG.commitOpenEditor();
+  // A refused text in the open cell keeps the window open with it.
+  if (!DBG.commitOpenEditor()) {
+    return false;
+  }
   TFrmPasswordMain& main = *context_.forms.FrmPasswordMain;
   try {
     QSelCARDSUBSCRIPTION.post();

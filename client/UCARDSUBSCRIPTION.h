@@ -10,28 +10,56 @@
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include <optional>
+
 namespace tresoria {
 
 // The table view of the subscriptions: starts a new row past the last one or on
-// Insert, and can commit a cell still being edited.
+// Insert, never jumps to another row on typing, and keeps a cell in editing
+// while it holds a text that does not convert to its column's kind.
 class SubscriptionGrid final : public QTableView {
   Q_OBJECT
 
  public:
   using QTableView::QTableView;
-  void commitOpenEditor();
+  // Commits the cell being edited, if any; false, with the cell still in
+  // editing and the refusal told, when its text does not convert.
+  bool commitOpenEditor();
+  // Scrolls a row just added into view, before the view has laid it out.
+  void scrollToNew(const QModelIndex& index) {
+    updateGeometries();
+    scrollTo(index);
+  }
+  // The width the texts of a column's rows in view need.
+  int contentWidth(int column) const { return sizeHintForColumn(column); }
+  // Typing edits the current cell or does nothing; it never searches.
+  void keyboardSearch(const QString&) override {}
 
  signals:
   void newRowRequested();
+  // A cell's text was refused; `message` says why.
+  void cellRefused(const QString& message);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void commitData(QWidget* editor) override;
+  void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
+
+ private:
+  QLineEdit* openEditor() const;
+  static std::optional<QString> Refusal(const QWidget* editor);
+  // Tells the refusal once: the focus leaving for the message is no second try.
+  void refuse(const QString& message);
+
+  bool refusing_ = false;
 };
 
 class TFrmCARDSUBSCRIPTION final : public QDialog {
@@ -54,12 +82,14 @@ class TFrmCARDSUBSCRIPTION final : public QDialog {
   SubscriptionGrid DBG;
   QWidget BottomBar;
   QHBoxLayout BottomBarLayout{&BottomBar};
+  QPushButton BAdd{QStringLiteral("Add")};
   QPushButton BDelete{QStringLiteral("Delete")};
   QPushButton BDeleteAll{QStringLiteral("Delete All")};
 
   // The text of the current subscription.
   QString ReturnItemContent() const;
 
+  void BAddClick();
   void BDeleteClick();
   void BDeleteAllClick();
   void ViewItem1Click();
@@ -73,6 +103,7 @@ class TFrmCARDSUBSCRIPTION final : public QDialog {
   void FormShow();
   bool FormClose();
   void StartNewRow();
+  void FitColumns();
   void PostRow();
   int CurrentRow() const;
   QString CardName() const;

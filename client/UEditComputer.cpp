@@ -13,7 +13,9 @@
 #include <QLabel>
 #include <QShowEvent>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace tresoria {
 
@@ -46,6 +48,8 @@ void AddRow(QGridLayout& grid, const QString& caption, QWidget& field, const QFo
   grid.addWidget(&field, row, 1);
 }
 
+// The wide columns are 40 characters wide; the others follow their header and
+// texts, so that neither is cut.
 void SetUpList(QTableView& grid, TextRowsModel& model, std::initializer_list<int> wideColumns) {
   grid.setModel(&model);
   grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -53,9 +57,23 @@ void SetUpList(QTableView& grid, TextRowsModel& model, std::initializer_list<int
   grid.setSelectionMode(QAbstractItemView::SingleSelection);
   grid.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
   const int forty = grid.fontMetrics().averageCharWidth() * 40;
-  for (const int column : wideColumns) {
-    grid.setColumnWidth(column, forty);
+  std::vector<int> narrow;
+  for (int column = 0; column < model.columnCount(); ++column) {
+    if (std::find(wideColumns.begin(), wideColumns.end(), column) != wideColumns.end()) {
+      grid.setColumnWidth(column, forty);
+    } else {
+      narrow.push_back(column);
+    }
   }
+  const auto fit = [&grid, narrow] {
+    for (const int column : narrow) {
+      grid.resizeColumnToContents(column);
+    }
+  };
+  fit();
+  QObject::connect(&model, &QAbstractItemModel::modelReset, &grid, fit);
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted, &grid, fit);
+  QObject::connect(&model, &QAbstractItemModel::dataChanged, &grid, fit);
 }
 
 int CurrentRow(const QTableView& grid) {

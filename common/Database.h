@@ -9,6 +9,7 @@
 
 #include <concepts>
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -82,6 +83,10 @@ class Statement {
   // Parameter names are given as in the SQL text, with or without the leading ':'.
   Statement& bind(const QString& name, const QString& value);
   Statement& bind(const QString& name, const char* value) { return bind(name, QString(value)); }
+  // None binds NULL.
+  Statement& bind(const QString& name, const std::optional<QString>& value) {
+    return value ? bind(name, *value) : bindNull(name, ValueType::Text);
+  }
   template <std::integral T>
   Statement& bind(const QString& name, T value) {
     return bindInteger(name, static_cast<std::int64_t>(value));

@@ -13,6 +13,10 @@ QString AmountForEditing(const std::optional<double>& amount) {
   return amount ? QString::number(*amount, 'f', 2) : QString();
 }
 
+std::optional<QString> OptionalText(const Statement& query, const QString& column) {
+  return query.isNull(column) ? std::nullopt : std::optional<QString>(query.text(column));
+}
+
 void BindRow(Statement& statement, const Subscription& s) {
   statement.bind(QStringLiteral("NAME"), s.name)
       .bind(QStringLiteral("PLAN"), s.plan)
@@ -40,14 +44,15 @@ std::int64_t CountSubscriptions(db::Connection& connection, std::int64_t cardId)
 
 QString SubscriptionText(const Subscription& s, const QString& cardName) {
   const QString b = QStringLiteral("\n");
+  const auto text = [](const std::optional<QString>& value) { return value.value_or(QString()); };
   return QStringLiteral("Tresoria Subscription Item: ") + b + b + QStringLiteral("Card name: ") +
-         cardName + b + QStringLiteral("Name: ") + s.name + b + QStringLiteral("Plan: ") + s.plan +
-         b + QStringLiteral("Url: ") + s.url + b + QStringLiteral("AMOUNT: ") +
+         cardName + b + QStringLiteral("Name: ") + text(s.name) + b + QStringLiteral("Plan: ") +
+         text(s.plan) + b + QStringLiteral("Url: ") + text(s.url) + b + QStringLiteral("AMOUNT: ") +
          (s.amount ? formats::FormatNumber(*s.amount, 2) : QString()) + b +
-         QStringLiteral("Currency: ") + s.currency + b + QStringLiteral("Date: ") +
+         QStringLiteral("Currency: ") + text(s.currency) + b + QStringLiteral("Date: ") +
          (s.date.isValid() ? formats::FormatDate(s.date) : QString()) + b +
-         QStringLiteral("User: ") + s.user + b + QStringLiteral("Password: ") + s.pass + b +
-         QStringLiteral("Notes: ") + s.comment;
+         QStringLiteral("User: ") + text(s.user) + b + QStringLiteral("Password: ") + text(s.pass) +
+         b + QStringLiteral("Notes: ") + text(s.comment);
 }
 
 SubscriptionTable::SubscriptionTable(db::Connection& connection, QObject* parent)
@@ -61,17 +66,17 @@ void SubscriptionTable::load(std::int64_t cardId) {
   while (query.next()) {
     Subscription s;
     s.id = query.integer(QStringLiteral("ID"));
-    s.name = query.text(QStringLiteral("Name"));
-    s.plan = query.text(QStringLiteral("Plan"));
-    s.url = query.text(QStringLiteral("URL"));
+    s.name = OptionalText(query, QStringLiteral("Name"));
+    s.plan = OptionalText(query, QStringLiteral("Plan"));
+    s.url = OptionalText(query, QStringLiteral("URL"));
     if (!query.isNull(QStringLiteral("AMOUNT"))) {
       s.amount = query.real(QStringLiteral("AMOUNT"));
     }
-    s.currency = query.text(QStringLiteral("CURRENCY"));
+    s.currency = OptionalText(query, QStringLiteral("CURRENCY"));
     s.date = query.date(QStringLiteral("SUBDATE"));
-    s.user = query.text(QStringLiteral("USER"));
-    s.pass = query.text(QStringLiteral("PASS"));
-    s.comment = query.text(QStringLiteral("COMMENT"));
+    s.user = OptionalText(query, QStringLiteral("USER"));
+    s.pass = OptionalText(query, QStringLiteral("PASS"));
+    s.comment = OptionalText(query, QStringLiteral("COMMENT"));
     rows.push_back(std::move(s));
   }
   beginResetModel();
@@ -94,30 +99,31 @@ QVariant SubscriptionTable::data(const QModelIndex& index, int role) const {
     return {};
   }
   const Subscription& s = rows_[index.row()];
+  const auto text = [](const std::optional<QString>& value) { return value.value_or(QString()); };
   switch (index.column()) {
     case CardId:
       return QString::number(cardId_);
     case Name:
-      return s.name;
+      return text(s.name);
     case Plan:
-      return s.plan;
+      return text(s.plan);
     case Url:
-      return s.url;
+      return text(s.url);
     case Amount:
       if (role == Qt::EditRole) {
         return AmountForEditing(s.amount);
       }
       return s.amount ? formats::FormatNumber(*s.amount, 2) : QString();
     case Currency:
-      return s.currency;
+      return text(s.currency);
     case Date:
       return s.date.isValid() ? formats::FormatDate(s.date) : QString();
     case User:
-      return s.user;
+      return text(s.user);
     case Pass:
-      return s.pass;
+      return text(s.pass);
     case Comment:
-      return s.comment;
+      return text(s.comment);
     default:
       return {};
   }
@@ -160,6 +166,11 @@ bool SubscriptionTable::setData(const QModelIndex& index, const QVariant& value,
   const QString text = value.toString();
   if (ConversionError(index.column(), text)) {
     return false;
+  }
+  // Opening a cell and leaving it as it was must not rewrite it (an amount
+  // shown with two decimals would be rounded).
+  if (text == data(index, Qt::EditRole).toString()) {
+    return true;
   }
   Subscription& s = rows_[index.row()];
   const bool blank = text.trimmed().isEmpty();

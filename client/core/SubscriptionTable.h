@@ -17,13 +17,14 @@ class Connection;
 
 namespace tresoria {
 
+// None stands for NULL in every column: a cell nobody typed into stays NULL.
 struct Subscription {
   std::optional<std::int64_t> id;  // none until first written
-  QString name, plan, url;
+  std::optional<QString> name, plan, url;
   std::optional<double> amount;
-  QString currency;
+  std::optional<QString> currency;
   QDate date;  // invalid: none
-  QString user, pass, comment;
+  std::optional<QString> user, pass, comment;
 };
 
 // Number of subscriptions of a card.
@@ -50,7 +51,8 @@ class SubscriptionTable final : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  // Refuses a text that does not convert to the column's kind.
+  // Refuses a text that does not convert to the column's kind; a text equal
+  // to what the cell shows for editing changes nothing.
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
   // The message for a cell text that does not convert, or nothing when it does.

@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace tresoria::test {
@@ -24,14 +25,14 @@ class ScriptedDialogs final : public Dialogs {
   std::vector<Message> shown;
   std::deque<bool> confirmAnswers;  // empty: No
   std::deque<QString> fileAnswers;  // empty: cancelled
+  // Runs while each message box is up, as a real box takes the focus.
+  std::function<void()> whileShown;
 
-  void error(QWidget*, const QString& text) override { shown.push_back({Kind::Error, text}); }
-  void warning(QWidget*, const QString& text) override { shown.push_back({Kind::Warning, text}); }
-  void information(QWidget*, const QString& text) override {
-    shown.push_back({Kind::Information, text});
-  }
+  void error(QWidget*, const QString& text) override { show(Kind::Error, text); }
+  void warning(QWidget*, const QString& text) override { show(Kind::Warning, text); }
+  void information(QWidget*, const QString& text) override { show(Kind::Information, text); }
   bool confirm(QWidget*, const QString& text, bool) override {
-    shown.push_back({Kind::Confirm, text});
+    show(Kind::Confirm, text);
     return Next(confirmAnswers, false);
   }
   QString openFile(QWidget*, const QString&, const QString&, const QString&) override {
@@ -55,6 +56,13 @@ class ScriptedDialogs final : public Dialogs {
   void clear() { shown.clear(); }
 
  private:
+  void show(Kind kind, const QString& text) {
+    shown.push_back({kind, text});
+    if (whileShown) {
+      whileShown();
+    }
+  }
+
   template <typename T>
   static T Next(std::deque<T>& queue, T fallback) {
     if (queue.empty()) {

@@ -140,6 +140,36 @@ TEST_F(SubscriptionTableTest, ANewRowIsWrittenOnceWithTheCardsId) {
             QStringList{"2|News|yearly|5.0"});
 }
 
+// A cell is written only when its text changes: the two-decimal editing form
+// of 9.999 given back as it was must not round the amount, and the cells of a
+// new row that nothing was typed into stay NULL.
+TEST_F(SubscriptionTableTest, OnlyChangedCellsAreWrittenAndUntouchedOnesStayNull) {
+  connection_.exec(QStringLiteral("update CARDSUBSCRIPTION set AMOUNT = 9.999 where ID = 10"));
+  const QString all = QStringLiteral("select * from CARDSUBSCRIPTION order by ID");
+  const QStringList before = rows(all);
+  table_.load(1);
+  const int c = rowNamed("c"), a = rowNamed("a");
+  for (const auto& [row, column] : {std::pair{c, Column::Amount},
+                                    {c, Column::Date},
+                                    {a, Column::Plan},
+                                    {a, Column::Comment},
+                                    {a, Column::Amount}}) {
+    const QModelIndex cell = table_.index(row, column);
+    EXPECT_TRUE(table_.setData(cell, cell.data(Qt::EditRole), Qt::EditRole));
+    EXPECT_FALSE(table_.hasPendingRow()) << row << " " << column;
+  }
+  table_.post();
+  EXPECT_EQ(rows(all), before);
+
+  const int added = table_.startNewRow();
+  ASSERT_TRUE(table_.setData(table_.index(added, Column::Name), "Films", Qt::EditRole));
+  ASSERT_TRUE(table_.setData(table_.index(added, Column::Plan), "", Qt::EditRole));
+  table_.post();
+  EXPECT_EQ(rows("select CARDID, NAME, PLAN, URL, AMOUNT, CURRENCY, COMMENT, SUBDATE, USER, PASS "
+                 "from CARDSUBSCRIPTION where NAME = 'Films'"),
+            QStringList{"1|Films|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>"});
+}
+
 // Another path deletes row a and moves rows b and c to card 2 while card 1's
 // rows are shown: nothing changed or deleted here may reach card 2.
 TEST_F(SubscriptionTableTest, RowsGoneFromTheCardMeanwhileNeverReachAnotherCard) {

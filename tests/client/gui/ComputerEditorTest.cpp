@@ -4,6 +4,8 @@
 #include "ClientHarness.h"
 #include "UEditComputer.h"
 
+#include <QHeaderView>
+
 #include <algorithm>
 #include <functional>
 #include <initializer_list>
@@ -405,6 +407,20 @@ TEST_F(ComputerEditorTest, StoredValuesLongerThanTheirFieldsPassThroughWhole) {
     EXPECT_EQ(e.EdName.maxLength(), 200);
     EXPECT_EQ(e.EdIP.maxLength(), 15);
     EXPECT_EQ(e.EDURLPC.maxLength(), 700);
+  }));
+}
+
+TEST_F(ComputerEditorTest, TheAddressListShowsWholeHeadersAndAddresses) {
+  startWith({});
+  EXPECT_TRUE(withEditor(main().SBAdd, [](TFrmEditComputer& e) {
+    const QString ip = QStringLiteral("192.168.100.200"), mac = QStringLiteral("00:11:22:33:44:55");
+    AddAddress(e, QStringLiteral("eth0"), ip, mac);
+    const QHeaderView& header = *e.GridIP.horizontalHeader();
+    const QFontMetrics metrics(e.GridIP.font());
+    for (const auto& [column, text] : {std::pair{1, ip}, {2, mac}}) {
+      EXPECT_GE(header.sectionSize(column), header.sectionSizeHint(column)) << column;
+      EXPECT_GT(header.sectionSize(column), metrics.horizontalAdvance(text)) << column;
+    }
   }));
 }
 

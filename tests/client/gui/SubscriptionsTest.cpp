@@ -5,6 +5,7 @@
 #include "UView.h"
 
 #include <QDesktopServices>
+#include <QHeaderView>
 #include <QLineEdit>
 
 #include <functional>
@@ -340,11 +341,15 @@ TEST_F(SubscriptionsTest, AmountsAndDatesAreShownGroupedAndEditedPlain) {
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
 }
 
-TEST_F(SubscriptionsTest, ABadAmountOrDateIsRefusedAndTheCellStaysInEditing) {
+// One message per attempt, the typed text kept in the cell, whichever way the
+// user tries to leave it; on a real screen the message box takes the focus
+// from the cell editor, which the scripted box does here as well.
+TEST_F(SubscriptionsTest, ABadAmountOrDateIsRefusedOnceAndTheCellStaysInEditing) {
   startWith(kCards);
   const Rows before = rows("select * from CARDSUBSCRIPTION order by ID");
   EXPECT_TRUE(openSubscriptions(kVisa, [this](Window& s) {
     SubscriptionTable& table = s.QSelCARDSUBSCRIPTION;
+    dialogs_.whileShown = [&s] { s.BDeleteAll.setFocus(); };
     const struct {
       Column column;
       const char* typed;
@@ -352,33 +357,151 @@ TEST_F(SubscriptionsTest, ABadAmountOrDateIsRefusedAndTheCellStaysInEditing) {
                  {Column::Amount, "1 234.50"},
                  {Column::Date, "31.02.2024"},
                  {Column::Date, "2024-02-01"}};
+    const QModelIndex otherRow = table.index(1, Column::Name);
+    const std::vector<std::pair<const char*, std::function<void(QLineEdit*)>>> leaves{
+        {"Return", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Return); }},
+        {"Tab", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Tab); }},
+        {"Down", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Down); }},
+        {"click on another row",
+         [&s, otherRow](QLineEdit*) {
+           QTest::mouseClick(s.DBG.viewport(), Qt::LeftButton, {},
+                             s.DBG.visualRect(otherRow).center());
+         }},
+        {"Insert a new row", [&s](QLineEdit*) { s.BAdd.click(); }},
+        {"close the window", [&s](QLineEdit*) { s.close(); }},
+    };
     for (const auto& c : cases) {
       SCOPED_TRACE(c.typed);
       const QModelIndex cell = table.index(0, c.column);
       const std::string shown = cell.data().toString().toStdString();
       EXPECT_FALSE(table.setData(cell, QString::fromLatin1(c.typed), Qt::EditRole));
 
-      for (const Qt::Key leave : {Qt::Key_Return, Qt::Key_Tab}) {
+      for (const auto& [how, leave] : leaves) {
+        SCOPED_TRACE(how);
         QLineEdit* editor = editCell(s, 0, c.column);
         ASSERT_NE(editor, nullptr);
         editor->clear();
         QTest::keyClicks(editor, QString::fromLatin1(c.typed));
         dialogs_.clear();
-        QTest::keyClick(editor, leave);
-        ASSERT_EQ(dialogs_.shown.size(), 1u);
+        leave(editor);
+        // Return commits through the event queue, and the focus goes back
+        // through it after that.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(dialogs_.shown.size(), 1u) << dialogs_.texts().join(u'|').toStdString();
         EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
         EXPECT_TRUE(dialogs_.shown[0].text.contains(QString::fromLatin1(c.typed)))
             << dialogs_.shown[0].text.toStdString();
         EXPECT_EQ(s.DBG.indexWidget(cell), editor) << "the cell stays in editing";
         EXPECT_TRUE(editor->isVisible());
+        EXPECT_TRUE(editor->hasFocus()) << "back in the cell once the message is gone";
         EXPECT_EQ(editor->text().toStdString(), c.typed);
+        EXPECT_EQ(s.DBG.currentIndex(), cell) << "no other cell taken";
+        EXPECT_TRUE(s.isVisible());
+        EXPECT_EQ(table.rowCount(), 2);
         QTest::keyClick(editor, Qt::Key_Escape);
         EXPECT_EQ(cell.data().toString().toStdString(), shown);
       }
     }
+    dialogs_.whileShown = nullptr;
     EXPECT_FALSE(table.hasPendingRow());
   }));
   EXPECT_EQ(rows("select * from CARDSUBSCRIPTION order by ID"), before);
+}
+
+// Typed keys go to the current cell: never to another row that the view's
+// type-ahead search would jump to (typing "10.99" once set the first row's
+// amount to 0.99).
+TEST_F(SubscriptionsTest, TypingEditsTheCurrentCellAndNeverAnotherRow) {
+  startWith(kCards);
+  EXPECT_TRUE(openSubscriptions(kVisa, [](Window& s) {
+    const SubscriptionTable& table = s.QSelCARDSUBSCRIPTION;
+    const QModelIndex news = table.index(1, Column::Amount);
+    ASSERT_NE(editCell(s, 1, Column::Amount), nullptr);
+    s.DBG.setFocus();  // the cell is open, but the grid holds the focus
+    QTest::keyClicks(&s.DBG, QStringLiteral("10.99"));
+    EXPECT_EQ(s.DBG.currentIndex(), news);
+    QLineEdit* editor = qobject_cast<QLineEdit*>(s.DBG.indexWidget(news));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->text(), QStringLiteral("10.99"));
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents();
+
+    // Not in editing: a key starts editing the current cell, or does nothing.
+    const QModelIndex music = table.index(0, Column::Plan);
+    s.DBG.setCurrentIndex(music);
+    s.DBG.setFocus();
+    QTest::keyClicks(&s.DBG, QStringLiteral("N"));
+    EXPECT_EQ(s.DBG.currentIndex(), music);
+  }));
+  EXPECT_EQ(rows("select NAME, AMOUNT from CARDSUBSCRIPTION where CARDID = 5 order by ID"),
+            (Rows{"Music|1234.5", "News|10.99"}));
+}
+
+// A cell written only when its text changed: an amount's two-decimal editing
+// form and a text longer than the input limit go back unchanged; cells never
+// typed into stay NULL.
+TEST_F(SubscriptionsTest, CellsLeftAsTheyWereAreNotRewritten) {
+  const std::string longName(250, 'n');
+  startWith(kCards);
+  seed(QString::fromStdString("update CARDSUBSCRIPTION set AMOUNT = 9.999, NAME = '" + longName +
+                              "' where ID = 5"));
+  const Rows before = rows("select * from CARDSUBSCRIPTION order by ID");
+  EXPECT_TRUE(openSubscriptions(kVisa, [&](Window& s) {
+    for (const Column column : {Column::Amount, Column::Name, Column::Plan, Column::Date}) {
+      QLineEdit* editor = editCell(s, 1, column);
+      ASSERT_NE(editor, nullptr);
+      if (column == Column::Name) {
+        EXPECT_EQ(editor->text().toStdString(), longName);
+      }
+      QTest::keyClick(editor, Qt::Key_Return);
+      QCoreApplication::processEvents();
+    }
+    EXPECT_FALSE(s.QSelCARDSUBSCRIPTION.hasPendingRow());
+  }));
+  EXPECT_EQ(rows("select * from CARDSUBSCRIPTION order by ID"), before);
+
+  EXPECT_TRUE(openSubscriptions(kAmex, [](Window& s) {
+    QTest::mouseClick(&s.BAdd, Qt::LeftButton);
+    QLineEdit* name = qobject_cast<QLineEdit*>(s.DBG.indexWidget(s.DBG.currentIndex()));
+    ASSERT_NE(name, nullptr) << "Add opens the new row's name";
+    QTest::keyClicks(name, QStringLiteral("Films"));
+  }));
+  EXPECT_EQ(rows("select * from CARDSUBSCRIPTION where CARDID = 7"),
+            (Rows{"6|7|Films|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>"}));
+}
+
+// An empty list can be started with the mouse; a new row on a long list is
+// scrolled into view; every column shows its whole header and fits the window.
+TEST_F(SubscriptionsTest, NewRowsAreReachableAndVisibleAndColumnsFitTheirHeaders) {
+  startWith(kCards);
+  for (int i = 0; i < 40; ++i) {
+    seed(QStringLiteral("insert into CARDSUBSCRIPTION (CARDID, NAME, AMOUNT) values (9, 's%1', %1)")
+             .arg(i, 2, 10, QLatin1Char('0')));
+  }
+  EXPECT_TRUE(openSubscriptions(kAmex, [](Window& s) {
+    ASSERT_EQ(s.QSelCARDSUBSCRIPTION.rowCount(), 0);
+    EXPECT_TRUE(s.BAdd.isVisible());
+    QTest::mouseClick(&s.BAdd, Qt::LeftButton);
+    EXPECT_EQ(s.QSelCARDSUBSCRIPTION.rowCount(), 1);
+    EXPECT_NE(s.DBG.indexWidget(s.DBG.currentIndex()), nullptr) << "the new row's name is open";
+
+    const QHeaderView& header = *s.DBG.horizontalHeader();
+    for (int column = Column::Name; column < Column::Count; ++column) {
+      SCOPED_TRACE(column);
+      EXPECT_GE(header.sectionSize(column), header.sectionSizeHint(column)) << "header cut";
+    }
+    EXPECT_LE(header.sectionViewportPosition(Column::Comment) + header.sectionSize(Column::Comment),
+              s.DBG.viewport()->width())
+        << "the notes column lies off-screen";
+  }));
+  EXPECT_TRUE(openSubscriptions(kMaster, [](Window& s) {
+    QTest::keyClick(&s.DBG, Qt::Key_Insert);
+    const QModelIndex added = s.DBG.currentIndex();
+    EXPECT_EQ(added.row(), s.QSelCARDSUBSCRIPTION.rowCount() - 1);
+    EXPECT_TRUE(s.DBG.viewport()->rect().contains(s.DBG.visualRect(added)))
+        << "the new row is out of view";
+  }));
 }
 
 TEST_F(SubscriptionsTest, ViewShowsTheSubscriptionAsTextAndBrowseOpensItsAddress) {
