@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QColor>
 #include <QIcon>
 
+class QPalette;
 class QToolButton;
 
 namespace tresoria {
@@ -41,8 +43,13 @@ inline constexpr int kIconCount = 26;
 
 // The icon's name, which is also its file name in the resource (":/icons/<name>.svg").
 QString IconName(int index);
+// The icon's outline follows the look in force (see IconOutlineColor) at each paint.
 QIcon TresoriaIcon(Icon icon);
 QIcon TresoriaIcon(int index);
+
+// The colour of the icons' outlines under `palette`: the drawn dark slate, or a
+// lighter one where that stands out more from the window.
+QColor IconOutlineColor(const QPalette& palette);
 
 // An icon button of the client's bars: 32-pixel icon, 39 pixels high, and 48
 // wide unless it fills the rest of its bar.

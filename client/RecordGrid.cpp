@@ -19,8 +19,9 @@ constexpr int kFitLimit = 200;
 constexpr int kFitMargin = 15;
 constexpr int kWideColumn = 445;
 
-// Rows of marked records (cards with subscriptions) are blue on white, selected
-// cells included.
+// Rows of marked records (cards with subscriptions) are blue on white. A
+// selected cell of such a row keeps its blue text, on a light tint of the
+// selection colour inside a frame of that colour, so the selection still shows.
 class MarkedRowDelegate final : public QStyledItemDelegate {
  public:
   MarkedRowDelegate(const RecordTableModel& model, QObject* parent)
@@ -33,7 +34,14 @@ class MarkedRowDelegate final : public QStyledItemDelegate {
       return;
     }
     painter->save();
-    painter->fillRect(option.rect, Qt::white);
+    if (option.state & QStyle::State_Selected) {
+      const QColor highlight = option.palette.color(QPalette::Active, QPalette::Highlight);
+      painter->fillRect(option.rect, SelectionTint(highlight));
+      painter->setPen(highlight);
+      painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
+    } else {
+      painter->fillRect(option.rect, Qt::white);
+    }
     const QRect text = option.rect.adjusted(2, 2, -2, -2);
     painter->setClipRect(text);
     painter->setFont(option.font);
@@ -43,6 +51,13 @@ class MarkedRowDelegate final : public QStyledItemDelegate {
   }
 
  private:
+  // Light enough for the blue text to stay readable.
+  static QColor SelectionTint(const QColor& highlight) {
+    constexpr int kPercent = 30;
+    const auto mix = [](int colour) { return 255 + (colour - 255) * kPercent / 100; };
+    return QColor(mix(highlight.red()), mix(highlight.green()), mix(highlight.blue()));
+  }
+
   const RecordTableModel& model_;
 };
 
@@ -93,6 +108,7 @@ int WidestText(const QFontMetrics& metrics, const std::vector<QString>& texts, i
 RecordGrid::RecordGrid(RecordKind kind, std::initializer_list<int> designWidths, QWidget* parent)
     : QTableView(parent),
       kind_(kind),
+      designWidths_(designWidths),
       model_(static_cast<int>(designWidths.size()), ListLayoutFor(kind).markColumn) {
   setModel(&model_);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -126,8 +142,14 @@ void RecordGrid::setRecords(const RecordList& list) {
                                                      current.column())
                                       : model_.index(0, 0));
   }
-  for (const int fitted : ListLayoutFor(kind_).fittedColumns) {
+  const std::vector<int>& fittedColumns = ListLayoutFor(kind_).fittedColumns;
+  for (const int fitted : fittedColumns) {
     AutoSizeCol(fitted);
+  }
+  for (int column = 1; column < static_cast<int>(designWidths_.size()); ++column) {
+    if (std::find(fittedColumns.begin(), fittedColumns.end(), column) == fittedColumns.end()) {
+      FitHeader(column);
+    }
   }
 }
 
@@ -158,6 +180,12 @@ void RecordGrid::AutoSizeCol(int column) {
   }
   const int widest = WidestText(QFontMetrics(font()), texts, kFitLimit);
   setColumnWidth(column, widest <= kFitLimit ? widest + kFitMargin : kWideColumn);
+}
+
+void RecordGrid::FitHeader(int column) {
+  const QString header = model_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+  const int needed = QFontMetrics(font()).horizontalAdvance(header) + kFitMargin;
+  setColumnWidth(column, std::max(designWidths_[static_cast<std::size_t>(column)], needed));
 }
 
 void RecordGrid::find(const QString& text) {

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 namespace tresoria {
 
@@ -46,7 +47,12 @@ class RecordGrid final : public QTableView {
   void find(const QString& text);
 
  private:
+  // A column not fitted to its content keeps its design width, widened where
+  // its header text + 15 pixels needs more.
+  void FitHeader(int column);
+
   RecordKind kind_;
+  std::vector<int> designWidths_;
   RecordTableModel model_;
 };
 

@@ -1,12 +1,16 @@
 #include "Styles.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QPalette>
 #include <QProxyStyle>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 
 namespace tresoria::styles {
@@ -32,7 +36,38 @@ constexpr std::array<Look, 8> kLooks = {{
 }};
 // clang-format on
 
-// Every look masks passwords with "*".
+// Some headroom over 3:1, as a field may sit on a surface a shade off the window.
+constexpr double kFieldFrameContrast = 3.3;
+
+// A one-pixel frame around a field; a focused field is framed in the highlight
+// colour.
+void DrawFieldFrame(QPainter& painter, const QStyleOption& option, qreal radius) {
+  const bool focused = option.state & QStyle::State_HasFocus;
+  const QColor highlight = option.palette.color(QPalette::Highlight);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.translate(0.5, 0.5);  // one-pixel lines fall on whole pixels
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(focused ? highlight : FieldFrameColor(option.palette));
+  const QRect outer = option.rect.adjusted(0, 0, -1, -1);
+  painter.drawRoundedRect(outer, radius, radius);
+  if (focused) {
+    QColor soft = highlight;
+    soft.setAlpha(60);
+    painter.setPen(soft);
+    painter.drawRoundedRect(outer.adjusted(1, 1, -1, -1), radius, radius);
+  }
+  painter.restore();
+}
+
+// The drop-down list of a combo box is framed like a menu, not like a field.
+bool IsPopupFrame(const QWidget* widget) {
+  return widget != nullptr && widget->inherits("QComboBoxPrivateContainer");
+}
+
+// Every look masks passwords with "*" and frames its fields so they stand out
+// from the window: the base styles derive the frame from the window colour,
+// which nearly vanishes on a dark window.
 class LookStyle final : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
@@ -43,6 +78,29 @@ class LookStyle final : public QProxyStyle {
       return '*';
     }
     return QProxyStyle::styleHint(hint, option, widget, returnData);
+  }
+
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element == PE_FrameLineEdit) {
+      DrawFieldFrame(*painter, *option, 2);
+      return;
+    }
+    if (element == PE_Frame && !IsPopupFrame(widget)) {
+      DrawFieldFrame(*painter, *option, 0);
+      return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+
+  void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option,
+                          QPainter* painter, const QWidget* widget) const override {
+    QProxyStyle::drawComplexControl(control, option, painter, widget);
+    // The arrow button of an editable combo box covers part of its field frame.
+    const auto* combo = qstyleoption_cast<const QStyleOptionComboBox*>(option);
+    if (control == CC_ComboBox && combo != nullptr && combo->editable && combo->frame) {
+      DrawFieldFrame(*painter, *option, 2);
+    }
   }
 };
 
@@ -126,6 +184,36 @@ void InstallSystemLook() {
 
 QString ActiveStyleName() {
   return ActiveName();
+}
+
+double ContrastRatio(const QColor& a, const QColor& b) {
+  const auto luminance = [](const QColor& color) {
+    const auto linear = [](double channel) {
+      return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+           0.0722 * linear(color.blueF());
+  };
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor FieldFrameColor(const QPalette& palette) {
+  const QColor window = palette.color(QPalette::Window);
+  const QColor text = palette.color(QPalette::WindowText);
+  const auto towardsText = [&](int percent) {
+    const auto mix = [percent](int from, int to) { return from + (to - from) * percent / 100; };
+    return QColor(mix(window.red(), text.red()), mix(window.green(), text.green()),
+                  mix(window.blue(), text.blue()));
+  };
+  for (int percent = 5; percent < 100; percent += 5) {
+    const QColor frame = towardsText(percent);
+    if (ContrastRatio(frame, window) >= kFieldFrameContrast) {
+      return frame;
+    }
+  }
+  return text;
 }
 
 }  // namespace tresoria::styles

@@ -36,6 +36,7 @@ TFrmLogin::TFrmLogin(ClientContext& context) : context_(context) {
   Layout.setColumnStretch(1, 1);
 
   connect(&SBLogin, &QToolButton::clicked, this, &TFrmLogin::SBLoginClick);
+  connect(&EdPass, &QLineEdit::returnPressed, this, &TFrmLogin::SBLoginClick);
   connect(&SBMasterPass, &QToolButton::clicked, this, &TFrmLogin::SBMasterPassClick);
 }
 

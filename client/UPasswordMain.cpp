@@ -22,6 +22,11 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
+#include <QTabBar>
+
+#include <algorithm>
+#include <iterator>
 
 namespace tresoria {
 
@@ -54,6 +59,8 @@ TFrmPasswordMain::TFrmPasswordMain(ClientContext& context) : context_(context) {
   BuildLayout();
   BuildMenus();
   ConnectActions();
+  BindKeys();
+  FitMinimumWidth();
   FormCreate();
 }
 
@@ -187,6 +194,67 @@ void TFrmPasswordMain::ConnectActions() {
     connect(browse, &QAction::triggered, this, &TFrmPasswordMain::LBrowseClick);
   }
   connect(&SBBrowse, &QToolButton::clicked, this, &TFrmPasswordMain::LBrowseClick);
+}
+
+void TFrmPasswordMain::BindKeys() {
+  const struct {
+    QAction& action;
+    QList<QKeySequence> keys;
+    void (TFrmPasswordMain::*handler)();
+  } gridKeys[] = {
+      {KeyViewItem, {Qt::Key_Return, Qt::Key_Enter}, &TFrmPasswordMain::LViewItemClick},
+      {KeyDelete, {Qt::Key_Delete}, &TFrmPasswordMain::SBDeleteClick},
+      {KeyAdd, {Qt::Key_Insert}, &TFrmPasswordMain::SBAddClick},
+      {KeyEdit, {Qt::Key_F2, Qt::CTRL | Qt::Key_E}, &TFrmPasswordMain::SBEditClick},
+  };
+  for (const auto& key : gridKeys) {
+    key.action.setShortcuts(key.keys);
+    // Only while a grid has the focus: Return in the search field searches.
+    key.action.setShortcutContext(Qt::WidgetShortcut);
+    connect(&key.action, &QAction::triggered, this, key.handler);
+    for (RecordGrid* grid :
+         {&StringGridWeb, &StringGridCard, &StringGridBankAccount, &StringGridComputer}) {
+      grid->addAction(&key.action);
+    }
+  }
+
+  KeyFind.setShortcut(Qt::CTRL | Qt::Key_F);
+  connect(&KeyFind, &QAction::triggered, this, [this] {
+    EFilter.setFocus(Qt::ShortcutFocusReason);
+    EFilter.selectAll();
+  });
+  KeyMenuBar.setShortcut(Qt::Key_F10);
+  connect(&KeyMenuBar, &QAction::triggered, this,
+          [this] { menuBar()->setActiveAction(MainMenu.menuAction()); });
+  addActions({&KeyFind, &KeyMenuBar});
+  connect(&EFilter, &QLineEdit::returnPressed, this, &TFrmPasswordMain::BSearchClick);
+}
+
+// One least width for every page that keeps every control whole: all twelve
+// toolbar buttons (the layout alone leaves out the Subscriptions button, hidden
+// off the Card page), the search field with its button, and every tab, whose
+// captions grow with the record counts.
+void TFrmPasswordMain::FitMinimumWidth() {
+  const QToolButton* buttons[] = {&SBMasterPass, &SBSettings,  &SBSubscriptions, &SBExcel,
+                                  &SBViewItem,   &SBShareItem, &SBShareFile,     &SBBrowse,
+                                  &SBCopy,       &SBAdd,       &SBEdit,          &SBDelete};
+  const QMargins margins = ToolBarLayout.contentsMargins();
+  int toolbar = margins.left() + margins.right() +
+                ToolBarLayout.spacing() * static_cast<int>(std::size(buttons) - 1);
+  for (const QToolButton* button : buttons) {
+    toolbar += button->minimumWidth();
+  }
+  const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &PageControl1);
+  const int tabs = PageControl1.tabBar()->sizeHint().width() + frame;
+  setMinimumWidth(std::max({toolbar, TopBar.minimumSizeHint().width(), tabs}));
+}
+
+bool TFrmPasswordMain::event(QEvent* event) {
+  // Captions, fonts and looks change what the controls need.
+  if (event->type() == QEvent::LayoutRequest) {
+    FitMinimumWidth();
+  }
+  return QMainWindow::event(event);
 }
 
 QWidget& TFrmPasswordMain::PageOf(RecordKind kind) {

@@ -97,8 +97,8 @@ class TFrmPasswordMain final : public QMainWindow {
   QToolButton SBEdit;
   QToolButton SBDelete;
 
-  QMenu MainMenu{QStringLiteral("Menu")};
-  QMenu ServerMenu{QStringLiteral("Server")};
+  QMenu MainMenu{QStringLiteral("&Menu")};
+  QMenu ServerMenu{QStringLiteral("&Server")};
   QAction Supscription;
   QAction LBrowse;
   QAction LShare;
@@ -121,10 +121,21 @@ class TFrmPasswordMain final : public QMainWindow {
 
   QMenu StyleMenu;
 
+  // Keys of the grids, each live while a grid has the focus: Return views,
+  // Delete deletes, Insert adds, F2 or Ctrl+E edits.
+  QAction KeyViewItem;
+  QAction KeyDelete;
+  QAction KeyAdd;
+  QAction KeyEdit;
+  // Keys of the whole window: Ctrl+F goes to the search field, F10 opens the menu bar.
+  QAction KeyFind;
+  QAction KeyMenuBar;
+
   // The grid of the page now shown.
   RecordGrid& ActiveGrid() { return GridOf(ActiveKind()); }
 
  protected:
+  bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -132,6 +143,8 @@ class TFrmPasswordMain final : public QMainWindow {
   void BuildLayout();
   void BuildMenus();
   void ConnectActions();
+  void BindKeys();
+  void FitMinimumWidth();
 
   void FormCreate();
   void FormShow();

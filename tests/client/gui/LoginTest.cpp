@@ -51,6 +51,25 @@ TEST_F(LoginTest, FirstStartRegistersThenOnlyTheExactPasswordOpensTheMainWindow)
   EXPECT_FALSE(ended_);
 }
 
+// Return or Enter in the password field does what the login button does.
+TEST_F(LoginTest, ReturnInThePasswordFieldLogsIn) {
+  registerOwner(QStringLiteral("pw"));
+  for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+    SCOPED_TRACE(key);
+    startClient();
+    dialogs_.clear();
+    login().EdPass.setText(QStringLiteral("wrong"));
+    QTest::keyClick(&login().EdPass, key);
+    EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Invalid password!")});
+    EXPECT_FALSE(main().isVisible());
+
+    login().EdPass.setText(QStringLiteral("pw"));
+    QTest::keyClick(&login().EdPass, key);
+    EXPECT_TRUE(main().isVisible());
+    EXPECT_FALSE(login().isVisible());
+  }
+}
+
 TEST_F(LoginTest, StoredPasswordIsAHashAndLocksTheRegistrationButton) {
   registerOwner(QStringLiteral("pw"));
   startClient();

@@ -9,6 +9,12 @@
 #include <QFile>
 #include <QMenuBar>
 #include <QStyle>
+#include <QTabBar>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace tresoria::test {
 namespace {
@@ -96,10 +102,11 @@ TEST_F(MainWindowTest, ShowsItsPagesToolbarAndMenus) {
   EXPECT_EQ(w.SBDelete.geometry().right(), w.ToolBar.width() - 1);
   EXPECT_LT(w.SBSettings.x(), w.width() / 2);
 
+  // The captions show as "Menu" and "Server", their first letters marked for Alt.
   const QList<QAction*> menus = w.menuBar()->actions();
   ASSERT_EQ(menus.size(), 2);
-  EXPECT_EQ(menus[0]->text(), QStringLiteral("Menu"));
-  EXPECT_EQ(menus[1]->text(), QStringLiteral("Server"));
+  EXPECT_EQ(menus[0]->text(), QStringLiteral("&Menu"));
+  EXPECT_EQ(menus[1]->text(), QStringLiteral("&Server"));
   QStringList entries;
   for (const QAction* entry : w.MainMenu.actions()) {
     entries << entry->text();
@@ -164,6 +171,173 @@ TEST_F(MainWindowTest, AddOpensTheComputerEditorOnlyOnTheComputerPage) {
       EXPECT_NE(dynamic_cast<TFrmEditComputer*>(opened), nullptr);
     } else {
       EXPECT_NE(dynamic_cast<TFrmEdit*>(opened), nullptr);
+    }
+  }
+}
+
+// --- Keyboard -----------------------------------------------------------------
+
+constexpr std::initializer_list<const char*> kOneOfEach = {
+    "insert into WEB (NAME, URL) values ('Mail', 'mail.org')",
+    "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('Visa', 'Visa', '4111')",
+    "insert into BANKACCOUNT (NAME, IBAN) values ('Savings', 'DE89')",
+    "insert into PCOMPUTER (NAME, HOST) values ('Desk', 'desk.lan')",
+};
+
+class MainWindowKeysTest : public MainWindowTest {
+ protected:
+  // A key as the user gives it: to the focused control of the active window.
+  void press(QWidget& target, QKeyCombination key) {
+    QApplication::setActiveWindow(&main());
+    target.setFocus();
+    ASSERT_TRUE(target.hasFocus());
+    QTest::keyClick(&target, key.key(), key.keyboardModifiers());
+  }
+
+  // Presses `key`; the class of the modal window it opened (closed again at
+  // once), or empty when none opened.
+  std::string openedBy(QWidget& target, QKeyCombination key) {
+    std::string opened;
+    whenModal([&opened] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        opened = modal->metaObject()->className();
+        modal->close();
+      }
+    });
+    press(target, key);
+    QCoreApplication::processEvents();
+    return opened;
+  }
+};
+
+TEST_F(MainWindowKeysTest, GridKeysViewAddEditAndDeleteOnEveryPage) {
+  startWith(kOneOfEach);
+  TFrmPasswordMain& w = main();
+  for (const RecordKind kind :
+       {RecordKind::Web, RecordKind::Card, RecordKind::BankAccount, RecordKind::Computer}) {
+    w.PageControl1.setCurrentWidget(&w.PageOf(kind));
+    RecordGrid& grid = w.GridOf(kind);
+    const std::string editor =
+        kind == RecordKind::Computer ? "tresoria::TFrmEditComputer" : "tresoria::TFrmEdit";
+    const struct {
+      QKeyCombination key;
+      std::string window;
+      int whatAction;  // 0: no editor
+    } opening[] = {
+        {Qt::Key_Return, "tresoria::TFrmView", 0},
+        {Qt::Key_Enter, "tresoria::TFrmView", 0},
+        {Qt::Key_Insert, editor, 1},
+        {Qt::Key_F2, editor, 2},
+        {Qt::CTRL | Qt::Key_E, editor, 2},
+    };
+    for (const auto& c : opening) {
+      SCOPED_TRACE(QKeySequence(c.key).toString().toStdString() + " on " +
+                   w.PageControl1.tabText(w.PageControl1.currentIndex()).toStdString());
+      w.WhatAction = 0;
+      EXPECT_EQ(openedBy(grid, c.key), c.window);
+      EXPECT_EQ(w.WhatAction, c.whatAction);
+    }
+
+    // Delete asks first; No keeps the record, Yes deletes it.
+    dialogs_.clear();
+    press(grid, Qt::Key_Delete);
+    ASSERT_EQ(dialogs_.shown.size(), 1u);
+    EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Confirm);
+    EXPECT_EQ(dialogs_.shown[0].text, QStringLiteral("Are your sure?"));
+    EXPECT_TRUE(grid.hasRecords());
+    dialogs_.confirmAnswers = {true};
+    press(grid, Qt::Key_Delete);
+    EXPECT_FALSE(grid.hasRecords());
+  }
+}
+
+TEST_F(MainWindowKeysTest, AltLettersAndF10OpenTheMenusFromAnyControl) {
+  startLoggedIn();
+  TFrmPasswordMain& w = main();
+  const struct {
+    QKeyCombination key;
+    QMenu* menu;
+  } cases[] = {
+      {Qt::ALT | Qt::Key_M, &w.MainMenu},
+      {Qt::ALT | Qt::Key_S, &w.ServerMenu},
+      {Qt::Key_F10, &w.MainMenu},
+  };
+  for (QWidget* target : std::initializer_list<QWidget*>{&w.StringGridWeb, &w.EFilter}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+      press(*target, c.key);
+      EXPECT_TRUE(c.menu->isVisible());
+      c.menu->hide();
+      QCoreApplication::processEvents();
+    }
+  }
+}
+
+TEST_F(MainWindowKeysTest, CtrlFGoesToTheSearchFieldWhereReturnSearches) {
+  startWith({
+      "insert into WEB (NAME, URL, EMAIL) values "
+      "('Joanna', 'ann.example.com', 'jo@example.com'), "
+      "('ANNUAL', 'report.example.com', 'annie@mail.org'), "
+      "('Bob', 'b.example.com', 'bob@example.com')",
+  });
+  TFrmPasswordMain& w = main();
+  RecordGrid& web = w.StringGridWeb;
+  w.EFilter.setText(QStringLiteral("old text"));
+  press(web, Qt::CTRL | Qt::Key_F);
+  EXPECT_TRUE(w.EFilter.hasFocus());
+  QTest::keyClicks(&w.EFilter, QStringLiteral("ann"));
+  EXPECT_EQ(w.EFilter.text(), QStringLiteral("ann")) << "the old text was selected";
+
+  // Return steps from match to match, as the Search button does, and views nothing.
+  for (const TableCell expected : {TableCell{0, 1}, TableCell{0, 3}, TableCell{2, 1}}) {
+    EXPECT_EQ(openedBy(w.EFilter, Qt::Key_Return), "");
+    EXPECT_EQ((TableCell{web.currentIndex().row(), web.currentIndex().column()}), expected);
+  }
+}
+
+// --- Size -----------------------------------------------------------------------
+
+// The least size is the same on every page and keeps every control whole: all
+// toolbar buttons shown on the page, the search field with its button, every tab.
+TEST_F(MainWindowTest, AtItsLeastSizeEveryPageShowsEveryControlWhole) {
+  startWith(kOneOfEach);
+  TFrmPasswordMain& w = main();
+  QTabBar& tabs = *w.PageControl1.tabBar();
+  std::optional<QSize> least;
+  for (QWidget* page : {&w.TabWeb, &w.TabCreditCard, &w.TabBankAccount, &w.TabComputer}) {
+    w.PageControl1.setCurrentWidget(page);
+    w.resize(1, 1);  // as small as the window lets itself be
+    QCoreApplication::processEvents();
+    const std::string caption = w.PageControl1.tabText(w.PageControl1.currentIndex()).toStdString();
+    SCOPED_TRACE(caption);
+    EXPECT_EQ(w.size(), w.minimumSize());
+    if (least) {
+      EXPECT_EQ(w.size(), *least) << "the window keeps its least size across pages";
+    }
+    least = w.size();
+
+    std::vector<std::pair<std::string, QRect>> controls;
+    for (QToolButton* button : w.ToolBar.findChildren<QToolButton*>()) {
+      if (button->isVisible()) {
+        controls.emplace_back(button->toolTip().toStdString(),
+                              QRect(button->mapTo(&w, QPoint(0, 0)), button->size()));
+      }
+    }
+    EXPECT_EQ(controls.size(), page == &w.TabCreditCard ? 12u : 11u);
+    controls.emplace_back("Search", QRect(w.BSearch.mapTo(&w, QPoint(0, 0)), w.BSearch.size()));
+    controls.emplace_back("search field",
+                          QRect(w.EFilter.mapTo(&w, QPoint(0, 0)), w.EFilter.size()));
+    for (std::size_t i = 0; i < controls.size(); ++i) {
+      EXPECT_TRUE(w.rect().contains(controls[i].second)) << controls[i].first;
+      for (std::size_t j = i + 1; j < controls.size(); ++j) {
+        EXPECT_FALSE(controls[i].second.intersects(controls[j].second))
+            << controls[i].first << " and " << controls[j].first;
+      }
+    }
+    EXPECT_GE(w.EFilter.width(), w.EFilter.minimumSizeHint().width());
+    EXPECT_TRUE(w.rect().contains(QRect(tabs.mapTo(&w, QPoint(0, 0)), tabs.size())));
+    for (int tab = 0; tab < tabs.count(); ++tab) {
+      EXPECT_TRUE(tabs.rect().contains(tabs.tabRect(tab))) << "tab " << tab;
     }
   }
 }

@@ -4,6 +4,7 @@
 #include "Styles.h"
 
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 
 #include <algorithm>
@@ -207,7 +208,9 @@ TEST_F(RecordListTest, FittedColumnsFollowTheirWidestTextUpTo200Pixels) {
     }
     EXPECT_EQ(grid->columnWidth(0), 0);
   }
-  EXPECT_EQ(w.StringGridCard.columnWidth(6), 78) << "the subscription count keeps its width";
+  EXPECT_EQ(w.StringGridCard.columnWidth(6),
+            std::max(78, metrics.horizontalAdvance(QStringLiteral("Subscriptions")) + 15))
+      << "the subscription count fits its header";
 
   const QString exactly200 = TextOfWidth(metrics, 200);
   const QString exactly201 = TextOfWidth(metrics, 201);
@@ -264,9 +267,28 @@ TEST_F(RecordListTest, CardsShowTheirOwnSubscriptionCount) {
   EXPECT_FALSE(cards.records().isMarked(0));
 }
 
-// Cards with subscriptions stand out in every look: blue text on white, even
-// when selected; other rows keep the look's colours.
-TEST_F(RecordListTest, CardsWithSubscriptionsArePaintedBlueOnWhite) {
+// The Subscriptions column keeps its design width of 78 pixels as the least,
+// and widens to show its whole header.
+TEST_F(RecordListTest, TheSubscriptionsColumnFitsItsHeaderAndKeeps78AsItsLeast) {
+  startWith({"insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('V', 'Visa', '1')"});
+  RecordGrid& cards = main().StringGridCard;
+  const QFont original = cards.font();
+  for (const int pixels : {6, 13, 20}) {
+    QFont font = original;
+    font.setPixelSize(pixels);
+    cards.setFont(font);
+    main().AddCreditcard();
+    const int header = QFontMetrics(font).horizontalAdvance(QStringLiteral("Subscriptions"));
+    EXPECT_EQ(cards.columnWidth(6), std::max(78, header + 15)) << pixels << " px font";
+    EXPECT_GE(cards.horizontalHeader()->sectionSize(6), header) << pixels << " px font";
+  }
+  cards.setFont(original);
+}
+
+// Cards with subscriptions stand out in every look: blue text on white. A
+// selected cell of such a row keeps the blue text but shows its selection;
+// other rows keep the look's colours.
+TEST_F(RecordListTest, CardsWithSubscriptionsAreBlueOnWhiteAndShowTheirSelection) {
   struct RestoreLook {
     ~RestoreLook() { styles::TrySetStyle(QStringLiteral("Windows")); }
   } restore;
@@ -275,38 +297,51 @@ TEST_F(RecordListTest, CardsWithSubscriptionsArePaintedBlueOnWhite) {
       "(1, 'A', 'Visa', '4111', '1/30'), (2, 'B', 'Visa', '4222', '2/30')",
       "insert into CARDSUBSCRIPTION (CARDID, NAME) values (1, 'Music')",
   });
-  ASSERT_TRUE(styles::TrySetStyle(QStringLiteral("Carbon")));
-  QCoreApplication::processEvents();  // the new palette reaches the widgets through events
   TFrmPasswordMain& w = main();
   w.PageControl1.setCurrentWidget(&w.TabCreditCard);
   RecordGrid& cards = w.StringGridCard;
-  cards.setCurrentIndex(cards.model()->index(0, 2));  // selects the card type cell
-  ASSERT_TRUE(cards.selectionModel()->isSelected(cards.model()->index(0, 2)));
-  const QImage image = cards.viewport()->grab().toImage();
+  for (const QString& look : styles::StyleNames()) {
+    SCOPED_TRACE(look.toStdString());
+    ASSERT_TRUE(styles::TrySetStyle(look));
+    QCoreApplication::processEvents();  // the new palette reaches the widgets through events
+    // The card type cells of both rows are selected.
+    cards.setCurrentIndex(cards.model()->index(0, 2));
+    cards.selectionModel()->select(cards.model()->index(1, 2), QItemSelectionModel::Select);
+    ASSERT_TRUE(cards.selectionModel()->isSelected(cards.model()->index(0, 2)));
+    const QImage image = cards.viewport()->grab().toImage();
 
-  const auto background = [&](int row, int col) {
-    const QRect cell = cards.visualRect(cards.model()->index(row, col));
-    return image.pixelColor(cell.right() - 3, cell.center().y());
-  };
-  const auto hasBlueText = [&](int row, int col) {
-    const QRect cell = cards.visualRect(cards.model()->index(row, col));
-    for (int y = cell.top(); y <= cell.bottom(); ++y) {
-      for (int x = cell.left(); x <= cell.right(); ++x) {
-        const QColor c = image.pixelColor(x, y);
-        if (c.blue() > 180 && c.red() < 90 && c.green() < 90) {
-          return true;
+    const auto cell = [&](int row, int col) {
+      return cards.visualRect(cards.model()->index(row, col));
+    };
+    const auto background = [&](int row, int col) {
+      return image.pixelColor(cell(row, col).right() - 3, cell(row, col).center().y());
+    };
+    const auto hasBlueText = [&](int row, int col) {
+      const QRect area = cell(row, col);
+      for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+          const QColor c = image.pixelColor(x, y);
+          if (c.blue() > 180 && c.red() < 90 && c.green() < 90) {
+            return true;
+          }
         }
       }
-    }
-    return false;
-  };
-  for (const int col : {2, 4}) {
-    SCOPED_TRACE(col);
-    EXPECT_EQ(background(0, col), QColor(Qt::white));
-    EXPECT_TRUE(hasBlueText(0, col));
-    EXPECT_NE(background(1, col), QColor(Qt::white));
-    EXPECT_LT(background(1, col).lightness(), 128) << "the dark look's own background";
-    EXPECT_FALSE(hasBlueText(1, col));
+      return false;
+    };
+    const QColor highlight = cards.palette().color(QPalette::Active, QPalette::Highlight);
+
+    // The marked row: white where not selected, a tint framed in the highlight
+    // colour where selected, blue text in both.
+    EXPECT_EQ(background(0, 4), QColor(Qt::white));
+    EXPECT_TRUE(hasBlueText(0, 4));
+    EXPECT_NE(background(0, 2), QColor(Qt::white));
+    EXPECT_NE(background(0, 2), background(1, 2)) << "not the look's own selection either";
+    EXPECT_EQ(image.pixelColor(cell(0, 2).left(), cell(0, 2).center().y()), highlight);
+    EXPECT_TRUE(hasBlueText(0, 2));
+    // The other row keeps the look's colours.
+    EXPECT_EQ(background(1, 4), cards.palette().color(QPalette::Base));
+    EXPECT_FALSE(hasBlueText(1, 4));
+    EXPECT_FALSE(hasBlueText(1, 2));
   }
 }
 
