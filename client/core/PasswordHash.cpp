@@ -2,11 +2,14 @@
 
 #include <sodium.h>
 
+#include <atomic>
 #include <stdexcept>
 
 namespace tresoria {
 
 namespace {
+
+std::atomic<HashCost> gCost{HashCost::Interactive};
 
 void InitSodium() {
   if (sodium_init() < 0) {
@@ -16,13 +19,19 @@ void InitSodium() {
 
 }  // namespace
 
+void SetHashCost(HashCost cost) {
+  gCost = cost;
+}
+
 QString HashPassword(const QString& password) {
   InitSodium();
   const QByteArray bytes = password.toUtf8();
+  const bool least = gCost == HashCost::LeastForTests;
   char hash[crypto_pwhash_STRBYTES];
   if (crypto_pwhash_str(hash, bytes.constData(), static_cast<unsigned long long>(bytes.size()),
-                        crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                        crypto_pwhash_MEMLIMIT_INTERACTIVE) != 0) {
+                        least ? crypto_pwhash_OPSLIMIT_MIN : crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                        least ? crypto_pwhash_MEMLIMIT_MIN : crypto_pwhash_MEMLIMIT_INTERACTIVE) !=
+      0) {
     throw std::runtime_error("Not enough memory to protect the password.");
   }
   return QString::fromLatin1(hash);

@@ -4,6 +4,13 @@
 
 namespace tresoria {
 
+// The work a new hash costs. Checking a hash takes the cost written into it.
+enum class HashCost {
+  Interactive,    // what the program uses
+  LeastForTests,  // the least Argon2id allows: only makes test runs faster
+};
+void SetHashCost(HashCost cost);
+
 // A salted slow hash of a password (Argon2id, interactive limits), in the
 // self-describing "$argon2id$v=19$..." form. Throws std::runtime_error when the
 // memory for it cannot be had.

@@ -2,6 +2,7 @@
 // and runtime folders, so no test reads what another wrote.
 
 #include "Formats.h"
+#include "PasswordHash.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,6 +21,8 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
 
   tresoria::formats::FixProgramFormats();
+  // Every window test registers an owner; the real cost would only slow them.
+  tresoria::SetHashCost(tresoria::HashCost::LeastForTests);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   testing::InitGoogleTest(&argc, argv);

@@ -15,12 +15,23 @@ using test::U;
 TEST(PasswordHashTest, HashIsSaltedArgon2id) {
   const QString first = HashPassword("secret");
   const QString second = HashPassword("secret");
-  EXPECT_TRUE(first.startsWith("$argon2id$")) << first.toStdString();
+  EXPECT_TRUE(first.startsWith("$argon2id$v=19$m=65536,t=2,p=1$")) << first.toStdString();
   EXPECT_FALSE(first.contains("secret"));
   EXPECT_TRUE(IsPasswordHash(first));
   EXPECT_NE(first, second);
   EXPECT_TRUE(VerifyPassword("secret", first));
   EXPECT_TRUE(VerifyPassword("secret", second));
+}
+
+// Test runs may choose the least cost; a hash keeps its cost, so it verifies
+// whatever the cost in force.
+TEST(PasswordHashTest, TheLeastCostIsForTestsOnlyAndHashesStayVerifiable) {
+  SetHashCost(HashCost::LeastForTests);
+  const QString cheap = HashPassword("secret");
+  SetHashCost(HashCost::Interactive);
+  EXPECT_TRUE(cheap.startsWith("$argon2id$v=19$m=8,t=1,p=1$")) << cheap.toStdString();
+  EXPECT_TRUE(VerifyPassword("secret", cheap));
+  EXPECT_FALSE(VerifyPassword("Secret", cheap));
 }
 
 TEST(PasswordHashTest, VerifyIsExactAndCaseSensitive) {
