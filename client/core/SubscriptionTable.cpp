@@ -3,6 +3,8 @@
 #include "Database.h"
 #include "Formats.h"
 
+#include <algorithm>
+
 namespace tresoria {
 
 namespace {
@@ -82,7 +84,8 @@ void SubscriptionTable::load(std::int64_t cardId) {
   beginResetModel();
   cardId_ = cardId;
   rows_ = std::move(rows);
-  pending_.reset();
+  changed_.assign(rows_.size(), false);
+  started_.reset();
   endResetModel();
 }
 
@@ -205,49 +208,52 @@ bool SubscriptionTable::setData(const QModelIndex& index, const QVariant& value,
     default:
       return false;
   }
-  markChanged(index.row());
+  changed_[static_cast<std::size_t>(index.row())] = true;
   emit dataChanged(index, index);
   return true;
 }
 
-void SubscriptionTable::markChanged(int row) {
-  if (!pending_ || pending_->row != row) {
-    pending_ = Pending{row, true};
-  } else {
-    pending_->changed = true;
-  }
+bool SubscriptionTable::hasPendingRow() const {
+  return started_.has_value() ||
+         std::find(changed_.begin(), changed_.end(), true) != changed_.end();
 }
 
 int SubscriptionTable::startNewRow() {
   const int at = rowCount();
   beginInsertRows({}, at, at);
   rows_.push_back(Subscription{});
+  changed_.push_back(false);
   endInsertRows();
-  pending_ = Pending{at, false};
+  started_ = at;
   return at;
 }
 
 void SubscriptionTable::dropUnchangedNewRow() {
-  if (!pending_ || pending_->changed || rows_[pending_->row].id) {
+  if (!started_ || changed_[static_cast<std::size_t>(*started_)]) {
     return;
   }
-  const int row = pending_->row;
-  pending_.reset();
+  const int row = *started_;
+  started_.reset();
   beginRemoveRows({}, row, row);
   rows_.erase(rows_.begin() + row);
+  changed_.erase(changed_.begin() + row);
   endRemoveRows();
 }
 
 void SubscriptionTable::post() {
-  if (!pending_) {
-    return;
+  for (std::size_t row = 0; row < rows_.size(); ++row) {
+    if (changed_[row]) {
+      write(rows_[row]);
+      changed_[row] = false;
+      if (started_ == static_cast<int>(row)) {
+        started_.reset();
+      }
+    }
   }
-  if (!pending_->changed) {
-    dropUnchangedNewRow();
-    pending_.reset();
-    return;
-  }
-  Subscription& s = rows_[pending_->row];
+  dropUnchangedNewRow();
+}
+
+void SubscriptionTable::write(Subscription& s) {
   if (s.id) {
     // Only this card's row: an ID that another path removed or reused for
     // another card is never written through.
@@ -259,7 +265,6 @@ void SubscriptionTable::post() {
     BindRow(update, s);
     update.bind(QStringLiteral("ID"), *s.id).bind(QStringLiteral("CARDID"), cardId_).exec();
     if (db_.changes() > 0) {
-      pending_.reset();
       return;
     }
     s.id.reset();  // removed meanwhile: the typed row is kept as a new one
@@ -271,7 +276,6 @@ void SubscriptionTable::post() {
   BindRow(insert, s);
   insert.bind(QStringLiteral("CARDID"), cardId_).exec();
   s.id = db_.lastInsertRowId();
-  pending_.reset();
 }
 
 void SubscriptionTable::deleteRow(int index) {
@@ -283,13 +287,14 @@ void SubscriptionTable::deleteRow(int index) {
         db_, QStringLiteral("delete from CARDSUBSCRIPTION where ID = :ID and CARDID = :CARDID"));
     remove.bind(QStringLiteral("ID"), *id).bind(QStringLiteral("CARDID"), cardId_).exec();
   }
-  if (pending_ && pending_->row == index) {
-    pending_.reset();
-  } else if (pending_ && pending_->row > index) {
-    --pending_->row;
+  if (started_ == index) {
+    started_.reset();
+  } else if (started_ && *started_ > index) {
+    --*started_;
   }
   beginRemoveRows({}, index, index);
   rows_.erase(rows_.begin() + index);
+  changed_.erase(changed_.begin() + index);
   endRemoveRows();
 }
 

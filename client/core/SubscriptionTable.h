@@ -63,11 +63,12 @@ class SubscriptionTable final : public QAbstractTableModel {
   // Starts a new row at the end; it stays pending until posted, and is
   // dropped unposted when it was never changed.
   int startNewRow();
-  // Writes the pending row, if any. Throws db::DatabaseError.
+  // Writes every changed row, in list order; a row whose write fails stays
+  // pending with the rows after it. Throws db::DatabaseError.
   void post();
   // Drops a started row that was never changed.
   void dropUnchangedNewRow();
-  bool hasPendingRow() const { return pending_.has_value(); }
+  bool hasPendingRow() const;
 
   // Deletes a row from the list and the database (only within this card).
   void deleteRow(int index);
@@ -75,16 +76,13 @@ class SubscriptionTable final : public QAbstractTableModel {
   void deleteAll();
 
  private:
-  struct Pending {
-    int row;
-    bool changed;
-  };
-  void markChanged(int row);
+  void write(Subscription& subscription);
 
   db::Connection& db_;
   std::int64_t cardId_ = 0;
   std::vector<Subscription> rows_;
-  std::optional<Pending> pending_;
+  std::vector<bool> changed_;   // per row: typed into, not yet written
+  std::optional<int> started_;  // a row begun by startNewRow, not yet written
 };
 
 }  // namespace tresoria

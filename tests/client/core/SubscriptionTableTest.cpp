@@ -170,6 +170,37 @@ TEST_F(SubscriptionTableTest, OnlyChangedCellsAreWrittenAndUntouchedOnesStayNull
             QStringList{"1|Films|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>|<NULL>"});
 }
 
+// Every changed row reaches the database, also when a second row was changed
+// before the first was written (as after a failed write); a row whose write
+// fails stays pending and is written by the next post.
+TEST_F(SubscriptionTableTest, EveryChangedRowIsWrittenEvenAfterAFailedWrite) {
+  connection_.exec(QStringLiteral(
+      "create trigger REFUSE before update on CARDSUBSCRIPTION when NEW.PLAN = 'fail' "
+      "begin select raise(abort, 'refused'); end"));
+  table_.load(1);
+  const auto type = [this](const char* name, const char* plan) {
+    ASSERT_TRUE(table_.setData(table_.index(rowNamed(name), Column::Plan), plan, Qt::EditRole));
+  };
+  const QString plans = QStringLiteral(
+      "select NAME, PLAN from CARDSUBSCRIPTION where CARDID = 1 "
+      "order by NAME");
+
+  type("a", "first");
+  type("b", "second");
+  table_.post();
+  EXPECT_EQ(rows(plans), (QStringList{"a|first", "b|second", "c|plan c"}));
+  EXPECT_FALSE(table_.hasPendingRow());
+
+  type("a", "fail");
+  type("c", "third");
+  EXPECT_THROW(table_.post(), db::DatabaseError);
+  EXPECT_TRUE(table_.hasPendingRow());
+  type("a", "fixed");
+  table_.post();
+  EXPECT_EQ(rows(plans), (QStringList{"a|fixed", "b|second", "c|third"}));
+  EXPECT_FALSE(table_.hasPendingRow());
+}
+
 // Another path deletes row a and moves rows b and c to card 2 while card 1's
 // rows are shown: nothing changed or deleted here may reach card 2.
 TEST_F(SubscriptionTableTest, RowsGoneFromTheCardMeanwhileNeverReachAnotherCard) {
