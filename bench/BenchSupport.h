@@ -6,17 +6,22 @@
 #include <functional>
 #include <vector>
 
-// The median time of `runs` runs of `work`, each after an untimed `prepare`.
-inline double MedianMs(int runs, const std::function<void()>& work,
-                       const std::function<void()>& prepare = {}) {
+// Work done before each timed run and left out of its time. A type of its own,
+// so the timed and the untimed step cannot change places at a call.
+struct Untimed {
+  std::function<void()> work;
+};
+
+// The median time of `runs` runs of `timed`, each after `prepare`.
+inline double MedianMs(int runs, const std::function<void()>& timed, const Untimed& prepare = {}) {
   std::vector<double> times;
   for (int i = 0; i < runs; ++i) {
-    if (prepare) {
-      prepare();
+    if (prepare.work) {
+      prepare.work();
     }
     QElapsedTimer timer;
     timer.start();
-    work();
+    timed();
     times.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
   }
   std::sort(times.begin(), times.end());

@@ -65,7 +65,7 @@ int DatabaseFigures() {
         Connection db;
         Require(tresoria::db::OpenLocalDatabase(db, path, passphrase));
       },
-      [&] { QFile::remove(path); });
+      Untimed{[&] { QFile::remove(path); }});
   const double upToDate = MedianMs(9, [&] {
     Connection db;
     Require(tresoria::db::OpenLocalDatabase(db, path, passphrase));
@@ -88,8 +88,7 @@ int DatabaseFigures() {
   tresoria::OwnerForm owner;
   owner.pass = owner.confirmPass = QStringLiteral("correct horse");
   store.save(owner);
-  const double login = MedianMs(
-      5, [] {}, [&] { store.login(QStringLiteral("correct horse")); });
+  const double login = MedianMs(5, [&] { store.login(QStringLiteral("correct horse")); });
 
   std::printf("open database, new file:             %8.1f ms (median of 9)\n", created);
   std::printf("open database, up-to-date file:      %8.1f ms (median of 9)\n", upToDate);
