@@ -27,11 +27,12 @@ std::unique_ptr<Form> Create(ClientContext& context, Form*& reference) {
 
 ClientApplication::ClientApplication(const QString& dataDir, Dialogs& dialogs,
                                      std::function<void()> endProgram)
-    : context_(std::make_unique<ClientContext>(
-          ClientContext{.dataDir = QDir(dataDir).absolutePath() + QLatin1Char('/'),
-                        .dialogs = dialogs,
-                        .forms = {},
-                        .endProgram = std::move(endProgram)})) {
+    : session_(std::make_unique<DatabaseSession>(QDir(dataDir).absolutePath())),
+      context_(
+          std::make_unique<ClientContext>(ClientContext{.session = *session_,
+                                                        .dialogs = dialogs,
+                                                        .forms = {},
+                                                        .endProgram = std::move(endProgram)})) {
   styles::InstallSystemLook();
   Forms& forms = context_->forms;
   main_ = Create(*context_, forms.FrmPasswordMain);

@@ -4,6 +4,7 @@
 // the start that shows the login window while the main window stays hidden.
 
 #include "ClientContext.h"
+#include "DatabaseSession.h"
 
 #include <memory>
 
@@ -22,8 +23,10 @@ class ClientApplication {
   void start();
 
   Forms& forms() { return context_->forms; }
+  DatabaseSession& session() { return *session_; }
 
  private:
+  std::unique_ptr<DatabaseSession> session_;
   std::unique_ptr<ClientContext> context_;
   std::unique_ptr<TFrmPasswordMain> main_;
   std::unique_ptr<TFrmLogin> login_;

@@ -1,11 +1,10 @@
 #pragma once
 
-#include <QString>
-
 #include <functional>
 
 namespace tresoria {
 
+class DatabaseSession;
 class Dialogs;
 class TFrmPasswordMain;
 class TFrmLogin;
@@ -28,7 +27,7 @@ struct Forms {
 
 // What every window of one client run shares.
 struct ClientContext {
-  QString dataDir;  // the data folder, with its trailing separator
+  DatabaseSession& session;
   Dialogs& dialogs;
   Forms forms;
   std::function<void()> endProgram;

@@ -2,6 +2,7 @@
 
 #include "AndroidFunctions.h"
 #include "Database.h"
+#include "DatabaseSession.h"
 #include "Dialogs.h"
 #include "FormHelpers.h"
 #include "UPasswordMain.h"
@@ -175,7 +176,7 @@ void SubscriptionGrid::keyPressEvent(QKeyEvent* event) {
 }
 
 TFrmCARDSUBSCRIPTION::TFrmCARDSUBSCRIPTION(ClientContext& context)
-    : QSelCARDSUBSCRIPTION(context.forms.FrmPasswordMain->DB), context_(context) {
+    : QSelCARDSUBSCRIPTION(context.session.connection()), context_(context) {
   setWindowTitle(QStringLiteral("Subscriptions"));
   resize(1108, 441);
   QFont formFont = font();
@@ -384,7 +385,8 @@ bool TFrmCARDSUBSCRIPTION::FormClose() {
   TFrmPasswordMain& main = *context_.forms.FrmPasswordMain;
   try {
     QSelCARDSUBSCRIPTION.post();
-    const std::int64_t count = CountSubscriptions(main.DB, QSelCARDSUBSCRIPTION.cardId());
+    const std::int64_t count =
+        CountSubscriptions(context_.session.connection(), QSelCARDSUBSCRIPTION.cardId());
     main.StringGridCard.setCell(main.StringGridCard.selectedRow(), 6,
                                 count > 0 ? QString::number(count) : QString());
   } catch (const db::DatabaseError& error) {

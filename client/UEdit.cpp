@@ -2,6 +2,7 @@
 
 #include "AndroidFunctions.h"
 #include "Database.h"
+#include "DatabaseSession.h"
 #include "Dialogs.h"
 #include "FormHelpers.h"
 #include "Icons.h"
@@ -159,7 +160,7 @@ void TFrmEdit::FormShow() {
   if (main.WhatAction == what_action::kEdit || main.WhatAction == what_action::kCopy) {
     try {
       if (const auto id = main.ActiveGrid().selectedId()) {
-        fields = LoadEditFields(main.DB, kind_, *id);
+        fields = LoadEditFields(context_.session.connection(), kind_, *id);
       }
     } catch (const db::DatabaseError& error) {
       context_.dialogs.error(this, error.text());
@@ -228,7 +229,7 @@ void TFrmEdit::SpeedButton1Click() {
         return;
       }
     }
-    SaveEditFields(main.DB, kind_, fields, updateId);
+    SaveEditFields(context_.session.connection(), kind_, fields, updateId);
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, SaveErrorMessage(error.text()));
     return;

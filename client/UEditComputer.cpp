@@ -3,6 +3,7 @@
 #include "AndroidFunctions.h"
 #include "ComputerRecord.h"
 #include "Database.h"
+#include "DatabaseSession.h"
 #include "Dialogs.h"
 #include "EditRecord.h"
 #include "FormHelpers.h"
@@ -231,7 +232,7 @@ void TFrmEditComputer::FormShow() {
     return;
   }
   try {
-    const ComputerRecord record = LoadComputer(main.DB, *id);
+    const ComputerRecord record = LoadComputer(context_.session.connection(), *id);
     for (std::size_t i = 0; i < edits.size(); ++i) {
       ShowWhole(*edits[i], record.fields[static_cast<int>(i)], kComputerFields[i].second);
     }
@@ -378,7 +379,7 @@ void TFrmEditComputer::SavePCClick() {
     }
   }
   try {
-    SaveComputer(main.DB, record, updateId);
+    SaveComputer(context_.session.connection(), record, updateId);
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, SaveErrorMessage(error.text()));
     return;

@@ -1,5 +1,6 @@
 #include "ULogin.h"
 
+#include "DatabaseSession.h"
 #include "Dialogs.h"
 #include "Icons.h"
 #include "MasterPasswordStore.h"
@@ -51,7 +52,7 @@ void TFrmLogin::FormShow() {
   EdPass.setFocus();
   bool passwordSet = false;
   try {
-    passwordSet = MasterPasswordStore(context_.forms.FrmPasswordMain->DB).hasPassword();
+    passwordSet = MasterPasswordStore(context_.session.connection()).hasPassword();
   } catch (const std::exception&) {
     // A database that did not open was already reported at start; registration
     // stays reachable.
@@ -62,7 +63,7 @@ void TFrmLogin::FormShow() {
 void TFrmLogin::SBLoginClick() {
   try {
     TFrmPasswordMain& main = *context_.forms.FrmPasswordMain;
-    switch (MasterPasswordStore(main.DB).login(EdPass.text())) {
+    switch (MasterPasswordStore(context_.session.connection()).login(EdPass.text())) {
       case LoginResult::NoPasswordSet:
         context_.dialogs.error(this, QStringLiteral("Please set master password!"));
         context_.forms.FrmMasterPassword->exec();

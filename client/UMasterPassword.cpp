@@ -1,6 +1,7 @@
 #include "UMasterPassword.h"
 
 #include "Countries.h"
+#include "DatabaseSession.h"
 #include "Dialogs.h"
 #include "FormHelpers.h"
 #include "Icons.h"
@@ -114,7 +115,7 @@ void TFrmMasterPassword::FormShow() {
   EdConfirmPass.clear();
   OwnerRecord owner;
   try {
-    owner = MasterPasswordStore(context_.forms.FrmPasswordMain->DB).load();
+    owner = MasterPasswordStore(context_.session.connection()).load();
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());
   }
@@ -164,7 +165,7 @@ void TFrmMasterPassword::SBSaveClick() {
                        .user = EdUser.text(),
                        .password = EdPassword.text()};
   try {
-    MasterPasswordStore store(context_.forms.FrmPasswordMain->DB);
+    MasterPasswordStore store(context_.session.connection());
     if (const auto problem = MasterPasswordStore::check(form, store.hasPassword())) {
       QWidget* focus = &EdName;
       switch (problem->field) {

@@ -1,13 +1,12 @@
 #include "UPasswordMain.h"
 
 #include "AndroidFunctions.h"
+#include "DatabaseSession.h"
 #include "DeleteRecord.h"
 #include "Dialogs.h"
 #include "EditRecord.h"
 #include "Icons.h"
 #include "ItemText.h"
-#include "KeyFile.h"
-#include "LocalDatabase.h"
 #include "Styles.h"
 #include "UCARDSUBSCRIPTION.h"
 #include "UEdit.h"
@@ -301,7 +300,7 @@ RecordKind TFrmPasswordMain::ActiveKind() const {
 
 void TFrmPasswordMain::Fill(RecordKind kind) {
   try {
-    const RecordList list = LoadRecordList(DB, kind);
+    const RecordList list = LoadRecordList(context_.session.connection(), kind);
     GridOf(kind).setRecords(list);
     PageControl1.setTabText(PageControl1.indexOf(&PageOf(kind)), list.caption);
   } catch (const db::DatabaseError& error) {
@@ -335,7 +334,7 @@ void TFrmPasswordMain::FindDialog1Find(RecordGrid& StringGrid1, const QString& F
 }
 
 QString TFrmPasswordMain::ReturnItemContent(RecordKind kind, std::int64_t Tag, bool IsToEmail) {
-  return tresoria::ReturnItemContent(DB, kind, Tag, IsToEmail);
+  return tresoria::ReturnItemContent(context_.session.connection(), kind, Tag, IsToEmail);
 }
 
 void TFrmPasswordMain::LViewItemClick() {
@@ -367,7 +366,7 @@ void TFrmPasswordMain::SBDeleteClick() {
   }
   const RecordKind kind = ActiveKind();
   try {
-    DeleteRecord(DB, kind, *id);
+    DeleteRecord(context_.session.connection(), kind, *id);
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());
   }
@@ -384,25 +383,20 @@ void TFrmPasswordMain::LBrowseClick() {
     return;
   }
   try {
-    const EditFields account = LoadEditFields(DB, RecordKind::Web, *id);
+    const EditFields account = LoadEditFields(context_.session.connection(), RecordKind::Web, *id);
     BrowseURL(context_.dialogs, this, account.url, account.user, account.pass);
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());
   }
 }
 
-QString TFrmPasswordMain::DatabasePath() const {
-  return context_.dataDir + QString::fromLatin1(db::kDatabaseFileName);
-}
-
 QString TFrmPasswordMain::CONNSqlLiteDB() {
-  QString passphrase;
   try {
-    passphrase = ReadOrCreatePassphrase(DatabasePath());
+    context_.session.open();
   } catch (const db::DatabaseError& error) {
     return error.text();
   }
-  return db::OpenLocalDatabase(DB, DatabasePath(), passphrase);
+  return QStringLiteral("OK");
 }
 
 void TFrmPasswordMain::FormCreate() {

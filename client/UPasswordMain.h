@@ -26,12 +26,9 @@ class TFrmPasswordMain final : public QMainWindow {
   explicit TFrmPasswordMain(ClientContext& context);
   ~TFrmPasswordMain() override;
 
-  // The one database connection of the client.
-  db::Connection DB;
   // What the next editor is opened for: 1 add, 2 edit, 4 copy.
   int WhatAction = 0;
 
-  QString DatabasePath() const;
   // Opens the database; "OK" or the text of the error that stopped it.
   QString CONNSqlLiteDB();
 

@@ -42,7 +42,7 @@ class BrowseTest : public ClientHarness {
   void selectRow(RecordGrid& grid, int row) { grid.setCurrentIndex(grid.model()->index(row, 1)); }
 
   int savedAccounts() {
-    db::Statement count(main().DB, QStringLiteral("select count(*) from WEB"));
+    db::Statement count(db(), QStringLiteral("select count(*) from WEB"));
     count.next();
     return static_cast<int>(count.integer(0));
   }
@@ -150,7 +150,7 @@ TEST_F(BrowseTest, TheEditorOpensWhatIsTypedWithoutSavingIt) {
     EXPECT_EQ(browser_.opened, QStringList{"http://ann:p%40ss@www.example.com/login"});
   }
   EXPECT_EQ(savedAccounts(), 1);
-  db::Statement stored(w.DB, QStringLiteral("select URL, USER, PASS from WEB"));
+  db::Statement stored(db(), QStringLiteral("select URL, USER, PASS from WEB"));
   ASSERT_TRUE(stored.next());
   EXPECT_EQ(stored.text(0), QStringLiteral("stored.example.com"));
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();

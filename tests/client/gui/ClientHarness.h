@@ -56,6 +56,7 @@ class ClientHarness : public ::testing::Test {
   }
 
   TFrmPasswordMain& main() { return *client_->forms().FrmPasswordMain; }
+  db::Connection& db() { return client_->session().connection(); }
   TFrmLogin& login() { return *client_->forms().FrmLogin; }
   TFrmMasterPassword& masterPassword() { return *client_->forms().FrmMasterPassword; }
 
@@ -83,13 +84,13 @@ class ClientHarness : public ::testing::Test {
     ASSERT_TRUE(main().isVisible());
   }
 
-  void seed(const QString& sql) { main().DB.exec(sql); }
+  void seed(const QString& sql) { db().exec(sql); }
 
   using Rows = std::vector<std::string>;
 
   // Each row as one text, values joined by '|', NULL as <NULL>.
   Rows rows(const char* sql) {
-    db::Statement query(main().DB, QString::fromUtf8(sql));
+    db::Statement query(db(), QString::fromUtf8(sql));
     Rows all;
     while (query.next()) {
       QStringList values;

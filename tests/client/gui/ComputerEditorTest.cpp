@@ -143,8 +143,8 @@ class ComputerEditorTest : public ClientHarness {
   }
 
   Rows addressesOf(int rid) {
-    db::Statement query(main().DB, QStringLiteral("select NAME, IP, MAC, COMMENT from COMPUTERIP "
-                                                  "where RID = :RID order by ID"));
+    db::Statement query(db(), QStringLiteral("select NAME, IP, MAC, COMMENT from COMPUTERIP "
+                                             "where RID = :RID order by ID"));
     query.bind(QStringLiteral("RID"), rid);
     Rows all;
     while (query.next()) {
@@ -156,8 +156,8 @@ class ComputerEditorTest : public ClientHarness {
   }
 
   Rows accountsOf(int rid) {
-    db::Statement query(main().DB, QStringLiteral("select NAME, URL, user, pass, COMMENT from "
-                                                  "COMPUTERPASSWORD where RID = :RID order by ID"));
+    db::Statement query(db(), QStringLiteral("select NAME, URL, user, pass, COMMENT from "
+                                             "COMPUTERPASSWORD where RID = :RID order by ID"));
     query.bind(QStringLiteral("RID"), rid);
     Rows all;
     while (query.next()) {

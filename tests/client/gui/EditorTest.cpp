@@ -75,7 +75,7 @@ class EditorTest : public ClientHarness {
 
   // Each row as one text, values joined by '|', NULL as <NULL>.
   QStringList rows(const char* sql) {
-    db::Statement query(main().DB, QString::fromUtf8(sql));
+    db::Statement query(db(), QString::fromUtf8(sql));
     QStringList all;
     while (query.next()) {
       QStringList values;

@@ -111,7 +111,7 @@ class ItemActionsTest : public ClientHarness {
           sql += QStringLiteral(" where not (%1)").arg(condition);
         }
       }
-      db::Statement query(main().DB, sql + QStringLiteral(" order by ID"));
+      db::Statement query(db(), sql + QStringLiteral(" order by ID"));
       while (query.next()) {
         QStringList values;
         for (int i = 0; i < query.columnCount(); ++i) {
@@ -155,7 +155,7 @@ TEST_F(ItemActionsTest, EveryViewCommandShowsTheTextOfTheSelectedRecord) {
   for (const RecordKind kind : kKinds) {
     showPage(kind);
     // Record 1 ("B") is the second row; the double-click picks it itself.
-    const std::string expected = ReturnItemContent(w.DB, kind, 1, false).toStdString();
+    const std::string expected = ReturnItemContent(db(), kind, 1, false).toStdString();
     ASSERT_NE(expected.find("Name: B\n"), std::string::npos);
     for (const auto& [what, view] : commands) {
       SCOPED_TRACE(std::string(TablesOf(kind).table) + " " + what);

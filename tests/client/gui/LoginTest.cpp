@@ -75,7 +75,7 @@ TEST_F(LoginTest, StoredPasswordIsAHashAndLocksTheRegistrationButton) {
   startClient();
   EXPECT_FALSE(login().SBMasterPass.isEnabled());
 
-  db::Statement query(main().DB, QStringLiteral("select pass from MASTERPASSWORD"));
+  db::Statement query(db(), QStringLiteral("select pass from MASTERPASSWORD"));
   ASSERT_TRUE(query.next());
   EXPECT_TRUE(IsPasswordHash(query.text(0)));
   EXPECT_NE(query.text(0), QStringLiteral("pw"));
@@ -131,7 +131,7 @@ TEST_F(LoginTest, SaveChecksShowTheFirstFailureAndFocusItsField) {
     EXPECT_TRUE(c.focus->hasFocus()) << c.what;
     EXPECT_TRUE(form.isVisible()) << c.what;
   }
-  db::Statement rows(main().DB, QStringLiteral("select count(*) from MASTERPASSWORD"));
+  db::Statement rows(db(), QStringLiteral("select count(*) from MASTERPASSWORD"));
   rows.next();
   EXPECT_EQ(rows.integer(0), 0);
 }
@@ -159,7 +159,7 @@ TEST_F(LoginTest, PortOutsideTheRangeIsRefusedAndAnEmptyPortIsStoredAsNull) {
   QTest::mouseClick(&form.SBSave, Qt::LeftButton);
   EXPECT_TRUE(dialogs_.shown.empty());
   EXPECT_FALSE(form.isVisible());
-  db::Statement port(main().DB, QStringLiteral("select PORT from MASTERPASSWORD"));
+  db::Statement port(db(), QStringLiteral("select PORT from MASTERPASSWORD"));
   ASSERT_TRUE(port.next());
   EXPECT_TRUE(port.isNull(0));
 }
@@ -206,7 +206,7 @@ TEST_F(LoginTest, StoredValuesLongerThanTheirFieldsAreShownAndSavedWhole) {
   startClient();
   const QString name(250, QLatin1Char('n')), country(150, QLatin1Char('c')),
       notes(600, QLatin1Char('o')), host(320, QLatin1Char('h')), password(300, QLatin1Char('p'));
-  db::Statement update(main().DB,
+  db::Statement update(db(),
                        QStringLiteral("update MASTERPASSWORD set Name = :n, Country = :c, "
                                       "COMMENT = :o, HOST = :h, PASSWORD = :p, PORT = 21100"));
   update.bind(QStringLiteral("n"), name)
@@ -232,7 +232,7 @@ TEST_F(LoginTest, StoredValuesLongerThanTheirFieldsAreShownAndSavedWhole) {
   EXPECT_EQ(rows("select * from MASTERPASSWORD"), stored);
 
   // A port out of range is shown as stored and refused, not cut to five digits.
-  main().DB.exec(QStringLiteral("update MASTERPASSWORD set Name = 'Ann', PORT = 123456"));
+  db().exec(QStringLiteral("update MASTERPASSWORD set Name = 'Ann', PORT = 123456"));
   const Rows badPort = rows("select * from MASTERPASSWORD");
   form.show();
   EXPECT_EQ(form.EdName.maxLength(), 200) << "the limit comes back for a shorter value";
@@ -260,7 +260,7 @@ TEST_F(LoginTest, ACountryFromTheListIsSelectedAndABlankOneIsStoredAsNull) {
   form.ComboCountry.setEditText(QStringLiteral("   "));
   QTest::mouseClick(&form.SBSave, Qt::LeftButton);
   ASSERT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
-  db::Statement country(main().DB, QStringLiteral("select Country from MASTERPASSWORD"));
+  db::Statement country(db(), QStringLiteral("select Country from MASTERPASSWORD"));
   ASSERT_TRUE(country.next());
   EXPECT_TRUE(country.isNull(0));
 }

@@ -238,7 +238,7 @@ TEST_F(RecordListTest, FittedColumnsFollowTheirWidestTextUpTo200Pixels) {
       {QStringLiteral("Sue"), shortWidth},
   };
   for (const auto& n : names) {
-    db::Statement rename(w.DB, QStringLiteral("update WEB set NAME = :n where NAME <> 'Mail'"));
+    db::Statement rename(db(), QStringLiteral("update WEB set NAME = :n where NAME <> 'Mail'"));
     rename.bind(QStringLiteral("n"), n.name).exec();
     w.AddWeb();
     EXPECT_EQ(w.StringGridWeb.columnWidth(1), n.width)
