@@ -42,6 +42,7 @@ ClientApplication::ClientApplication(const QString& dataDir, Dialogs& dialogs,
   edit_ = Create(*context_, forms.FrmEdit);
   editComputer_ = Create(*context_, forms.FrmEditComputer);
   subscriptions_ = Create(*context_, forms.FrmCARDSUBSCRIPTION);
+  main_->ConnectEditors();
 }
 
 ClientApplication::~ClientApplication() = default;

@@ -71,15 +71,16 @@ const KindLook& LookOf(RecordKind kind) {
   }
 }
 
-const char* CaptionFor(const KindLook& look, int whatAction) {
-  switch (whatAction) {
-    case what_action::kEdit:
+const char* CaptionFor(const KindLook& look, EditAction action) {
+  switch (action) {
+    case EditAction::Edit:
       return look.captions[1];
-    case what_action::kCopy:
+    case EditAction::Copy:
       return look.captions[2];
-    default:
-      return look.captions[0];
+    case EditAction::Add:
+      break;
   }
+  return look.captions[0];
 }
 
 }  // namespace
@@ -143,10 +144,13 @@ void TFrmEdit::showEvent(QShowEvent* event) {
   }
 }
 
+void TFrmEdit::Open(const EditRequest& request) {
+  request_ = request;
+  exec();
+}
+
 void TFrmEdit::FormShow() {
-  TFrmPasswordMain& main = *context_.forms.FrmPasswordMain;
-  kind_ = main.ActiveKind();
-  const KindLook& look = LookOf(kind_);
+  const KindLook& look = LookOf(request_.kind);
   const std::array<QLabel*, 6> labels{&LName, &LURL, &LEmail, &LUser, &LPass, &LConfirmPas};
   for (std::size_t i = 0; i < labels.size(); ++i) {
     labels[i]->setText(QString::fromLatin1(look.fields[i].caption));
@@ -154,14 +158,12 @@ void TFrmEdit::FormShow() {
   LCardHolder.setVisible(look.cardHolder);
   EdCardHolder.setVisible(look.cardHolder);
   SBBrowse.setVisible(look.browse);
-  setWindowTitle(QString::fromLatin1(CaptionFor(look, main.WhatAction)));
+  setWindowTitle(QString::fromLatin1(CaptionFor(look, request_.action)));
 
   EditFields fields;
-  if (main.WhatAction == what_action::kEdit || main.WhatAction == what_action::kCopy) {
+  if (request_.action != EditAction::Add && request_.id) {
     try {
-      if (const auto id = main.ActiveGrid().selectedId()) {
-        fields = LoadEditFields(context_.session.connection(), kind_, *id);
-      }
+      fields = LoadEditFields(context_.session.connection(), request_.kind, *request_.id);
     } catch (const db::DatabaseError& error) {
       context_.dialogs.error(this, error.text());
     }
@@ -171,7 +173,7 @@ void TFrmEdit::FormShow() {
 }
 
 void TFrmEdit::ShowFields(const EditFields& fields) {
-  const KindLook& look = LookOf(kind_);
+  const KindLook& look = LookOf(request_.kind);
   ShowWhole(EdName, fields.name, look.fields[0].limit);
   ShowWhole(EdURL, fields.url, look.fields[1].limit);
   ShowWhole(EdEmail, fields.email, look.fields[2].limit);
@@ -189,7 +191,7 @@ EditFields TFrmEdit::TypedFields() const {
           .user = EdUser.text(),
           .pass = EdPass.text(),
           .confirmPass = EdConfirmPass.text(),
-          .cardHolder = kind_ == RecordKind::Card ? EdCardHolder.text() : QString(),
+          .cardHolder = request_.kind == RecordKind::Card ? EdCardHolder.text() : QString(),
           .notes = EdNotes.toPlainText()};
 }
 
@@ -214,22 +216,19 @@ QWidget& TFrmEdit::FieldWidget(EditField field) {
 }
 
 void TFrmEdit::SpeedButton1Click() {
-  TFrmPasswordMain& main = *context_.forms.FrmPasswordMain;
   const EditFields fields = TypedFields();
-  if (const auto problem = CheckEditFields(kind_, fields)) {
+  if (const auto problem = CheckEditFields(request_.kind, fields)) {
     context_.dialogs.error(this, problem->message);
     FieldWidget(problem->field).setFocus();
     return;
   }
+  const bool update = request_.action == EditAction::Edit;
+  if (update && !request_.id) {
+    return;
+  }
   try {
-    std::optional<std::int64_t> updateId;
-    if (main.WhatAction == what_action::kEdit) {
-      updateId = main.ActiveGrid().selectedId();
-      if (!updateId) {
-        return;
-      }
-    }
-    SaveEditFields(context_.session.connection(), kind_, fields, updateId);
+    SaveEditFields(context_.session.connection(), request_.kind, fields,
+                   update ? request_.id : std::nullopt);
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, SaveErrorMessage(error.text()));
     return;
@@ -248,7 +247,7 @@ void TFrmEdit::done(int result) {
 }
 
 void TFrmEdit::FormClose() {
-  context_.forms.FrmPasswordMain->Fill(kind_);
+  emit closed(request_.kind);
 }
 
 }  // namespace tresoria

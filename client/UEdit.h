@@ -48,8 +48,15 @@ class TFrmEdit final : public QDialog {
   QToolButton SBBrowse;
   QToolButton SpeedButton1;
 
+  // Shows the editor, modal, for `request`.
+  void Open(const EditRequest& request);
+
   void SpeedButton1Click();
   void SBBrowseClick();
+
+ signals:
+  // Every close, saved or not: the list of `kind` is to be refreshed.
+  void closed(RecordKind kind);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -63,7 +70,7 @@ class TFrmEdit final : public QDialog {
   QWidget& FieldWidget(EditField field);
 
   ClientContext& context_;
-  RecordKind kind_ = RecordKind::Web;
+  EditRequest request_;
 };
 
 }  // namespace tresoria

@@ -195,8 +195,12 @@ void TFrmEditComputer::showEvent(QShowEvent* event) {
   }
 }
 
+void TFrmEditComputer::Open(const EditRequest& request) {
+  request_ = request;
+  exec();
+}
+
 void TFrmEditComputer::FormShow() {
-  TFrmPasswordMain& main = *context_.forms.FrmPasswordMain;
   PageControl1.setCurrentWidget(&TabPC);
   const std::array<QLineEdit*, 12> edits = ComputerEdits();
   for (std::size_t i = 0; i < edits.size(); ++i) {
@@ -216,18 +220,18 @@ void TFrmEditComputer::FormShow() {
   kbmCOMPUTERPASSWORD.setRows({});
   updIP = updWEB = false;
 
-  switch (main.WhatAction) {
-    case what_action::kEdit:
+  switch (request_.action) {
+    case EditAction::Edit:
       setWindowTitle(QStringLiteral("Edit Computer"));
       break;
-    case what_action::kCopy:
+    case EditAction::Copy:
       setWindowTitle(QStringLiteral("Copy Computer"));
       break;
-    default:
+    case EditAction::Add:
       setWindowTitle(QStringLiteral("Add Computer"));
       return;
   }
-  const std::optional<std::int64_t> id = main.StringGridComputer.selectedId();
+  const std::optional<std::int64_t> id = request_.id;
   if (!id) {
     return;
   }
@@ -370,14 +374,11 @@ void TFrmEditComputer::SavePCClick() {
   record.ips = kbmCOMPUTERIP.rows();
   record.accounts = kbmCOMPUTERPASSWORD.rows();
 
-  TFrmPasswordMain& main = *context_.forms.FrmPasswordMain;
-  std::optional<std::int64_t> updateId;
-  if (main.WhatAction == what_action::kEdit) {
-    updateId = main.StringGridComputer.selectedId();
-    if (!updateId) {
-      return;
-    }
+  const bool update = request_.action == EditAction::Edit;
+  if (update && !request_.id) {
+    return;
   }
+  const std::optional<std::int64_t> updateId = update ? request_.id : std::nullopt;
   try {
     SaveComputer(context_.session.connection(), record, updateId);
   } catch (const db::DatabaseError& error) {
@@ -394,10 +395,7 @@ void TFrmEditComputer::done(int result) {
 }
 
 void TFrmEditComputer::FormClose() {
-  TFrmPasswordMain& main = *context_.forms.FrmPasswordMain;
-  if (main.ActiveKind() == RecordKind::Computer) {
-    main.AddPC();
-  }
+  emit closed();
 }
 
 }  // namespace tresoria

@@ -5,6 +5,7 @@
 
 #include "ClientContext.h"
 #include "FormHelpers.h"
+#include "RecordKind.h"
 #include "TextRowsModel.h"
 
 #include <QDialog>
@@ -74,6 +75,9 @@ class TFrmEditComputer final : public QDialog {
   QToolButton SBDeleteWeb;
   QToolButton SavePC;
 
+  // Shows the editor, modal, for `request` (a computer).
+  void Open(const EditRequest& request);
+
   void SpeedButton1Click();
   void SpeedButton2Click();
   void ConfPCIPClick();
@@ -84,6 +88,10 @@ class TFrmEditComputer final : public QDialog {
   void SBDeleteWebClick();
   void SBBrowseClick();
   void SavePCClick();
+
+ signals:
+  // Every close, saved or not: the computer list is to be refreshed.
+  void closed();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -104,6 +112,7 @@ class TFrmEditComputer final : public QDialog {
   bool DeleteCurrentRow(QTableView& grid, TextRowsModel& list);
 
   ClientContext& context_;
+  EditRequest request_;
 };
 
 }  // namespace tresoria

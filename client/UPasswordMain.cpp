@@ -499,29 +499,41 @@ void TFrmPasswordMain::SBMasterPassClick() {
   context_.forms.FrmMasterPassword->exec();
 }
 
-void TFrmPasswordMain::OpenEditor(int whatAction) {
-  WhatAction = whatAction;
-  if (ActiveKind() == RecordKind::Computer) {
-    context_.forms.FrmEditComputer->exec();
+void TFrmPasswordMain::OpenEditor(EditAction action) {
+  WhatAction = static_cast<int>(action);
+  const EditRequest request{ActiveKind(), action,
+                            action == EditAction::Add ? std::nullopt : ActiveGrid().selectedId()};
+  if (request.kind == RecordKind::Computer) {
+    context_.forms.FrmEditComputer->Open(request);
   } else {
-    context_.forms.FrmEdit->exec();
+    context_.forms.FrmEdit->Open(request);
   }
+}
+
+// The editors tell when they close; the list they worked on refills.
+void TFrmPasswordMain::ConnectEditors() {
+  connect(context_.forms.FrmEdit, &TFrmEdit::closed, this, &TFrmPasswordMain::Fill);
+  connect(context_.forms.FrmEditComputer, &TFrmEditComputer::closed, this, [this] {
+    if (ActiveKind() == RecordKind::Computer) {
+      AddPC();
+    }
+  });
 }
 
 // Add opens the editor whether or not the list holds records.
 void TFrmPasswordMain::SBAddClick() {
-  OpenEditor(what_action::kAdd);
+  OpenEditor(EditAction::Add);
 }
 
 void TFrmPasswordMain::SBEditClick() {
   if (CheckGrids(&ActiveGrid())) {
-    OpenEditor(what_action::kEdit);
+    OpenEditor(EditAction::Edit);
   }
 }
 
 void TFrmPasswordMain::SBCopyClick() {
   if (CheckGrids(&ActiveGrid())) {
-    OpenEditor(what_action::kCopy);
+    OpenEditor(EditAction::Copy);
   }
 }
 

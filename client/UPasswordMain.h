@@ -49,6 +49,9 @@ class TFrmPasswordMain final : public QMainWindow {
   RecordGrid& GridOf(RecordKind kind);
   RecordKind ActiveKind() const;
 
+  // Wires the editors' closing to the lists; called once all windows exist.
+  void ConnectEditors();
+
   void HideSupscription(bool IsHide);
   void StyleClick(QAction* entry);
   void ReadRegStyle();
@@ -153,7 +156,7 @@ class TFrmPasswordMain final : public QMainWindow {
   void SBAddClick();
   void SBEditClick();
   void SBCopyClick();
-  void OpenEditor(int whatAction);
+  void OpenEditor(EditAction action);
   void LViewItemClick();
   void SBSubscriptionsClick();
   void SBDeleteClick();

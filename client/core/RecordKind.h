@@ -1,17 +1,21 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+
 namespace tresoria {
 
 // The four kinds of record, one per page of the main window.
 enum class RecordKind { Web, Card, BankAccount, Computer };
 
+// What an editor is opened for, valued as the main window's WhatAction.
+enum class EditAction { Add = 1, Edit = 2, Copy = 4 };
+
+// The record an editor works on, fixed while it is open.
+struct EditRequest {
+  RecordKind kind = RecordKind::Web;
+  EditAction action = EditAction::Add;
+  std::optional<std::int64_t> id;  // the record to edit or copy
+};
+
 }  // namespace tresoria
-
-namespace tresoria::what_action {
-
-// What the next editor is opened for (the main window's WhatAction).
-inline constexpr int kAdd = 1;
-inline constexpr int kEdit = 2;
-inline constexpr int kCopy = 4;
-
-}  // namespace tresoria::what_action
