@@ -242,9 +242,10 @@ int TFrmCARDSUBSCRIPTION::CurrentRow() const {
   return DBG.currentIndex().isValid() ? DBG.currentIndex().row() : -1;
 }
 
-QString TFrmCARDSUBSCRIPTION::CardName() const {
-  const RecordGrid& cards = context_.forms.FrmPasswordMain->StringGridCard;
-  return cards.records().cell(cards.selectedRow(), 1);
+void TFrmCARDSUBSCRIPTION::Open(std::int64_t cardId, const QString& cardName) {
+  cardId_ = cardId;
+  cardName_ = cardName;
+  exec();
 }
 
 void TFrmCARDSUBSCRIPTION::showEvent(QShowEvent* event) {
@@ -256,10 +257,9 @@ void TFrmCARDSUBSCRIPTION::showEvent(QShowEvent* event) {
 }
 
 void TFrmCARDSUBSCRIPTION::FormShow() {
-  const RecordGrid& cards = context_.forms.FrmPasswordMain->StringGridCard;
-  STCardName.setText(QStringLiteral("Subscriptions with ") + CardName());
+  STCardName.setText(QStringLiteral("Subscriptions with ") + cardName_);
   try {
-    QSelCARDSUBSCRIPTION.load(cards.selectedId().value_or(0));
+    QSelCARDSUBSCRIPTION.load(cardId_);
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());
   }
@@ -322,7 +322,7 @@ QString TFrmCARDSUBSCRIPTION::ReturnItemContent() const {
   if (row < 0) {
     return QString();
   }
-  return SubscriptionText(QSelCARDSUBSCRIPTION.row(row), CardName());
+  return SubscriptionText(QSelCARDSUBSCRIPTION.row(row), cardName_);
 }
 
 void TFrmCARDSUBSCRIPTION::BDeleteClick() {
@@ -382,17 +382,15 @@ bool TFrmCARDSUBSCRIPTION::FormClose() {
   if (!DBG.commitOpenEditor()) {
     return false;
   }
-  TFrmPasswordMain& main = *context_.forms.FrmPasswordMain;
+  std::int64_t count = 0;
   try {
     QSelCARDSUBSCRIPTION.post();
-    const std::int64_t count =
-        CountSubscriptions(context_.session.connection(), QSelCARDSUBSCRIPTION.cardId());
-    main.StringGridCard.setCell(main.StringGridCard.selectedRow(), 6,
-                                count > 0 ? QString::number(count) : QString());
+    count = CountSubscriptions(context_.session.connection(), cardId_);
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());
     return false;
   }
+  emit closed(count);
   return true;
 }
 

@@ -86,6 +86,9 @@ class TFrmCARDSUBSCRIPTION final : public QDialog {
   QPushButton BDelete{QStringLiteral("Delete")};
   QPushButton BDeleteAll{QStringLiteral("Delete All")};
 
+  // Shows the subscriptions of a card, modal.
+  void Open(std::int64_t cardId, const QString& cardName);
+
   // The text of the current subscription.
   QString ReturnItemContent() const;
 
@@ -94,6 +97,10 @@ class TFrmCARDSUBSCRIPTION final : public QDialog {
   void BDeleteAllClick();
   void ViewItem1Click();
   void Browse1Click();
+
+ signals:
+  // The window closed; the card has `count` subscriptions now.
+  void closed(std::int64_t count);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -106,9 +113,10 @@ class TFrmCARDSUBSCRIPTION final : public QDialog {
   void FitColumns();
   void PostRow();
   int CurrentRow() const;
-  QString CardName() const;
 
   ClientContext& context_;
+  std::int64_t cardId_ = 0;
+  QString cardName_;
 };
 
 }  // namespace tresoria

@@ -351,8 +351,10 @@ void TFrmPasswordMain::LViewItemClick() {
 }
 
 void TFrmPasswordMain::SBSubscriptionsClick() {
-  if (ActiveKind() == RecordKind::Card && CheckGrids(&StringGridCard)) {
-    context_.forms.FrmCARDSUBSCRIPTION->exec();
+  const std::optional<std::int64_t> card = StringGridCard.selectedId();
+  if (ActiveKind() == RecordKind::Card && CheckGrids(&StringGridCard) && card) {
+    context_.forms.FrmCARDSUBSCRIPTION->Open(
+        *card, StringGridCard.records().cell(StringGridCard.selectedRow(), 1));
   }
 }
 
@@ -510,8 +512,14 @@ void TFrmPasswordMain::OpenEditor(EditAction action) {
   }
 }
 
-// The editors tell when they close; the list they worked on refills.
+// The editors tell when they close; the list they worked on refills, and the
+// card's count of subscriptions is rewritten as a fill would write it.
 void TFrmPasswordMain::ConnectEditors() {
+  connect(context_.forms.FrmCARDSUBSCRIPTION, &TFrmCARDSUBSCRIPTION::closed, this,
+          [this](std::int64_t count) {
+            StringGridCard.setCell(StringGridCard.selectedRow(), 6,
+                                   count > 0 ? QString::number(count) : QString());
+          });
   connect(context_.forms.FrmEdit, &TFrmEdit::closed, this, &TFrmPasswordMain::Fill);
   connect(context_.forms.FrmEditComputer, &TFrmEditComputer::closed, this, [this] {
     if (ActiveKind() == RecordKind::Computer) {
