@@ -94,9 +94,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QTemporaryDir dir;
   Connection db;
-  if (tresoria::db::OpenLocalDatabase(db, dir.filePath("TRESORIA.DB3"), "bench-key") != "OK") {
-    return 1;
-  }
+  tresoria::db::OpenLocalDatabase(db, dir.filePath("TRESORIA.DB3"), "bench-key");
   Seed(db);
 
   const struct {

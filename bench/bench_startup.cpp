@@ -28,9 +28,12 @@ using tresoria::db::Connection;
 
 constexpr auto kPassphrase = "bench-pass-phrase-01234";
 
-void Require(const QString& result) {
-  if (result != QLatin1String("OK")) {
-    std::fprintf(stderr, "open failed: %s\n", qPrintable(result));
+// Opens as the client does; a failure ends the bench.
+void Require(Connection& db, const QString& path, const QString& passphrase) {
+  try {
+    tresoria::db::OpenLocalDatabase(db, path, passphrase);
+  } catch (const tresoria::db::DatabaseError& error) {
+    std::fprintf(stderr, "open failed: %s\n", qPrintable(error.text()));
     std::exit(1);
   }
 }
@@ -63,12 +66,12 @@ int DatabaseFigures() {
       9,
       [&] {
         Connection db;
-        Require(tresoria::db::OpenLocalDatabase(db, path, passphrase));
+        Require(db, path, passphrase);
       },
       Untimed{[&] { QFile::remove(path); }});
   const double upToDate = MedianMs(9, [&] {
     Connection db;
-    Require(tresoria::db::OpenLocalDatabase(db, path, passphrase));
+    Require(db, path, passphrase);
   });
 
   QFile::remove(path);
@@ -78,12 +81,12 @@ int DatabaseFigures() {
   timer.start();
   {
     Connection db;
-    Require(tresoria::db::OpenLocalDatabase(db, path, passphrase));
+    Require(db, path, passphrase);
   }
   const double encrypted = timer.nsecsElapsed() / 1e6;
 
   Connection db;
-  Require(tresoria::db::OpenLocalDatabase(db, path, passphrase));
+  Require(db, path, passphrase);
   tresoria::MasterPasswordStore store(db);
   tresoria::OwnerForm owner;
   owner.pass = owner.confirmPass = QStringLiteral("correct horse");

@@ -8,29 +8,24 @@
 
 namespace tresoria::db {
 
-QString OpenLocalDatabase(Connection& connection, const QString& path, const QString& passphrase) {
-  try {
-    if (!QFileInfo::exists(path)) {
-      connection.close();
-      connection.openPlain(path, Connection::Mode::ReadWriteCreate);
-    }
+void OpenLocalDatabase(Connection& connection, const QString& path, const QString& passphrase) {
+  if (!QFileInfo::exists(path)) {
     connection.close();
-    // Only a plain file is not under the cipher. Any other file either opens
-    // with the pass phrase below or fails there with the error a separate probe
-    // would give; probing first would derive the key twice.
-    if (IsPlainDatabaseFile(path)) {
-      EncryptInPlace(path, passphrase);
-    }
-    connection.close();
-    connection.open(path, passphrase, Connection::Mode::ReadWrite);
-    RunSchemaStatements(connection);
-    if (connection.inTransaction()) {
-      connection.commit();
-    }
-  } catch (const DatabaseError& error) {
-    return error.text();
+    connection.openPlain(path, Connection::Mode::ReadWriteCreate);
   }
-  return QStringLiteral("OK");
+  connection.close();
+  // Only a plain file is not under the cipher. Any other file either opens
+  // with the pass phrase below or fails there with the error a separate probe
+  // would give; probing first would derive the key twice.
+  if (IsPlainDatabaseFile(path)) {
+    EncryptInPlace(path, passphrase);
+  }
+  connection.close();
+  connection.open(path, passphrase, Connection::Mode::ReadWrite);
+  RunSchemaStatements(connection);
+  if (connection.inTransaction()) {
+    connection.commit();
+  }
 }
 
 }  // namespace tresoria::db

@@ -9,9 +9,9 @@ class Connection;
 inline constexpr auto kDatabaseFileName = "TRESORIA.DB3";
 
 // Creates the file if it is missing, encrypts it if it is plain, opens it keyed
-// and brings the schema up to date. Returns "OK", or the message text of the
-// first error; the connection is then left as the failing step left it.
+// and brings the schema up to date. The first error throws DatabaseError with
+// the engine's text; the connection is then left as the failing step left it.
 // An existing file is never deleted or re-created.
-QString OpenLocalDatabase(Connection& connection, const QString& path, const QString& passphrase);
+void OpenLocalDatabase(Connection& connection, const QString& path, const QString& passphrase);
 
 }  // namespace tresoria::db

@@ -15,10 +15,7 @@ QString DatabaseSession::databasePath() const {
 
 void DatabaseSession::open() {
   const QString path = databasePath();
-  const QString result = db::OpenLocalDatabase(connection_, path, ReadOrCreatePassphrase(path));
-  if (result != QLatin1String("OK")) {
-    throw db::DatabaseError(result);
-  }
+  db::OpenLocalDatabase(connection_, path, ReadOrCreatePassphrase(path));
 }
 
 }  // namespace tresoria

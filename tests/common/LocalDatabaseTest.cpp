@@ -62,7 +62,7 @@ TEST_P(NewDatabaseTest, IsCreatedEncryptedWithEveryTableAndIndex) {
     test::WriteBytes(path_, {});
   }
 
-  ASSERT_EQ(OpenLocalDatabase(connection_, path_, kPassphrase), "OK");
+  ASSERT_NO_THROW(OpenLocalDatabase(connection_, path_, kPassphrase));
   connection_.close();
 
   ASSERT_TRUE(QFile::exists(path_));
@@ -131,7 +131,7 @@ TEST_P(NewDatabaseTest, TablesHaveTheirColumnsInDeclaredOrder) {
   if (GetParam()) {
     test::WriteBytes(path_, {});
   }
-  ASSERT_EQ(OpenLocalDatabase(connection_, path_, kPassphrase), "OK");
+  ASSERT_NO_THROW(OpenLocalDatabase(connection_, path_, kPassphrase));
   Reopen();
 
   struct TableCase {
@@ -195,7 +195,7 @@ TEST_P(PlainFileTest, IsEncryptedInPlaceKeepingItsData) {
   ASSERT_FALSE(before.isEmpty());
   ASSERT_TRUE(HasPlainHeader(path_));
 
-  ASSERT_EQ(OpenLocalDatabase(connection_, path_, kPassphrase), "OK");
+  ASSERT_NO_THROW(OpenLocalDatabase(connection_, path_, kPassphrase));
   connection_.close();
 
   EXPECT_FALSE(HasPlainHeader(path_));
@@ -237,7 +237,7 @@ TEST_F(LocalDatabaseTest, EncryptingKeepsTheAutoincrementCounter) {
                      "('VISA', '2'), ('VISA', '3');"
                      "DELETE FROM CREDITCARD WHERE ID = 3;"));
 
-  ASSERT_EQ(OpenLocalDatabase(connection_, path_, kPassphrase), "OK");
+  ASSERT_NO_THROW(OpenLocalDatabase(connection_, path_, kPassphrase));
   connection_.exec(
       QStringLiteral("INSERT INTO CREDITCARD (CARDTYPE, CARDNUMBER) VALUES ('VISA', '4')"));
   EXPECT_EQ(connection_.lastInsertRowId(), 4);
@@ -262,8 +262,12 @@ TEST_P(UnreadableFileTest, GivesTheEngineErrorAndLeavesTheFileAlone) {
   const QByteArray bytes = ReadBytes(path_);
   const QStringList entries = FolderEntries(dir_.path());
 
-  EXPECT_EQ(OpenLocalDatabase(connection_, path_, kPassphrase),
-            "file is encrypted or is not a database");
+  try {
+    OpenLocalDatabase(connection_, path_, kPassphrase);
+    ADD_FAILURE() << "opened";
+  } catch (const DatabaseError& error) {
+    EXPECT_EQ(error.text(), "file is encrypted or is not a database");
+  }
 
   EXPECT_FALSE(connection_.isOpen());
   EXPECT_EQ(ReadBytes(path_), bytes);
@@ -335,7 +339,7 @@ TEST_P(UpgradeTest, AddsOnlyTheMissingColumnsAtTheEnd) {
   }
   ASSERT_EQ(oldRow.size(), 1);
 
-  ASSERT_EQ(OpenLocalDatabase(connection_, path_, kPassphrase), "OK");
+  ASSERT_NO_THROW(OpenLocalDatabase(connection_, path_, kPassphrase));
   Reopen();
 
   const QStringList columns = ColumnNames(connection_, c.table);
@@ -453,7 +457,7 @@ TEST_F(LocalDatabaseTest, AnInterruptedUpgradeChangesNothing) {
   EXPECT_EQ(Tables(), QStringList{"MASTERPASSWORD"});
   connection_.close();
 
-  ASSERT_EQ(OpenLocalDatabase(connection_, path_, kPassphrase), "OK");
+  ASSERT_NO_THROW(OpenLocalDatabase(connection_, path_, kPassphrase));
   const QStringList upgraded = kMasterColumns + QStringList{"HOST", "PORT", "USERNAME", "PASSWORD"};
   EXPECT_EQ(ColumnNames(connection_, QStringLiteral("MASTERPASSWORD")), upgraded);
   EXPECT_EQ(Rows(connection_, QStringLiteral("SELECT Name, City, PORT FROM MASTERPASSWORD")),
@@ -464,7 +468,7 @@ TEST_F(LocalDatabaseTest, AnInterruptedUpgradeChangesNothing) {
 
 TEST_F(LocalDatabaseTest, SecondRunLeavesAnUpToDateFileUnchanged) {
   test::MakePlainDatabase(path_, QString::fromStdString(Sql(kMasterOld, "")));
-  ASSERT_EQ(OpenLocalDatabase(connection_, path_, kPassphrase), "OK");
+  ASSERT_NO_THROW(OpenLocalDatabase(connection_, path_, kPassphrase));
   connection_.exec(QStringLiteral(
       "INSERT INTO WEB (NAME, URL, USER, PASS) VALUES ('mail', 'https://m.example', 'u', 'p');"
       "INSERT INTO CREDITCARD (CARDTYPE, CARDNUMBER, CARDHOLDER) VALUES ('MC', '5500', 'A B');"
@@ -473,7 +477,7 @@ TEST_F(LocalDatabaseTest, SecondRunLeavesAnUpToDateFileUnchanged) {
   connection_.close();
   const QByteArray bytes = ReadBytes(path_);
 
-  ASSERT_EQ(OpenLocalDatabase(connection_, path_, kPassphrase), "OK");
+  ASSERT_NO_THROW(OpenLocalDatabase(connection_, path_, kPassphrase));
   EXPECT_EQ(test::Snapshot(connection_), snapshot);
   connection_.close();
   EXPECT_EQ(ReadBytes(path_), bytes);
@@ -498,7 +502,7 @@ class UniqueIndexTest : public LocalDatabaseTest,
 
 TEST_P(UniqueIndexTest, RefusesOnlyTrueDuplicates) {
   const UniqueCase& c = GetParam();
-  ASSERT_EQ(OpenLocalDatabase(connection_, path_, kPassphrase), "OK");
+  ASSERT_NO_THROW(OpenLocalDatabase(connection_, path_, kPassphrase));
   connection_.exec(QString::fromUtf8(c.first));
   if (c.error == nullptr) {
     EXPECT_NO_THROW(connection_.exec(QString::fromUtf8(c.second)));

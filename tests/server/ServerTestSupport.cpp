@@ -113,10 +113,7 @@ void MakeServerDatabase(const QString& path, const QString& user, const QString&
   QDir().mkpath(QFileInfo(path).absolutePath());
   WriteBytes(KeyFilePathFor(path), passphrase.toUtf8() + '\n');
   db::Connection connection;
-  const QString opened = db::OpenLocalDatabase(connection, path, passphrase);
-  if (opened != QStringLiteral("OK")) {
-    throw std::runtime_error(opened.toStdString());
-  }
+  db::OpenLocalDatabase(connection, path, passphrase);
   db::Statement insert(connection,
                        QStringLiteral("INSERT INTO MASTERPASSWORD (pass, USERNAME, PASSWORD) "
                                       "VALUES ('hash', :USERNAME, :PASSWORD)"));

@@ -229,7 +229,7 @@ class MasterPasswordStoreTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    ASSERT_EQ(db::OpenLocalDatabase(connection_, path_, kPassphrase), "OK");
+    ASSERT_NO_THROW(db::OpenLocalDatabase(connection_, path_, kPassphrase));
   }
 
   // What is checked then is what reached the file.

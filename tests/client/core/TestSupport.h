@@ -28,10 +28,9 @@ class FreshDatabaseTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    ASSERT_EQ(db::OpenLocalDatabase(connection_,
-                                    dir_.filePath(QString::fromLatin1(db::kDatabaseFileName)),
-                                    QStringLiteral("test passphrase")),
-              QStringLiteral("OK"));
+    ASSERT_NO_THROW(db::OpenLocalDatabase(connection_,
+                                          dir_.filePath(QString::fromLatin1(db::kDatabaseFileName)),
+                                          QStringLiteral("test passphrase")));
   }
 
   QTemporaryDir dir_;

@@ -63,9 +63,8 @@ class ClientHarness : public ::testing::Test {
   // Stores an owner row directly, as an earlier run would have.
   void registerOwner(const QString& password) {
     db::Connection connection;
-    ASSERT_EQ(
-        db::OpenLocalDatabase(connection, databasePath(), ReadOrCreatePassphrase(databasePath())),
-        QStringLiteral("OK"));
+    ASSERT_NO_THROW(
+        db::OpenLocalDatabase(connection, databasePath(), ReadOrCreatePassphrase(databasePath())));
     OwnerForm form;
     form.pass = form.confirmPass = password;
     form.name = QStringLiteral("Owner");
