@@ -27,9 +27,6 @@ int OpenFlags(Connection::Mode mode) {
 
 }  // namespace
 
-DatabaseError::DatabaseError(const QString& message, int code)
-    : std::runtime_error(message.toStdString()), text_(message), code_(code) {}
-
 // ---------------------------------------------------------------------------
 // Connection
 

@@ -4,6 +4,8 @@
 // client and server goes through it: one Connection per file, short-lived
 // Statements with named parameters, reads by column name.
 
+#include "Error.h"
+
 #include <QDate>
 #include <QString>
 
@@ -19,14 +21,12 @@ struct sqlite3_stmt;
 namespace tresoria::db {
 
 // Carries the engine's message text unchanged, so callers can show it as it is.
-class DatabaseError : public std::runtime_error {
+class DatabaseError : public Error {
  public:
-  explicit DatabaseError(const QString& message, int code = 0);
-  QString text() const { return text_; }
+  explicit DatabaseError(const QString& message, int code = 0) : Error(message), code_(code) {}
   int code() const { return code_; }
 
  private:
-  QString text_;
   int code_;
 };
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Error.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -9,14 +11,9 @@ class QIODevice;
 
 namespace tresoria {
 
-class StreamError : public std::runtime_error {
+class StreamError : public Error {
  public:
-  explicit StreamError(const QString& message)
-      : std::runtime_error(message.toStdString()), text_(message) {}
-  QString text() const { return text_; }
-
- private:
-  QString text_;
+  using Error::Error;
 };
 
 inline constexpr qint64 kStreamBlockSize = 61440;

@@ -5,6 +5,8 @@
 // connections are closed at once. It needs no event loop: the listener waits on
 // a thread of its own.
 
+#include "Error.h"
+
 #include "ConnectionSession.h"
 
 #include <QHostAddress>
@@ -19,14 +21,9 @@ namespace tresoria::server {
 
 struct ServerContext;
 
-class ListenError : public std::runtime_error {
+class ListenError : public Error {
  public:
-  explicit ListenError(const QString& message)
-      : std::runtime_error(message.toStdString()), text_(message) {}
-  QString text() const { return text_; }
-
- private:
-  QString text_;
+  using Error::Error;
 };
 
 class RemoteServer {

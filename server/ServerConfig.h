@@ -3,6 +3,8 @@
 // The service's settings from "TresoriaServer.ini" beside the program, with the
 // checks that stop a start and the two texts each failed check writes.
 
+#include "Error.h"
+
 #include <QString>
 
 #include <stdexcept>
@@ -17,10 +19,11 @@ struct ServerConfig {
 };
 
 // A failed check: one text for the journal, one for the log file.
-class ConfigError : public std::runtime_error {
+// text() is the log's text; the event log has a text of its own.
+class ConfigError : public Error {
  public:
   ConfigError(const QString& eventText, const QString& logText)
-      : std::runtime_error(logText.toStdString()), eventText_(eventText), logText_(logText) {}
+      : Error(logText), eventText_(eventText), logText_(logText) {}
   QString eventText() const { return eventText_; }
   QString logText() const { return logText_; }
 

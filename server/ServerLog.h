@@ -3,6 +3,8 @@
 // The text log "TresoriaServer.log" beside the program: one "date time<TAB>text"
 // line per entry, appended under a lock because every connection thread writes.
 
+#include "Error.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -13,9 +15,9 @@ namespace tresoria::server {
 
 inline constexpr auto kLogFileName = "TresoriaServer.log";
 
-class LogError : public std::runtime_error {
+class LogError : public Error {
  public:
-  explicit LogError(const QString& message) : std::runtime_error(message.toStdString()) {}
+  using Error::Error;
 };
 
 class ServerLog {

@@ -3,20 +3,17 @@
 // Everything the program asks of systemd, in one small interface: tests use a
 // stand-in, since the build machines run no systemd.
 
+#include "Error.h"
+
 #include <QString>
 
 #include <stdexcept>
 
 namespace tresoria::server {
 
-class SystemdError : public std::runtime_error {
+class SystemdError : public Error {
  public:
-  explicit SystemdError(const QString& message)
-      : std::runtime_error(message.toStdString()), text_(message) {}
-  QString text() const { return text_; }
-
- private:
-  QString text_;
+  using Error::Error;
 };
 
 class SystemdAccess {

@@ -3,6 +3,8 @@
 // The remote-callable class: what an authenticated client may call by the name
 // "TTresoriaServerMethods." + method. Holds nothing, so every call stands alone.
 
+#include "Error.h"
+
 #include <QFile>
 #include <QString>
 
@@ -37,14 +39,9 @@ class TTresoriaServerMethods {
   ServerContext& context_;
 };
 
-class MethodError : public std::runtime_error {
+class MethodError : public Error {
  public:
-  explicit MethodError(const QString& message)
-      : std::runtime_error(message.toStdString()), text_(message) {}
-  QString text() const { return text_; }
-
- private:
-  QString text_;
+  using Error::Error;
 };
 
 }  // namespace tresoria::server

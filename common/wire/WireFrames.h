@@ -4,6 +4,8 @@
 // a one-byte type, a four-byte big-endian payload length and the payload; each
 // type has its own length limit, checked before anything is allocated.
 
+#include "Error.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -34,14 +36,9 @@ inline constexpr std::uint32_t kMaxErrorBytes = 64 * 1024;
 inline constexpr auto kClassName = "TTresoriaServerMethods";
 
 // Carries a message text fit to show, from either side of the connection.
-class WireError : public std::runtime_error {
+class WireError : public Error {
  public:
-  explicit WireError(const QString& message)
-      : std::runtime_error(message.toStdString()), text_(message) {}
-  QString text() const { return text_; }
-
- private:
-  QString text_;
+  using Error::Error;
 };
 
 // An error raised by the other side's method; the connection stays usable.
