@@ -395,7 +395,7 @@ void TFrmPasswordMain::LBrowseClick() {
 QString TFrmPasswordMain::CONNSqlLiteDB() {
   try {
     context_.session.open();
-  } catch (const db::DatabaseError& error) {
+  } catch (const Error& error) {
     return error.text();
   }
   return QStringLiteral("OK");

@@ -46,8 +46,8 @@ void EncryptInPlace(const QString& path, const QString& passphrase) {
   QTemporaryFile encrypted(QFileInfo(path).absolutePath() + QStringLiteral("/.") +
                            QFileInfo(path).fileName() + QStringLiteral(".XXXXXX"));
   if (!encrypted.open()) {
-    throw DatabaseError(QStringLiteral("Cannot create a temporary file beside \"%1\": %2")
-                            .arg(path, encrypted.errorString()));
+    throw FileError(QStringLiteral("Cannot create a temporary file beside \"%1\": %2")
+                        .arg(path, encrypted.errorString()));
   }
   encrypted.close();
 

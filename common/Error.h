@@ -18,4 +18,10 @@ class Error : public std::runtime_error {
   QString text_;
 };
 
+// A file or folder could not be made, read, written or replaced.
+class FileError : public Error {
+ public:
+  using Error::Error;
+};
+
 }  // namespace tresoria

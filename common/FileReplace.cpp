@@ -1,6 +1,7 @@
 #include "FileReplace.h"
 
 #include "Database.h"
+#include "Error.h"
 #include "FileDescriptor.h"
 
 #include <QFileInfo>
@@ -24,10 +25,10 @@ QString SystemError(const QString& what, const QString& path) {
 void SyncPath(const QString& path, int flags) {
   const FileDescriptor file(::open(QFile::encodeName(path).constData(), flags | O_CLOEXEC));
   if (!file.isOpen()) {
-    throw db::DatabaseError(SystemError(QStringLiteral("Cannot open"), path));
+    throw FileError(SystemError(QStringLiteral("Cannot open"), path));
   }
   if (::fsync(file.get()) != 0) {
-    throw db::DatabaseError(SystemError(QStringLiteral("Cannot write to disk"), path));
+    throw FileError(SystemError(QStringLiteral("Cannot write to disk"), path));
   }
 }
 
@@ -56,7 +57,7 @@ void TakeOwnerAndMode(const QString& original, int descriptor) noexcept {
 void MoveOver(const QString& source, const QString& target) {
   if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) !=
       0) {
-    throw db::DatabaseError(SystemError(QStringLiteral("Cannot replace"), target));
+    throw FileError(SystemError(QStringLiteral("Cannot replace"), target));
   }
 }
 

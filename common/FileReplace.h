@@ -9,7 +9,7 @@ namespace tresoria {
 void SyncFile(const QString& path);
 
 // Makes the names in a folder durable: a new link, a rename. Throws
-// tresoria::db::DatabaseError on failure.
+// tresoria::FileError on failure.
 void SyncFolder(const QString& path);
 
 // Gives the open file `descriptor` the permissions, owner and group of the file
@@ -18,11 +18,11 @@ void SyncFolder(const QString& path);
 void TakeOwnerAndMode(const QString& original, int descriptor) noexcept;
 
 // Renames `source` over `target` (both in one folder) in one step. Throws
-// tresoria::db::DatabaseError on failure. Neither file is flushed.
+// tresoria::FileError on failure. Neither file is flushed.
 void MoveOver(const QString& source, const QString& target);
 
 // Renames `source` over `target` in one step (both in one folder) and makes the
-// rename itself durable. Throws tresoria::db::DatabaseError on failure.
+// rename itself durable. Throws tresoria::FileError on failure.
 void ReplaceFile(const QString& source, const QString& target);
 
 }  // namespace tresoria

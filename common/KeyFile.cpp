@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "EncryptionTool.h"
+#include "Error.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,13 +28,13 @@ void WriteNewKeyFile(const QString& keyPath, const QString& passphrase) {
     if (fd >= 0) {
       ::close(fd);
     }
-    throw db::DatabaseError(QStringLiteral("Cannot create the key file \"%1\".").arg(keyPath));
+    throw FileError(QStringLiteral("Cannot create the key file \"%1\".").arg(keyPath));
   }
   const QByteArray data = passphrase.toUtf8() + '\n';
   if (file.write(data) != data.size() || !file.flush() || ::fsync(file.handle()) != 0) {
     file.close();
     QFile::remove(keyPath);
-    throw db::DatabaseError(QStringLiteral("Cannot write the key file \"%1\".").arg(keyPath));
+    throw FileError(QStringLiteral("Cannot write the key file \"%1\".").arg(keyPath));
   }
 }
 
@@ -47,7 +48,7 @@ QString GeneratePassphrase() {
   static constexpr char kAlphabet[] =
       "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   if (sodium_init() < 0) {
-    throw db::DatabaseError(QStringLiteral("The random number source is not available."));
+    throw FileError(QStringLiteral("The random number source is not available."));
   }
   QString passphrase;
   for (int i = 0; i < kPassphraseLength; ++i) {
@@ -60,13 +61,13 @@ QString ReadPassphrase(const QString& databasePath) {
   const QString keyPath = KeyFilePathFor(databasePath);
   QFile file(keyPath);
   if (!file.open(QIODevice::ReadOnly)) {
-    throw db::DatabaseError(
+    throw FileError(
         QStringLiteral("The key file \"%1\" of the database \"%2\" is missing or unreadable.")
             .arg(keyPath, databasePath));
   }
   const QString passphrase = QString::fromUtf8(file.readAll()).trimmed();
   if (passphrase.isEmpty()) {
-    throw db::DatabaseError(QStringLiteral("The key file \"%1\" is empty.").arg(keyPath));
+    throw FileError(QStringLiteral("The key file \"%1\" is empty.").arg(keyPath));
   }
   return passphrase;
 }

@@ -13,7 +13,7 @@ QString KeyFilePathFor(const QString& databasePath);
 // A missing key file is created with a fresh random pass phrase (mode 0600), but
 // only while there is no database yet or the one there is still plain: an
 // encrypted database without its key is an error, never a reason for a new key.
-// Errors throw tresoria::db::DatabaseError with a text fit to show.
+// Errors throw tresoria::FileError with a text fit to show.
 QString ReadOrCreatePassphrase(const QString& databasePath);
 
 // Reads the pass phrase of an existing deployment; never creates a key.

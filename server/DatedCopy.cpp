@@ -1,6 +1,7 @@
 #include "DatedCopy.h"
 
 #include "Database.h"
+#include "Error.h"
 #include "FileDescriptor.h"
 #include "FileReplace.h"
 
@@ -143,12 +144,11 @@ QString DatedCopyPath(const QString& databasePath, const QString& stamp) {
 void CheckDatedCopyPossible(const QString& database, const QString& target) {
   struct stat info {};
   if (::stat(QFile::encodeName(database).constData(), &info) != 0) {
-    throw db::DatabaseError(
-        QStringLiteral("Cannot open \"%1\": %2").arg(database, SystemMessage()));
+    throw FileError(QStringLiteral("Cannot open \"%1\": %2").arg(database, SystemMessage()));
   }
   if (::lstat(QFile::encodeName(target).constData(), &info) == 0) {
     errno = EEXIST;
-    throw db::DatabaseError(
+    throw FileError(
         QStringLiteral("Cannot create the copy \"%1\": %2").arg(target, SystemMessage()));
   }
 }
@@ -156,14 +156,14 @@ void CheckDatedCopyPossible(const QString& database, const QString& target) {
 void SaveDatedCopy(const QString& database, const QString& target) {
   const QByteArray targetName = QFile::encodeName(target);
   const auto cannotCreate = [&target] {
-    return db::DatabaseError(
+    return FileError(
         QStringLiteral("Cannot create the copy \"%1\": %2").arg(target, SystemMessage()));
   };
   if (::link(QFile::encodeName(database).constData(), targetName.constData()) == 0) {
     try {
       // Usually on disk long since; a file placed by hand may not be.
       SyncFile(target);
-    } catch (const db::DatabaseError&) {
+    } catch (const Error&) {
       ::unlink(targetName.constData());
       throw;
     }
@@ -173,8 +173,7 @@ void SaveDatedCopy(const QString& database, const QString& target) {
     const FileDescriptor input(
         ::open(QFile::encodeName(database).constData(), O_RDONLY | O_CLOEXEC));
     if (!input.isOpen()) {
-      throw db::DatabaseError(
-          QStringLiteral("Cannot open \"%1\": %2").arg(database, SystemMessage()));
+      throw FileError(QStringLiteral("Cannot open \"%1\": %2").arg(database, SystemMessage()));
     }
     // Complete and on disk before it takes the dated name.
     const std::unique_ptr<QTemporaryFile> part = FlushedCopy(input.get(), target);
@@ -185,7 +184,7 @@ void SaveDatedCopy(const QString& database, const QString& target) {
   }
   try {
     SyncFolder(QFileInfo(target).absolutePath());
-  } catch (const db::DatabaseError&) {
+  } catch (const Error&) {
     ::unlink(targetName.constData());
     throw;
   }

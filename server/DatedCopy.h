@@ -9,7 +9,7 @@ QString BackupFolderFor(const QString& databasePath);
 QString DatedCopyPath(const QString& databasePath, const QString& stamp);
 
 // Fails early, with the message SaveDatedCopy would give, when the database is
-// missing or the dated name is taken. Throws db::DatabaseError.
+// missing or the dated name is taken. Throws FileError.
 void CheckDatedCopyPossible(const QString& database, const QString& target);
 
 // Keeps the database as it is now under `target`, on disk when this returns.
@@ -18,7 +18,7 @@ void CheckDatedCopyPossible(const QString& database, const QString& target);
 // Where the file system allows, `target` becomes a second link to the database's
 // own file: the put that follows renames a new file over the database, so the old
 // file lives on, unchanged, under the dated name alone, and not one byte is copied
-// or written again. Elsewhere `target` gets a copy. Throws db::DatabaseError with
+// or written again. Elsewhere `target` gets a copy. Throws FileError with
 // the message text.
 void SaveDatedCopy(const QString& database, const QString& target);
 

@@ -36,8 +36,7 @@ std::unique_ptr<QTemporaryFile> Receive(const BlockReader& str, const QString& d
   auto file = std::make_unique<QTemporaryFile>(
       QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral(".TRESORIA-put-XXXXXX")));
   if (!file->open()) {
-    throw db::DatabaseError(
-        QStringLiteral("Cannot create a temporary file: %1").arg(file->errorString()));
+    throw FileError(QStringLiteral("Cannot create a temporary file: %1").arg(file->errorString()));
   }
   wire::FileWriteback writeback(file->handle());
   // One chunk's worth at a time: what has arrived is in the file, not held back.
@@ -53,13 +52,13 @@ std::unique_ptr<QTemporaryFile> Receive(const BlockReader& str, const QString& d
           QStringLiteral("The received database exceeds the limit of %1 bytes.").arg(limit));
     }
     if (got > 0 && file->write(block.data(), got) != got) {
-      throw db::DatabaseError(
+      throw FileError(
           QStringLiteral("Cannot write the received database: %1").arg(file->errorString()));
     }
     writeback.written(got);
   } while (got == blockSize);
   if (!file->flush()) {
-    throw db::DatabaseError(
+    throw FileError(
         QStringLiteral("Cannot write the received database: %1").arg(file->errorString()));
   }
   return file;
@@ -107,7 +106,7 @@ QString TTresoriaServerMethods::PutDatabase(const BlockReader& str) const {
     context_.log.WriteLog(QStringLiteral("Put database to server."));
     const QString folder = BackupFolderFor(context_.databasePath);
     if (!QDir().mkpath(folder)) {
-      throw db::DatabaseError(QStringLiteral("Cannot create the folder \"%1\".").arg(folder));
+      throw FileError(QStringLiteral("Cannot create the folder \"%1\".").arg(folder));
     }
     const QString copy = DatedCopyPath(context_.databasePath, stamp);
     context_.log.WriteLog(QStringLiteral("Old database saved to: ") + copy);
@@ -120,15 +119,15 @@ QString TTresoriaServerMethods::PutDatabase(const BlockReader& str) const {
         Receive(str, context_.databasePath, context_.limits.maxDatabaseBytes);
     CheckReceivedDatabase(received->fileName(), context_.passphrase);
     if (::fsync(received->handle()) != 0) {
-      throw db::DatabaseError(QStringLiteral("Cannot write the received database: %1")
-                                  .arg(QString::fromLocal8Bit(std::strerror(errno))));
+      throw FileError(QStringLiteral("Cannot write the received database: %1")
+                          .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
     const std::lock_guard lock(context_.putLock);
     SaveDatedCopy(context_.databasePath, copy);
     TakeOwnerAndMode(context_.databasePath, received->handle());
     try {
       MoveOver(received->fileName(), context_.databasePath);
-    } catch (const db::DatabaseError&) {
+    } catch (const Error&) {
       // Nothing was replaced, so there is nothing to keep a copy of.
       QFile::remove(copy);
       throw;
@@ -136,7 +135,7 @@ QString TTresoriaServerMethods::PutDatabase(const BlockReader& str) const {
     received->setAutoRemove(false);
     try {
       SyncFolder(QFileInfo(context_.databasePath).absolutePath());
-    } catch (const db::DatabaseError& error) {
+    } catch (const Error& error) {
       // The new file is in place and on disk; only the rename may not survive a
       // power loss. Telling the client the put failed would be untrue.
       context_.log.WriteLog(error.text());

@@ -20,7 +20,7 @@ class DatabaseSession {
 
   // Opens the database with the pass phrase of its key file, making both on a
   // first start, encrypting a plain file and bringing the schema up to date.
-  // Throws db::DatabaseError with a text fit to show.
+  // Throws FileError (the key file) or db::DatabaseError, with a text fit to show.
   void open();
   void close() noexcept { connection_.close(); }
   bool isOpen() const { return connection_.isOpen(); }

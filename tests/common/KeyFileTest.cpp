@@ -56,7 +56,7 @@ TEST_P(MissingKeyTest, CreatesAKeyOnlyWhileNoDataIsLockedAway) {
   const QStringList before = test::FolderEntries(dir_.path());
 
   if (!c.keyCreated) {
-    EXPECT_THROW(ReadOrCreatePassphrase(databasePath_), db::DatabaseError);
+    EXPECT_THROW(ReadOrCreatePassphrase(databasePath_), FileError);
     EXPECT_FALSE(QFile::exists(keyPath_));
     EXPECT_EQ(test::FolderEntries(dir_.path()), before);
     return;
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(KeyFileTest, ReadPassphraseNeverCreatesAKey) {
-  EXPECT_THROW(ReadPassphrase(databasePath_), db::DatabaseError);
+  EXPECT_THROW(ReadPassphrase(databasePath_), FileError);
   EXPECT_FALSE(QFile::exists(keyPath_));
 }
 
@@ -132,7 +132,7 @@ TEST_P(ExistingKeyTest, IsReadAndNeverReplaced) {
   test::WriteBytes(keyPath_, c.content);
 
   if (c.passphrase == nullptr) {
-    EXPECT_THROW(ReadOrCreatePassphrase(databasePath_), db::DatabaseError);
+    EXPECT_THROW(ReadOrCreatePassphrase(databasePath_), FileError);
   } else {
     EXPECT_EQ(ReadOrCreatePassphrase(databasePath_), c.passphrase);
     EXPECT_EQ(ReadPassphrase(databasePath_), c.passphrase);

@@ -44,7 +44,7 @@ TEST(DatabaseSessionTest, AnEncryptedDatabaseWithoutItsKeyIsRefusedWithAText) {
   try {
     session.open();
     ADD_FAILURE() << "opened without its key";
-  } catch (const db::DatabaseError& error) {
+  } catch (const FileError& error) {
     EXPECT_FALSE(error.text().isEmpty());
   }
   EXPECT_FALSE(session.isOpen());
