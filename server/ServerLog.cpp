@@ -19,17 +19,23 @@ QString LogTimeText(const QDateTime& localTime) {
   return date + QLatin1Char(' ') + locale.toString(localTime.time(), format.trimmed());
 }
 
-void ServerLog::WriteLog(const QString& text) {
-  const QByteArray line =
-      (LogTimeText(QDateTime::currentDateTime()) + QLatin1Char('\t') + text + QLatin1Char('\n'))
-          .toUtf8();
-  const std::lock_guard lock(mutex_);
-  QFile file(path_);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Append)) {
-    throw LogError(
-        QStringLiteral("Cannot open the log file \"%1\": %2").arg(path_, file.errorString()));
+void ServerLog::WriteLog(const QString& text) noexcept {
+  try {
+    const QByteArray line =
+        (LogTimeText(QDateTime::currentDateTime()) + QLatin1Char('\t') + text + QLatin1Char('\n'))
+            .toUtf8();
+    const std::lock_guard lock(mutex_);
+    QFile file(path_);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(line) == line.size() &&
+        file.flush()) {
+      return;
+    }
+    journal_.WriteEventLog(QStringLiteral("Cannot write the log file \"%1\": %2. The entry: %3")
+                               .arg(path_, file.errorString(), text),
+                           kEventId);
+  } catch (const std::exception&) {
+    // Out of memory for the texts: the entry is lost, nothing else.
   }
-  file.write(line);
 }
 
 }  // namespace tresoria::server

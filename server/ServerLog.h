@@ -3,34 +3,30 @@
 // The text log "TresoriaServer.log" beside the program: one "date time<TAB>text"
 // line per entry, appended under a lock because every connection thread writes.
 
-#include "Error.h"
+#include "EventLog.h"
 
 #include <QDateTime>
 #include <QString>
 
 #include <mutex>
-#include <stdexcept>
 
 namespace tresoria::server {
 
 inline constexpr auto kLogFileName = "TresoriaServer.log";
 
-class LogError : public Error {
- public:
-  using Error::Error;
-};
-
 class ServerLog {
  public:
-  explicit ServerLog(const QString& path) : path_(path) {}
+  // `journal` takes the entries that the file cannot.
+  ServerLog(const QString& path, EventLog& journal) : path_(path), journal_(journal) {}
 
-  // A log file that cannot be opened or created throws LogError; a failed write
-  // loses the entry and nothing more.
-  void WriteLog(const QString& text);
+  // Never throws: an entry the file cannot take goes to the journal with the
+  // reason, and whatever the server was doing goes on as it would have.
+  void WriteLog(const QString& text) noexcept;
   QString path() const { return path_; }
 
  private:
   QString path_;
+  EventLog& journal_;
   std::mutex mutex_;
 };
 

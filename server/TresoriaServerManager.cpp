@@ -13,7 +13,7 @@ namespace tresoria::server {
 TresoriaServerManager::TresoriaServerManager(const QString& programFolder, EventLog& events,
                                              SystemdAccess& systemd)
     : programFolder_(programFolder),
-      log_(QDir(programFolder).filePath(QString::fromLatin1(kLogFileName))),
+      log_(QDir(programFolder).filePath(QString::fromLatin1(kLogFileName)), events),
       events_(events),
       systemd_(systemd) {}
 

@@ -142,11 +142,7 @@ QString TTresoriaServerMethods::PutDatabase(const BlockReader& str) const {
     }
   } catch (const std::exception& error) {
     const QString message = MessageOf(error);
-    try {
-      context_.log.WriteLog(message);
-    } catch (const std::exception&) {
-      // The caller still gets the text; an unwritable log changes nothing here.
-    }
+    context_.log.WriteLog(message);
     return message;
   }
   return {};

@@ -9,6 +9,7 @@
 #include "TresoriaServerMethod.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSslSocket>
 
@@ -127,6 +128,33 @@ TEST_F(MethodsTest, PutReplacesTheFileAndKeepsTheDatedCopy) {
                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
             (QStringList{QStringLiteral("TRESORIA.DB3"), QStringLiteral("TRESORIA.KEY"),
                          QStringLiteral("Tresoria")}));
+}
+
+// A log file that cannot be written changes no outcome: logins, gets and puts
+// go on as before, and the entries reach the journal instead.
+TEST_F(MethodsTest, ALogThatCannotBeWrittenChangesNoOutcome) {
+  stopClock();
+  ASSERT_TRUE(QFile::remove(log_->path()));
+  ASSERT_TRUE(QDir().mkpath(log_->path()));  // a folder where the file should be
+
+  const QString target = dir_.filePath(QStringLiteral("received.DB3"));
+  EXPECT_EQ(client_.GetDatabase(target), QString());
+  EXPECT_EQ(ReadBytes(target), ReadBytes(databasePath_));
+  const QString source = clientFile(QStringLiteral("client"));
+  EXPECT_EQ(client_.PutDatabase(source), QString());
+  EXPECT_EQ(ReadBytes(databasePath_), ReadBytes(source));
+
+  RemoteClient refused;
+  EXPECT_NE(connect(refused, kUser, QStringLiteral("wrong")), QString());
+  RemoteClient admitted;
+  EXPECT_EQ(connect(admitted), QString());
+
+  const QString journal = events_.texts().join(QLatin1Char('\n'));
+  for (const char* entry : {"Get database from server.", "Put database to server.",
+                            "Warning! Invalid Username or Password."}) {
+    EXPECT_TRUE(journal.contains(QStringLiteral("Cannot write the log file")));
+    EXPECT_TRUE(journal.contains(QString::fromLatin1(entry))) << entry;
+  }
 }
 
 struct RefusedStreamCase {

@@ -149,7 +149,8 @@ int FreePort() {
 
 ServerTest::ServerTest()
     : databasePath_(dir_.filePath(QStringLiteral("data/TRESORIA.DB3"))),
-      log_(std::make_unique<ServerLog>(dir_.filePath(QStringLiteral("TresoriaServer.log")))) {
+      log_(std::make_unique<ServerLog>(dir_.filePath(QStringLiteral("TresoriaServer.log")),
+                                       events_)) {
   MakeServerDatabase(databasePath_, kUser, kPassword, QStringLiteral("server"));
 }
 
