@@ -1,6 +1,7 @@
 #include "ClientApplication.h"
 #include "Dialogs.h"
 #include "Formats.h"
+#include "Version.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -11,7 +12,7 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Tresoria"));
   QApplication::setApplicationDisplayName(QStringLiteral("Tresoria"));
-  QApplication::setApplicationVersion(QStringLiteral(TRESORIA_VERSION));
+  QApplication::setApplicationVersion(QString::fromLatin1(tresoria::kVersion));
   // The login window is hidden, not closed, on success: only the explicit
   // end-of-program paths quit.
   QApplication::setQuitOnLastWindowClosed(false);
