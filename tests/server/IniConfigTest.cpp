@@ -285,5 +285,48 @@ TEST(IniFileTest, LinesOutsideSectionsAndWithoutEqualsCountForNothing) {
   EXPECT_EQ(ini.value(QStringLiteral("a"), QStringLiteral("key")), QStringLiteral("a = b"));
 }
 
+// Setting a value changes that one line, or adds the key to its section, or
+// the section to the file; everything else stays byte for byte.
+TEST(IniFileTest, SettingAValueKeepsEveryOtherLineAsItWas) {
+  const struct {
+    const char* name;
+    QByteArray before;
+    const char* section;
+    const char* key;
+    const char* value;
+    QByteArray after;
+  } cases[] = {
+      {"changed in place", "; server\n[DatabasePath]\n  path = /old\n\n[SERVER]\nDSPORT=1\n",
+       "DATABASEPATH", "PATH", "/srv/t.DB3",
+       "; server\n[DatabasePath]\n  path =/srv/t.DB3\n\n[SERVER]\nDSPORT=1\n"},
+      {"only the first of a repeated key", "[S]\nK=1\nK=2\n", "s", "k", "3", "[S]\nK=3\nK=2\n"},
+      {"added after the section's last entry", "[A]\nX=1\n; note\n\n[B]\nY=2\n", "A", "Z", "9",
+       "[A]\nX=1\nZ=9\n; note\n\n[B]\nY=2\n"},
+      {"section added", "[A]\r\nX=1\r\n", "SERVER", "DSPORT", "21100",
+       "[A]\r\nX=1\r\n[SERVER]\r\nDSPORT=21100\r\n"},
+      {"section added after a last line without a break", "[A]\nX=1", "B", "Y", "2",
+       "[A]\nX=1\n[B]\nY=2\n"},
+      {"empty file", "", "SERVER", "DSPORT", "21100", "[SERVER]\nDSPORT=21100\n"},
+      {"byte-order mark kept", "\xEF\xBB\xBF[S]\nK=\xC3\xA4\n", "S", "K", "\xC3\xB6",
+       "\xEF\xBB\xBF[S]\nK=\xC3\xB6\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString value = QString::fromUtf8(c.value);
+    const QByteArray after =
+        WithIniValue(c.before, QString::fromLatin1(c.section), QString::fromLatin1(c.key), value);
+    EXPECT_EQ(after, c.after);
+    EXPECT_EQ(
+        IniFile::Parse(after).value(QString::fromLatin1(c.section), QString::fromLatin1(c.key)),
+        std::optional<QString>(value));
+  }
+  // UTF-16 stays UTF-16.
+  QStringEncoder utf16(QStringEncoder::Utf16LE);
+  const QByteArray before = "\xFF\xFE" + QByteArray(utf16(u"[S]\r\nK=1\r\n"));
+  const QByteArray after =
+      WithIniValue(before, QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("2"));
+  EXPECT_EQ(after, "\xFF\xFE" + QByteArray(utf16(u"[S]\r\nK=2\r\n")));
+}
+
 }  // namespace
 }  // namespace tresoria::server::test
