@@ -1,13 +1,16 @@
 #include "RemoteClient.h"
 
+#include "Error.h"
+#include "FileReplace.h"
 #include "FileWriteback.h"
 #include "FrameChannel.h"
 #include "StreamFrames.h"
 #include "TlsSetup.h"
 
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
 #include <QSslSocket>
+#include <QTemporaryFile>
 
 #include <limits>
 
@@ -103,37 +106,53 @@ QString RemoteClient::ReverseString(const QString& value) {
   return callText(MethodName("ReverseString"), value);
 }
 
-QString RemoteClient::GetDatabase(const QString& path) {
-  QSaveFile target(path);
+QString RemoteClient::GetDatabase(const QString& path, const GetOptions& options) {
+  // Beside the target, so that the replacement is one rename.
+  QTemporaryFile received(QFileInfo(path).absolutePath() + QStringLiteral("/.") +
+                          QFileInfo(path).fileName() + QStringLiteral(".XXXXXX"));
   try {
-    if (!target.open(QIODevice::WriteOnly)) {
-      return QStringLiteral("Cannot write \"%1\": %2").arg(path, target.errorString());
+    if (!received.open()) {
+      return QStringLiteral("Cannot write \"%1\": %2").arg(path, received.errorString());
     }
     FrameChannel& link = channel();
     link.write(FrameType::Call, MethodName("GetDatabase").toUtf8());
     link.write(FrameType::CallEnd);
     IncomingStream stream(link, std::numeric_limits<std::int64_t>::max());
-    // Fewer, larger writes; the disk starts on them before the commit's flush.
+    // Fewer, larger writes; the disk starts on them before the final flush.
     QByteArray block(kFileBlockBytes, '\0');
-    FileWriteback writeback(target.handle());
+    FileWriteback writeback(received.handle());
+    std::int64_t total = 0;
     qint64 got = 0;
     do {
       got = stream.read(block.data(), block.size());
-      if (got > 0 && target.write(block.constData(), got) != got) {
-        throw WireError(QStringLiteral("Cannot write \"%1\": %2").arg(path, target.errorString()));
+      if (got > 0 && received.write(block.constData(), got) != got) {
+        throw WireError(
+            QStringLiteral("Cannot write \"%1\": %2").arg(path, received.errorString()));
       }
       writeback.written(got);
+      total += got;
+      if (options.progress && !options.progress(total)) {
+        close();  // the rest of the stream cannot be skipped
+        return QStringLiteral("The transfer was cancelled.");
+      }
     } while (got == block.size());
     readCallEnd();
-    if (!target.commit()) {
-      return QStringLiteral("Cannot write \"%1\": %2").arg(path, target.errorString());
+    if (!received.flush()) {
+      return QStringLiteral("Cannot write \"%1\": %2").arg(path, received.errorString());
     }
+    received.close();
+    if (options.check) {
+      options.check(received.fileName());
+    }
+    SyncFile(received.fileName());
+    ReplaceFile(received.fileName(), path);
+    received.setAutoRemove(false);
   } catch (const RemoteError& error) {
-    target.cancelWriting();
     return error.text();
   } catch (const WireError& error) {
-    target.cancelWriting();
     close();
+    return error.text();
+  } catch (const Error& error) {
     return error.text();
   }
   return {};

@@ -7,6 +7,8 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 class QSslSocket;
@@ -39,9 +41,20 @@ class RemoteClient {
   QString EchoString(const QString& value);
   QString ReverseString(const QString& value);
 
+  // What a get may be given besides its target.
+  struct GetOptions {
+    // Told the bytes received so far, after each block; false cancels the get.
+    std::function<bool(std::int64_t received)> progress;
+    // Checks the whole received file, still under a temporary name, before it
+    // replaces the target; throws tresoria::Error to refuse it.
+    std::function<void(const QString& receivedPath)> check;
+  };
+
   // Receives the server's database into `path`, which is replaced only once the
-  // whole file has arrived. Returns "" or the message text.
-  QString GetDatabase(const QString& path);
+  // whole file has arrived, is on disk and passed `options.check`. A refused,
+  // cancelled or broken get leaves `path` as it was. Returns "" or the message
+  // text; a cancelled get closes the connection.
+  QString GetDatabase(const QString& path, const GetOptions& options = {});
   // Sends the file at `path` as the server's new database. Returns "" or the
   // server's (or the connection's) message text.
   QString PutDatabase(const QString& path);

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "DatedCopy.h"
+#include "Error.h"
 #include "FileStamp.h"
 #include "FrameChannel.h"
 #include "StreamCopy.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 namespace tresoria::server::test {
 namespace {
@@ -81,6 +83,48 @@ TEST_F(MethodsTest, GetDeliversTheExactBytesAndLogsIt) {
   EXPECT_EQ(ReadBytes(target), ReadBytes(databasePath_));
   EXPECT_EQ(MarkerOf(target), QStringLiteral("server"));
   EXPECT_EQ(logTexts().last(), QStringLiteral("Get database from server."));
+}
+
+// A get reports its progress, can be cancelled, and has its file checked before
+// it replaces the target; a cancelled or refused get changes nothing there.
+TEST_F(MethodsTest, GetReportsProgressCanBeCancelledAndIsCheckedBeforeItReplaces) {
+  const QString target = dir_.filePath(QStringLiteral("received.DB3"));
+  WriteBytes(target, "old");
+  const auto leftovers = [this] {
+    return QDir(dir_.path())
+        .entryList({QStringLiteral(".received.DB3.*")}, QDir::Files | QDir::Hidden);
+  };
+
+  RemoteClient::GetOptions cancel;
+  cancel.progress = [](std::int64_t) { return false; };
+  EXPECT_EQ(client_.GetDatabase(target, cancel), QStringLiteral("The transfer was cancelled."));
+  EXPECT_EQ(ReadBytes(target), QByteArray("old"));
+  EXPECT_FALSE(client_.isConnected());
+
+  RemoteClient second;
+  ASSERT_EQ(connect(second), QString());
+  QByteArray checked;
+  RemoteClient::GetOptions refuse;
+  refuse.check = [&checked](const QString& received) {
+    checked = ReadBytes(received);
+    throw FileError(QStringLiteral("not ours"));
+  };
+  EXPECT_EQ(second.GetDatabase(target, refuse), QStringLiteral("not ours"));
+  EXPECT_EQ(checked, ReadBytes(databasePath_)) << "the whole file is checked";
+  EXPECT_EQ(ReadBytes(target), QByteArray("old"));
+
+  std::vector<std::int64_t> seen;
+  RemoteClient::GetOptions watch;
+  watch.progress = [&seen](std::int64_t received) {
+    seen.push_back(received);
+    return true;
+  };
+  EXPECT_EQ(second.GetDatabase(target, watch), QString()) << "the connection went on";
+  EXPECT_EQ(ReadBytes(target), ReadBytes(databasePath_));
+  ASSERT_FALSE(seen.empty());
+  EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
+  EXPECT_EQ(seen.back(), QFileInfo(databasePath_).size());
+  EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
 }
 
 TEST_F(MethodsTest, GetOfAMissingFileIsAnErrorTextAndTheConnectionGoesOn) {
