@@ -1,0 +1,123 @@
+// The record lists without their windows: what a fill reads, the search step,
+// and deleting a record with its children.
+
+#include "DeleteRecord.h"
+#include "RecordLists.h"
+#include "RecordTableModel.h"
+
+#include "Database.h"
+#include "TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace tresoria {
+namespace {
+
+class RecordListsTest : public test::FreshDatabaseTest {
+ protected:
+  QStringList rows(const char* sql) {
+    db::Statement query(connection_, QString::fromLatin1(sql));
+    QStringList all;
+    while (query.next()) {
+      QStringList values;
+      for (int i = 0; i < query.columnCount(); ++i) {
+        values << query.text(i);
+      }
+      all << values.join(QLatin1Char('|'));
+    }
+    return all;
+  }
+
+  static QStringList Joined(const RecordList& list) {
+    QStringList all;
+    for (const QStringList& row : list.rows) {
+      all << row.join(QLatin1Char('|'));
+    }
+    return all;
+  }
+};
+
+TEST_F(RecordListsTest, AFillReadsEveryRecordInBinaryNameOrderWithItsCounts) {
+  connection_.exec(QStringLiteral(
+      "insert into CREDITCARD (ID, NAME, CARDTYPE, CARDNUMBER, CARDHOLDER) values "
+      "(1, 'apple', 'Visa', '1', 'A'), (2, 'Zebra', 'MC', '2', NULL), (3, NULL, 'Amex', '3', 'C');"
+      "insert into CARDSUBSCRIPTION (CARDID, NAME) values (1, 'a'), (1, 'b'), (3, 'c')"));
+  const RecordList cards = LoadRecordList(connection_, RecordKind::Card);
+  EXPECT_EQ(cards.header, (QStringList{"ID", "Name", "Cardtype", "Cardnumber", "Cardvalid",
+                                       "Card Holder", "Subscriptions"}));
+  EXPECT_EQ(Joined(cards),
+            (QStringList{"3||Amex|3||C|1", "2|Zebra|MC|2|||", "1|apple|Visa|1||A|2"}));
+  EXPECT_EQ(cards.caption, QStringLiteral("Card - 3"));
+
+  const struct {
+    RecordKind kind;
+    const char* caption;
+  } empty[] = {{RecordKind::Web, "Account - 0"},
+               {RecordKind::BankAccount, "Bank account - 0"},
+               {RecordKind::Computer, "Computer - 0"}};
+  for (const auto& c : empty) {
+    const RecordList list = LoadRecordList(connection_, c.kind);
+    EXPECT_TRUE(list.rows.empty());
+    EXPECT_EQ(list.caption, QString::fromLatin1(c.caption));
+  }
+}
+
+// One step of the search: from the cell after the selection, left to right and
+// top to bottom; later rows from column 1, so the hidden ID is never searched.
+TEST(RecordSearchTest, FindsTheNextCellThatHoldsTheTextWithoutRegardToCase) {
+  RecordTableModel model(4, -1);
+  model.setContents({"ID", "Name", "URL", "Email"},
+                    {{"17", "Joanna", "https://a.example", "jo@mail.example"},
+                     {"2", "ANNUAL", "", "x@y.example"},
+                     {"3", "Bank", "https://bank.example", "ann@bank.example"}});
+  const struct {
+    const char* text;
+    TableCell start;
+    std::optional<TableCell> found;
+  } cases[] = {
+      {"ann", {0, 1}, TableCell{0, 1}},  // Joanna
+      {"ann", {0, 2}, TableCell{1, 1}},  // ANNUAL, the rest of row 0 has none
+      {"ann", {1, 2}, TableCell{2, 3}},  // the e-mail of Bank
+      {"ann", {2, 4}, std::nullopt},     // after the last match
+      {"MAIL.EX", {0, 1}, TableCell{0, 3}},
+      {"17", {0, 1}, std::nullopt},  // only the ID column holds it
+      {"2", {0, 1}, std::nullopt},
+      {"", {0, 1}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(FindNextMatch(model, QString::fromLatin1(c.text), c.start), c.found);
+  }
+}
+
+TEST_F(RecordListsTest, DeletingTakesTheChildrenOfThatRecordOnlyOrNothingAtAll) {
+  connection_.exec(QStringLiteral(
+      "insert into CREDITCARD (ID, CARDTYPE, CARDNUMBER) values (1, 'Visa', '1'), (2, 'MC', '2');"
+      "insert into CARDSUBSCRIPTION (CARDID, NAME) values (1, 'a'), (2, 'b'), (1, 'c');"
+      "insert into PCOMPUTER (ID, NAME, HOST) values (1, 'desk', 'd'), (2, 'nas', 'n');"
+      "insert into COMPUTERIP (RID, NAME) values (1, 'eth0'), (2, 'eth1');"
+      "insert into COMPUTERPASSWORD (RID, NAME) values (2, 'root'), (1, 'admin')"));
+
+  DeleteRecord(connection_, RecordKind::Card, 1);
+  EXPECT_EQ(rows("select ID from CREDITCARD"), QStringList{"2"});
+  EXPECT_EQ(rows("select NAME from CARDSUBSCRIPTION"), QStringList{"b"});
+
+  DeleteRecord(connection_, RecordKind::Computer, 1);
+  EXPECT_EQ(rows("select ID from PCOMPUTER"), QStringList{"2"});
+  EXPECT_EQ(rows("select NAME from COMPUTERIP"), QStringList{"eth1"});
+  EXPECT_EQ(rows("select NAME from COMPUTERPASSWORD"), QStringList{"root"});
+
+  // A child the engine refuses to delete keeps its parent too.
+  connection_.exec(
+      QStringLiteral("create trigger KEEP before delete on COMPUTERPASSWORD "
+                     "begin select raise(abort, 'kept'); end"));
+  EXPECT_THROW(DeleteRecord(connection_, RecordKind::Computer, 2), db::DatabaseError);
+  EXPECT_EQ(rows("select ID from PCOMPUTER"), QStringList{"2"});
+  EXPECT_EQ(rows("select NAME from COMPUTERIP"), QStringList{"eth1"});
+}
+
+}  // namespace
+}  // namespace tresoria
