@@ -52,19 +52,6 @@ class ComputerRecordTest : public test::FreshDatabaseTest {
     }
     return all;
   }
-
-  QStringList rows(const QString& sql) {
-    db::Statement query(connection_, sql);
-    QStringList all;
-    while (query.next()) {
-      QStringList values;
-      for (int i = 0; i < query.columnCount(); ++i) {
-        values << query.text(i);
-      }
-      all << values.join(QLatin1Char('|'));
-    }
-    return all;
-  }
 };
 
 TEST_F(ComputerRecordTest, ASaveWritesTheChildrenInListOrderAndLeavesOtherComputersAlone) {

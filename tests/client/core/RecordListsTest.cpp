@@ -18,19 +18,6 @@ namespace {
 
 class RecordListsTest : public test::FreshDatabaseTest {
  protected:
-  QStringList rows(const char* sql) {
-    db::Statement query(connection_, QString::fromLatin1(sql));
-    QStringList all;
-    while (query.next()) {
-      QStringList values;
-      for (int i = 0; i < query.columnCount(); ++i) {
-        values << query.text(i);
-      }
-      all << values.join(QLatin1Char('|'));
-    }
-    return all;
-  }
-
   static QStringList Joined(const RecordList& list) {
     QStringList all;
     for (const QStringList& row : list.rows) {
@@ -102,21 +89,21 @@ TEST_F(RecordListsTest, DeletingTakesTheChildrenOfThatRecordOnlyOrNothingAtAll) 
       "insert into COMPUTERPASSWORD (RID, NAME) values (2, 'root'), (1, 'admin')"));
 
   DeleteRecord(connection_, RecordKind::Card, 1);
-  EXPECT_EQ(rows("select ID from CREDITCARD"), QStringList{"2"});
-  EXPECT_EQ(rows("select NAME from CARDSUBSCRIPTION"), QStringList{"b"});
+  EXPECT_EQ(rows(QStringLiteral("select ID from CREDITCARD")), QStringList{"2"});
+  EXPECT_EQ(rows(QStringLiteral("select NAME from CARDSUBSCRIPTION")), QStringList{"b"});
 
   DeleteRecord(connection_, RecordKind::Computer, 1);
-  EXPECT_EQ(rows("select ID from PCOMPUTER"), QStringList{"2"});
-  EXPECT_EQ(rows("select NAME from COMPUTERIP"), QStringList{"eth1"});
-  EXPECT_EQ(rows("select NAME from COMPUTERPASSWORD"), QStringList{"root"});
+  EXPECT_EQ(rows(QStringLiteral("select ID from PCOMPUTER")), QStringList{"2"});
+  EXPECT_EQ(rows(QStringLiteral("select NAME from COMPUTERIP")), QStringList{"eth1"});
+  EXPECT_EQ(rows(QStringLiteral("select NAME from COMPUTERPASSWORD")), QStringList{"root"});
 
   // A child the engine refuses to delete keeps its parent too.
   connection_.exec(
       QStringLiteral("create trigger KEEP before delete on COMPUTERPASSWORD "
                      "begin select raise(abort, 'kept'); end"));
   EXPECT_THROW(DeleteRecord(connection_, RecordKind::Computer, 2), db::DatabaseError);
-  EXPECT_EQ(rows("select ID from PCOMPUTER"), QStringList{"2"});
-  EXPECT_EQ(rows("select NAME from COMPUTERIP"), QStringList{"eth1"});
+  EXPECT_EQ(rows(QStringLiteral("select ID from PCOMPUTER")), QStringList{"2"});
+  EXPECT_EQ(rows(QStringLiteral("select NAME from COMPUTERIP")), QStringList{"eth1"});
 }
 
 }  // namespace

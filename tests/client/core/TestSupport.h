@@ -4,6 +4,7 @@
 #include "LocalDatabase.h"
 
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -31,6 +32,20 @@ class FreshDatabaseTest : public ::testing::Test {
     ASSERT_NO_THROW(db::OpenLocalDatabase(connection_,
                                           dir_.filePath(QString::fromLatin1(db::kDatabaseFileName)),
                                           QStringLiteral("test passphrase")));
+  }
+
+  // Each row of the query as one text, values joined by '|' (NULL as empty).
+  QStringList rows(const QString& sql) {
+    db::Statement query(connection_, sql);
+    QStringList all;
+    while (query.next()) {
+      QStringList values;
+      for (int i = 0; i < query.columnCount(); ++i) {
+        values << query.text(i);
+      }
+      all << values.join(QLatin1Char('|'));
+    }
+    return all;
   }
 
   QTemporaryDir dir_;
