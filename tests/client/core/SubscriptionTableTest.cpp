@@ -28,19 +28,6 @@ class SubscriptionTableTest : public test::FreshDatabaseTest {
         "(13, 1, 'b', 'plan b', 0.5, '2024-12-24')"));
   }
 
-  QStringList rows(const QString& sql) {
-    db::Statement query(connection_, sql);
-    QStringList all;
-    while (query.next()) {
-      QStringList values;
-      for (int i = 0; i < query.columnCount(); ++i) {
-        values << (query.isNull(i) ? QStringLiteral("<NULL>") : query.text(i));
-      }
-      all << values.join(QLatin1Char('|'));
-    }
-    return all;
-  }
-
   int rowNamed(const QString& name) {
     for (int row = 0; row < table_.rowCount(); ++row) {
       if (table_.row(row).name == name) {

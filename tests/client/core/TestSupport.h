@@ -34,14 +34,14 @@ class FreshDatabaseTest : public ::testing::Test {
                                           QStringLiteral("test passphrase")));
   }
 
-  // Each row of the query as one text, values joined by '|' (NULL as empty).
+  // Each row of the query as one text, values joined by '|', NULL as <NULL>.
   QStringList rows(const QString& sql) {
     db::Statement query(connection_, sql);
     QStringList all;
     while (query.next()) {
       QStringList values;
       for (int i = 0; i < query.columnCount(); ++i) {
-        values << query.text(i);
+        values << (query.isNull(i) ? QStringLiteral("<NULL>") : query.text(i));
       }
       all << values.join(QLatin1Char('|'));
     }
