@@ -2,8 +2,9 @@
 
 #include "Database.h"
 #include "Formats.h"
+#include "Tables.h"
 
-#include <QStringList>
+#include <vector>
 
 namespace tresoria {
 
@@ -11,97 +12,69 @@ namespace {
 
 using db::Statement;
 
-QString Lines(std::initializer_list<const char*> lines) {
-  QStringList joined;
-  for (const char* line : lines) {
-    joined << QString::fromLatin1(line);
-  }
-  return joined.join(QLatin1Char('\n'));
-}
-
-const char* TableOf(RecordKind kind) {
+// The editor's fields that hold the kind's value columns in their shown
+// order; the notes memo takes the last. The web's confirmation is not stored.
+std::vector<QString EditFields::*> SlotsOf(RecordKind kind) {
   switch (kind) {
     case RecordKind::Card:
-      return "CREDITCARD";
+      return {&EditFields::name,       &EditFields::url,  &EditFields::email,
+              &EditFields::user,       &EditFields::pass, &EditFields::confirmPass,
+              &EditFields::cardHolder, &EditFields::notes};
     case RecordKind::BankAccount:
-      return "BANKACCOUNT";
+      return {&EditFields::name, &EditFields::url,         &EditFields::email, &EditFields::user,
+              &EditFields::pass, &EditFields::confirmPass, &EditFields::notes};
     default:
-      return "WEB";
+      return {&EditFields::name, &EditFields::url,  &EditFields::email,
+              &EditFields::user, &EditFields::pass, &EditFields::notes};
   }
 }
 
-void BindTextOrNull(Statement& statement, const QString& name, const QString& value) {
-  if (value.trimmed().isEmpty()) {
+const db::Table& TableOf(RecordKind kind) {
+  return TablesOf(kind).table;
+}
+
+// What a field's text stores: a float column the parsed number, NULL when
+// blank; a column whose blank means none, NULL; any other, the text as typed.
+void BindField(Statement& statement, const db::Column& column, const QString& text) {
+  const QString name = column.columnName();
+  const bool blank = text.trimmed().isEmpty();
+  if (column.type == db::ColumnType::Float) {
+    const std::optional<double> number = formats::ParseFloat(text);
+    if (number && !blank) {
+      statement.bind(name, *number);
+    } else {
+      statement.bindNull(name, db::ValueType::Float);
+    }
+  } else if (column.blankIsNull && blank) {
     statement.bindNull(name, db::ValueType::Text);
   } else {
-    statement.bind(name, value);
-  }
-}
-
-QString WriteSql(RecordKind kind, bool update) {
-  switch (kind) {
-    case RecordKind::Card:
-      return update ? Lines({"update CREDITCARD set", "Name = :Name,", "CARDTYPE = :CARDTYPE,",
-                             "CARDNUMBER = :CARDNUMBER,", "CARDVALID = :CARDVALID,", "CVC = :CVC,",
-                             "PIN = :PIN,", "CARDHOLDER = :CARDHOLDER,", "COMMENT = :COMMENT",
-                             "where ID = :ID"})
-                    : Lines({"Insert into CREDITCARD (", "Name,", "CARDTYPE,", "CARDNUMBER,",
-                             "CARDVALID,", "CVC,", "PIN,", "CARDHOLDER,", "COMMENT)", "Values (",
-                             ":Name,", ":CARDTYPE,", ":CARDNUMBER,", ":CARDVALID,", ":CVC,",
-                             ":PIN,", ":CARDHOLDER,", ":COMMENT)"});
-    case RecordKind::BankAccount:
-      return update ? Lines({"update BANKACCOUNT set", "Name = :Name,", "BANKTYPE = :BANKTYPE,",
-                             "IBAN = :IBAN,", "BIG = :BIG,", "CURRENCY = :CURRENCY,",
-                             "AMOUNT = :AMOUNT,", "COMMENT = :COMMENT", "Where ID = :ID"})
-                    : Lines({"Insert into BANKACCOUNT (", "Name,", "BANKTYPE,", "IBAN,", "BIG,",
-                             "CURRENCY,", "AMOUNT,", "COMMENT)", "Values (", ":Name,", ":BANKTYPE,",
-                             ":IBAN,", ":BIG,", ":CURRENCY,", ":AMOUNT,", ":COMMENT)"});
-    default:
-      return update
-                 ? Lines({"update WEB set", "Name = :Name,", "URL = :URL,", "email = :email,",
-                          "user = :user,", "pass = :pass,", "COMMENT = :COMMENT", "where ID = :ID"})
-                 : Lines({"Insert into WEB (", "Name,", "URL,", "email,", "user,", "pass,",
-                          "COMMENT)", "Values (", ":Name,", ":URL,", ":email,", ":user,", ":pass,",
-                          ":COMMENT)"});
+    statement.bind(name, text);
   }
 }
 
 }  // namespace
 
 EditFields LoadEditFields(db::Connection& connection, RecordKind kind, std::int64_t id) {
-  Statement query(connection, QStringLiteral("select * from %1 where ID = :ID").arg(TableOf(kind)));
+  const db::Table& table = TableOf(kind);
+  Statement query(connection,
+                  QStringLiteral("select * from %1 where ID = :ID").arg(table.tableName()));
   query.bind(QStringLiteral("ID"), id);
   EditFields fields;
   if (!query.next()) {
     return fields;
   }
-  const auto text = [&query](const char* column) { return query.text(QLatin1String(column)); };
-  fields.name = text("NAME");
-  fields.notes = text("COMMENT");
-  switch (kind) {
-    case RecordKind::Card:
-      fields.url = text("CARDTYPE");
-      fields.email = text("CARDNUMBER");
-      fields.user = text("CARDVALID");
-      fields.pass = text("CVC");
-      fields.confirmPass = text("PIN");
-      fields.cardHolder = text("CARDHOLDER");
-      break;
-    case RecordKind::BankAccount:
-      fields.url = text("IBAN");
-      fields.email = text("BIG");
-      fields.user = text("CURRENCY");
-      fields.pass = query.isNull(QStringLiteral("AMOUNT"))
-                        ? QString()
-                        : formats::FormatFloat(query.real(QStringLiteral("AMOUNT")));
-      fields.confirmPass = text("BANKTYPE");
-      break;
-    default:
-      fields.url = text("URL");
-      fields.email = text("EMAIL");
-      fields.user = text("USER");
-      fields.pass = fields.confirmPass = text("PASS");
-      break;
+  const std::vector<const db::Column*> columns = table.valueColumns();
+  const std::vector<QString EditFields::*> fieldOf = SlotsOf(kind);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const QString name = columns[i]->columnName();
+    if (columns[i]->type == db::ColumnType::Float) {
+      fields.*fieldOf[i] = query.isNull(name) ? QString() : formats::FormatFloat(query.real(name));
+    } else {
+      fields.*fieldOf[i] = query.text(name);
+    }
+  }
+  if (kind == RecordKind::Web) {
+    fields.confirmPass = fields.pass;
   }
   return fields;
 }
@@ -141,35 +114,13 @@ std::optional<EditProblem> CheckEditFields(RecordKind kind, const EditFields& f)
 
 void SaveEditFields(db::Connection& connection, RecordKind kind, const EditFields& f,
                     std::optional<std::int64_t> updateId) {
-  Statement statement(connection, WriteSql(kind, updateId.has_value()));
-  statement.bind(QStringLiteral("Name"), f.name).bind(QStringLiteral("COMMENT"), f.notes);
-  switch (kind) {
-    case RecordKind::Card:
-      statement.bind(QStringLiteral("CARDTYPE"), f.url)
-          .bind(QStringLiteral("CARDNUMBER"), f.email)
-          .bind(QStringLiteral("CARDVALID"), f.user)
-          .bind(QStringLiteral("CARDHOLDER"), f.cardHolder);
-      BindTextOrNull(statement, QStringLiteral("CVC"), f.pass);
-      BindTextOrNull(statement, QStringLiteral("PIN"), f.confirmPass);
-      break;
-    case RecordKind::BankAccount:
-      statement.bind(QStringLiteral("BANKTYPE"), f.confirmPass)
-          .bind(QStringLiteral("IBAN"), f.url)
-          .bind(QStringLiteral("BIG"), f.email)
-          .bind(QStringLiteral("CURRENCY"), f.user);
-      if (const std::optional<double> amount = formats::ParseFloat(f.pass);
-          amount && !f.pass.trimmed().isEmpty()) {
-        statement.bind(QStringLiteral("AMOUNT"), *amount);
-      } else {
-        statement.bindNull(QStringLiteral("AMOUNT"), db::ValueType::Float);
-      }
-      break;
-    default:
-      statement.bind(QStringLiteral("URL"), f.url)
-          .bind(QStringLiteral("email"), f.email)
-          .bind(QStringLiteral("user"), f.user)
-          .bind(QStringLiteral("pass"), f.pass);
-      break;
+  const db::Table& table = TableOf(kind);
+  const std::vector<const db::Column*> columns = table.valueColumns();
+  Statement statement(connection,
+                      updateId ? table.updateStatement(columns) : table.insertStatement(columns));
+  const std::vector<QString EditFields::*> fieldOf = SlotsOf(kind);
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    BindField(statement, *columns[i], f.*fieldOf[i]);
   }
   if (updateId) {
     statement.bind(QStringLiteral("ID"), *updateId);

@@ -2,6 +2,11 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
+
+namespace tresoria::db {
+struct Table;
+}
 
 namespace tresoria {
 
@@ -17,5 +22,13 @@ struct EditRequest {
   EditAction action = EditAction::Add;
   std::optional<std::int64_t> id;  // the record to edit or copy
 };
+
+// A kind's table and the tables of the rows that belong to its records.
+struct KindTables {
+  const db::Table& table;
+  std::vector<const db::Table*> children;  // deleted with the record, in its text
+};
+
+const KindTables& TablesOf(RecordKind kind);
 
 }  // namespace tresoria

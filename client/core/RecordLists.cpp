@@ -1,6 +1,7 @@
 #include "RecordLists.h"
 
 #include "Database.h"
+#include "Tables.h"
 
 #include <QHash>
 
@@ -9,29 +10,6 @@
 namespace tresoria {
 
 namespace {
-
-struct ListQuery {
-  const char* sql;
-  int textColumns;  // read after the ID, in select order
-};
-
-// NAME order is the engine's binary text order: NULL first, "Zebra" before "apple".
-ListQuery QueryFor(RecordKind kind) {
-  switch (kind) {
-    case RecordKind::Web:
-      return {"select ID, NAME, URL, EMAIL from WEB order by NAME", 3};
-    case RecordKind::Card:
-      return {
-          "select ID, NAME, CARDTYPE, CARDNUMBER, CARDVALID, CARDHOLDER from CREDITCARD "
-          "order by NAME",
-          5};
-    case RecordKind::BankAccount:
-      return {"select ID, NAME, IBAN from BANKACCOUNT order by NAME", 2};
-    case RecordKind::Computer:
-      return {"select ID, NAME, HOST, OS from PCOMPUTER order by NAME", 3};
-  }
-  return {"", 0};
-}
 
 // One grouped count for all cards instead of one query per card.
 QHash<std::int64_t, std::int64_t> SubscriptionCounts(db::Connection& connection) {
@@ -48,15 +26,20 @@ QHash<std::int64_t, std::int64_t> SubscriptionCounts(db::Connection& connection)
 }  // namespace
 
 const RecordListLayout& ListLayoutFor(RecordKind kind) {
-  static const RecordListLayout web{{"ID", "Name", "URL", "Email"}, "Account - ", {1, 2, 3}, -1};
-  static const RecordListLayout card{
-      {"ID", "Name", "Cardtype", "Cardnumber", "Cardvalid", "Card Holder", "Subscriptions"},
-      "Card - ",
-      {1, 2, 3, 4, 5},
-      6};
-  static const RecordListLayout bank{{"ID", "Name", "IBAN"}, "Bank account - ", {1, 2}, -1};
+  static const RecordListLayout web{
+      {{"NAME", "Name"}, {"URL", "URL"}, {"EMAIL", "Email"}}, "Account - ", {1, 2, 3}, -1};
+  static const RecordListLayout card{{{"NAME", "Name"},
+                                      {"CARDTYPE", "Cardtype"},
+                                      {"CARDNUMBER", "Cardnumber"},
+                                      {"CARDVALID", "Cardvalid"},
+                                      {"CARDHOLDER", "Card Holder"}},
+                                     "Card - ",
+                                     {1, 2, 3, 4, 5},
+                                     6};
+  static const RecordListLayout bank{
+      {{"NAME", "Name"}, {"IBAN", "IBAN"}}, "Bank account - ", {1, 2}, -1};
   static const RecordListLayout computer{
-      {"ID", "Name", "Host", "OS"}, "Computer - ", {1, 2, 3}, -1};
+      {{"NAME", "Name"}, {"HOST", "Host"}, {"OS", "OS"}}, "Computer - ", {1, 2, 3}, -1};
   switch (kind) {
     case RecordKind::Card:
       return card;
@@ -70,23 +53,41 @@ const RecordListLayout& ListLayoutFor(RecordKind kind) {
   return web;
 }
 
+QStringList ListHeader(RecordKind kind) {
+  QStringList header{QStringLiteral("ID")};
+  for (const ListColumn& column : ListLayoutFor(kind).columns) {
+    header << QString::fromLatin1(column.header);
+  }
+  if (kind == RecordKind::Card) {
+    header << QStringLiteral("Subscriptions");
+  }
+  return header;
+}
+
 RecordList LoadRecordList(db::Connection& connection, RecordKind kind) {
   const RecordListLayout& layout = ListLayoutFor(kind);
-  const ListQuery list = QueryFor(kind);
+  const db::Table& table = TablesOf(kind).table;
+  std::vector<const db::Column*> shown;
+  for (const ListColumn& column : layout.columns) {
+    shown.push_back(&table.column(QLatin1String(column.column)));
+  }
   QHash<std::int64_t, std::int64_t> counts;
   if (kind == RecordKind::Card) {
     counts = SubscriptionCounts(connection);
   }
 
   RecordList result;
-  result.header = layout.header;
-  db::Statement query(connection, QString::fromLatin1(list.sql));
+  result.header = ListHeader(kind);
+  // NAME order is the engine's binary text order: NULL first, "Zebra" before "apple".
+  db::Statement query(connection, QStringLiteral("select ID, %1 from %2 order by NAME")
+                                      .arg(db::ColumnList(shown), table.tableName()));
+  const int textColumns = static_cast<int>(shown.size());
   while (query.next()) {
     QStringList row;
-    row.reserve(layout.header.size());
+    row.reserve(result.header.size());
     const std::int64_t id = query.integer(0);
     row << QString::number(id);
-    for (int column = 1; column <= list.textColumns; ++column) {
+    for (int column = 1; column <= textColumns; ++column) {
       row << query.text(column);
     }
     if (kind == RecordKind::Card) {

@@ -21,15 +21,25 @@ struct RecordList {
   QString caption;                // prefix and record count, "Account - 3"
 };
 
-// How a kind's list looks besides its rows.
+// A column of a list: the table's column it shows, under its own header.
+struct ListColumn {
+  const char* column;
+  const char* header;
+};
+
+// How a kind's list looks: after the ID, the columns of the kind's table it
+// shows (cards add their subscription count).
 struct RecordListLayout {
-  QStringList header;
+  std::vector<ListColumn> columns;
   const char* captionPrefix;
   std::vector<int> fittedColumns;  // columns whose width follows the content
   int markColumn;                  // a row with text here is drawn marked; -1: none
 };
 
 const RecordListLayout& ListLayoutFor(RecordKind kind);
+
+// "ID", then the headers of the layout's columns.
+QStringList ListHeader(RecordKind kind);
 
 // Reads the kind's whole table in name order. Cards get their subscription
 // count in the last column (empty when they have none).

@@ -19,14 +19,14 @@ using Rows = std::vector<std::string>;
 constexpr RecordKind kKinds[] = {RecordKind::Web, RecordKind::Card, RecordKind::BankAccount,
                                  RecordKind::Computer};
 
-struct KindTables {
+struct ExpectedTables {
   const char* table;
   const char* captionPrefix;
   // Child rows of the record `ID`, as a condition on their table.
   std::vector<std::pair<const char*, const char*>> children;
 };
 
-KindTables TablesOf(RecordKind kind) {
+ExpectedTables ExpectedTablesOf(RecordKind kind) {
   switch (kind) {
     case RecordKind::Card:
       return {"CREDITCARD", "Card - ", {{"CARDSUBSCRIPTION", "CARDID = %1"}}};
@@ -158,7 +158,7 @@ TEST_F(ItemActionsTest, EveryViewCommandShowsTheTextOfTheSelectedRecord) {
     const std::string expected = ReturnItemContent(db(), kind, 1, false).toStdString();
     ASSERT_NE(expected.find("Name: B\n"), std::string::npos);
     for (const auto& [what, view] : commands) {
-      SCOPED_TRACE(std::string(TablesOf(kind).table) + " " + what);
+      SCOPED_TRACE(std::string(ExpectedTablesOf(kind).table) + " " + what);
       selectRow(kind, what == std::string("double-click") ? 0 : 1);
       const auto [window, text] = openedBy([&, &view = view] { view(kind); });
       EXPECT_EQ(window, "tresoria::TFrmView");
@@ -183,7 +183,7 @@ TEST_F(ItemActionsTest, OnAnEmptyListNoCommandOpensOrAsksAnything) {
       {"subscriptions context menu", [&w] { w.Subscriptions1.trigger(); }},
   };
   for (const RecordKind kind : kKinds) {
-    const KindTables tables = TablesOf(kind);
+    const ExpectedTables tables = ExpectedTablesOf(kind);
     // Only this kind's list is empty; the others still hold records.
     seed(QStringLiteral("create temp table SAVED as select * from %1; delete from %1")
              .arg(QLatin1String(tables.table)));
@@ -207,7 +207,7 @@ TEST_F(ItemActionsTest, OnAnEmptyListNoCommandOpensOrAsksAnything) {
 TEST_F(ItemActionsTest, DeleteAsksThenTakesTheRecordWithItsChildrenOnly) {
   startWith(kTwoOfEach);
   for (const RecordKind kind : kKinds) {
-    const KindTables tables = TablesOf(kind);
+    const ExpectedTables tables = ExpectedTablesOf(kind);
     SCOPED_TRACE(tables.table);
     showPage(kind);
     selectRow(kind, 1);  // record 1, "B"

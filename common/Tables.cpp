@@ -1,0 +1,243 @@
+#include "Tables.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace tresoria::db {
+
+namespace {
+
+using T = ColumnType;
+
+Column Key() {
+  return {.name = "ID", .type = T::Key};
+}
+
+Column Reference(const char* name) {
+  return {.name = name, .type = T::Reference, .required = true};
+}
+
+Column Text(const char* name, int width, const char* label) {
+  return {.name = name, .width = width, .label = label};
+}
+
+Column Secret(Column column) {
+  column.secret = true;
+  return column;
+}
+
+Column Required(Column column) {
+  column.required = true;
+  return column;
+}
+
+Column BlankIsNull(Column column) {
+  column.blankIsNull = true;
+  return column;
+}
+
+Column Notes() {
+  return Text("COMMENT", 500, "Notes");
+}
+
+QString DeclaredType(const Column& column) {
+  switch (column.type) {
+    case T::Key:
+      return QStringLiteral("INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT");
+    case T::Reference:
+      return QStringLiteral("INTEGER NOT NULL");
+    case T::Integer:
+      return QStringLiteral("Integer");
+    case T::Float:
+      return QStringLiteral("DOUBLE PRECISION");
+    case T::Date:
+      return QStringLiteral("DATE");
+    case T::Text:
+      break;
+  }
+  return QStringLiteral("Char(%1)").arg(column.width) +
+         (column.required ? QStringLiteral(" Not Null") : QString());
+}
+
+QString Definition(const Column& column) {
+  return column.columnName() + QLatin1Char(' ') + DeclaredType(column);
+}
+
+}  // namespace
+
+const Column& Table::column(const QString& columnName) const {
+  const auto found = std::find_if(columns.begin(), columns.end(), [&](const Column& c) {
+    return columnName.compare(QLatin1String(c.name), Qt::CaseInsensitive) == 0;
+  });
+  if (found == columns.end()) {
+    throw std::out_of_range("no such column");
+  }
+  return *found;
+}
+
+std::vector<const Column*> Table::valueColumns() const {
+  std::vector<const Column*> shown;
+  if (!shownOrder.empty()) {
+    for (const char* name : shownOrder) {
+      shown.push_back(&column(QString::fromLatin1(name)));
+    }
+    return shown;
+  }
+  for (const Column& c : columns) {
+    if (c.type != T::Key && c.type != T::Reference) {
+      shown.push_back(&c);
+    }
+  }
+  return shown;
+}
+
+const Column* Table::key() const {
+  const auto found = std::find_if(columns.begin(), columns.end(),
+                                  [](const Column& c) { return c.type == T::Key; });
+  return found == columns.end() ? nullptr : &*found;
+}
+
+const Column* Table::reference() const {
+  const auto found = std::find_if(columns.begin(), columns.end(),
+                                  [](const Column& c) { return c.type == T::Reference; });
+  return found == columns.end() ? nullptr : &*found;
+}
+
+QString Table::createStatement() const {
+  QStringList definitions;
+  for (const Column& c : columns) {
+    definitions << Definition(c);
+  }
+  return QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (%2)")
+      .arg(tableName(), definitions.join(QStringLiteral(", ")));
+}
+
+QString Table::addColumnStatement(const QString& columnName) const {
+  return QStringLiteral("alter table %1 add column %2")
+      .arg(tableName(), Definition(column(columnName)));
+}
+
+QString Table::insertStatement(const std::vector<const Column*>& insertColumns) const {
+  QStringList parameters;
+  for (const Column* c : insertColumns) {
+    parameters << QLatin1Char(':') + c->columnName();
+  }
+  return QStringLiteral("insert into %1 (%2) values (%3)")
+      .arg(tableName(), ColumnList(insertColumns), parameters.join(QStringLiteral(", ")));
+}
+
+QString Table::updateStatement(const std::vector<const Column*>& updateColumns) const {
+  QStringList assignments;
+  for (const Column* c : updateColumns) {
+    assignments << c->columnName() + QStringLiteral(" = :") + c->columnName();
+  }
+  return QStringLiteral("update %1 set %2 where ID = :ID")
+      .arg(tableName(), assignments.join(QStringLiteral(", ")));
+}
+
+QString ColumnList(const std::vector<const Column*>& columns) {
+  QStringList names;
+  for (const Column* c : columns) {
+    names << c->columnName();
+  }
+  return names.join(QStringLiteral(", "));
+}
+
+const Table& MasterPasswordTable() {
+  static const Table table{"MASTERPASSWORD",
+                           {Secret(Required(Text("pass", 256, "Password"))),
+                            Text("Name", 200, "Name"),
+                            Text("Phone", 100, "Phone"),
+                            Text("EMAIL", 400, "Email"),
+                            Text("Country", 100, "Country"),
+                            Text("State", 100, "State"),
+                            Text("Province", 100, "Province"),
+                            Text("City", 200, "City"),
+                            Text("Address", 400, "Address"),
+                            Notes(),
+                            Text("HOST", 300, "Host"),
+                            {.name = "PORT", .type = T::Integer, .label = "Port"},
+                            Text("USERNAME", 256, "User"),
+                            Secret(Text("PASSWORD", 256, "Password"))},
+                           {}};
+  return table;
+}
+
+const Table& WebTable() {
+  static const Table table{
+      "WEB",
+      {Key(), Text("NAME", 200, "Name"), Text("URL", 700, "Url"), Text("EMAIL", 400, "Email"),
+       Text("USER", 256, "User"), Secret(Text("PASS", 256, "Password")), Notes()},
+      {}};
+  return table;
+}
+
+const Table& CardTable() {
+  static const Table table{
+      "CREDITCARD",
+      {Key(), Text("Name", 200, "Name"), Required(Text("CARDTYPE", 100, "Card type")),
+       Secret(Required(Text("CARDNUMBER", 16, "Card number"))), Text("CARDVALID", 5, "Card valid"),
+       BlankIsNull(Secret(Text("CVC", 3, "Cvc"))), BlankIsNull(Secret(Text("PIN", 4, "Pin"))),
+       Text("CARDHOLDER", 300, "Card Holder"), Notes()},
+      {}};
+  return table;
+}
+
+const Table& CardSubscriptionTable() {
+  static const Table table{
+      "CARDSUBSCRIPTION",
+      {Key(), Reference("CARDID"), Text("Name", 200, "Name"), Text("Plan", 100, "Plan"),
+       Text("URL", 700, "Url"), Column{.name = "AMOUNT", .type = T::Float, .label = "AMOUNT"},
+       Text("CURRENCY", 3, "Currency"), Notes(),
+       Column{.name = "SUBDATE", .type = T::Date, .label = "Date"}, Text("USER", 256, "User"),
+       Secret(Text("PASS", 256, "Password"))},
+      {"Name", "Plan", "URL", "AMOUNT", "CURRENCY", "SUBDATE", "USER", "PASS", "COMMENT"}};
+  return table;
+}
+
+const Table& BankAccountTable() {
+  static const Table table{
+      "BANKACCOUNT",
+      {Key(), Required(Text("NAME", 200, "Name")), Text("BANKTYPE", 100, "Type"),
+       Text("IBAN", 27, "IBAN"), Text("BIG", 8, "BIG"), Text("CURRENCY", 3, "Currency"),
+       Column{.name = "AMOUNT", .type = T::Float, .label = "Amount"}, Notes()},
+      {"NAME", "IBAN", "BIG", "CURRENCY", "AMOUNT", "BANKTYPE", "COMMENT"}};
+  return table;
+}
+
+const Table& ComputerTable() {
+  static const Table table{
+      "PCOMPUTER",
+      {Key(), Text("NAME", 200, "Name"), Text("HOST", 400, "Host"), Text("MB", 500, "MB"),
+       Text("CPU", 500, "CPU"), Text("RAM", 500, "RAM"), Text("VGA", 500, "VGA"),
+       Text("VGA2", 500, "VGA2"), Text("SSD", 500, "SSD"), Text("HDD", 500, "HDD"),
+       Text("LAN", 500, "LAN"), Text("WIFI", 500, "WiFi"), Text("OS", 254, "OS"), Notes()},
+      {}};
+  return table;
+}
+
+const Table& ComputerIpTable() {
+  static const Table table{"COMPUTERIP",
+                           {Key(), Reference("RID"), Text("NAME", 200, "Name"),
+                            Text("IP", 15, "IP"), Text("MAC", 17, "MAC"), Notes()},
+                           {}};
+  return table;
+}
+
+const Table& ComputerAccountTable() {
+  static const Table table{
+      "COMPUTERPASSWORD",
+      {Key(), Reference("RID"), Text("NAME", 200, "Name"), Text("URL", 700, "Url"),
+       Text("user", 256, "User"), Secret(Text("pass", 256, "Password")), Notes()},
+      {}};
+  return table;
+}
+
+const std::vector<const Table*>& AllTables() {
+  static const std::vector<const Table*> tables{
+      &MasterPasswordTable(), &WebTable(),      &CardTable(),       &CardSubscriptionTable(),
+      &BankAccountTable(),    &ComputerTable(), &ComputerIpTable(), &ComputerAccountTable()};
+  return tables;
+}
+
+}  // namespace tresoria::db
