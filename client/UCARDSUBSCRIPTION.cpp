@@ -5,6 +5,7 @@
 #include "DatabaseSession.h"
 #include "Dialogs.h"
 #include "FormHelpers.h"
+#include "Tables.h"
 #include "UPasswordMain.h"
 #include "UView.h"
 
@@ -26,24 +27,13 @@ namespace {
 
 using Column = SubscriptionTable::Column;
 
+// A text cell takes its column's declared width; number and date cells any text.
 int InputLimit(int column) {
-  switch (column) {
-    case Column::Name:
-      return 200;
-    case Column::Plan:
-      return 100;
-    case Column::Url:
-      return 700;
-    case Column::Currency:
-      return 3;
-    case Column::User:
-    case Column::Pass:
-      return 256;
-    case Column::Comment:
-      return 500;
-    default:
-      return 32767;
-  }
+  const std::vector<const db::Column*> columns = db::CardSubscriptionTable().formColumns();
+  const int width = column > Column::CardId && column < Column::Count
+                        ? columns[static_cast<std::size_t>(column - 1)]->width
+                        : 0;
+  return width > 0 ? width : 32767;
 }
 
 // Edits a cell as text, the stored text shown whole. Only a text that
@@ -364,9 +354,10 @@ void TFrmCARDSUBSCRIPTION::Browse1Click() {
   if (QSelCARDSUBSCRIPTION.rowCount() == 0 || CurrentRow() < 0) {
     return;
   }
-  const Subscription& s = QSelCARDSUBSCRIPTION.row(CurrentRow());
-  BrowseURL(context_.dialogs, this, s.url.value_or(QString()), s.user.value_or(QString()),
-            s.pass.value_or(QString()));
+  const int row = CurrentRow();
+  BrowseURL(context_.dialogs, this, QSelCARDSUBSCRIPTION.text(row, Column::Url),
+            QSelCARDSUBSCRIPTION.text(row, Column::User),
+            QSelCARDSUBSCRIPTION.text(row, Column::Pass));
 }
 
 // However the window is closed: a pending row is posted first, and a failure

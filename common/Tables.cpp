@@ -1,5 +1,7 @@
 #include "Tables.h"
 
+#include "Database.h"
+
 #include <algorithm>
 #include <stdexcept>
 
@@ -76,19 +78,24 @@ const Column& Table::column(const QString& columnName) const {
 }
 
 std::vector<const Column*> Table::valueColumns() const {
-  std::vector<const Column*> shown;
-  if (!shownOrder.empty()) {
-    for (const char* name : shownOrder) {
-      shown.push_back(&column(QString::fromLatin1(name)));
-    }
-    return shown;
-  }
+  std::vector<const Column*> values;
   for (const Column& c : columns) {
     if (c.type != T::Key && c.type != T::Reference) {
-      shown.push_back(&c);
+      values.push_back(&c);
     }
   }
-  return shown;
+  return values;
+}
+
+std::vector<const Column*> Table::formColumns() const {
+  if (formOrder.empty()) {
+    return valueColumns();
+  }
+  std::vector<const Column*> values;
+  for (const char* name : formOrder) {
+    values.push_back(&column(QString::fromLatin1(name)));
+  }
+  return values;
 }
 
 const Column* Table::key() const {
@@ -133,6 +140,60 @@ QString Table::updateStatement(const std::vector<const Column*>& updateColumns) 
   }
   return QStringLiteral("update %1 set %2 where ID = :ID")
       .arg(tableName(), assignments.join(QStringLiteral(", ")));
+}
+
+QVariant ReadValue(const Statement& row, const Column& column) {
+  const int at = row.columnIndex(column.columnName());
+  if (row.isNull(at)) {
+    return {};
+  }
+  switch (column.type) {
+    case T::Key:
+    case T::Reference:
+    case T::Integer:
+      return QVariant::fromValue<qint64>(row.integer(at));
+    case T::Float:
+      return row.real(at);
+    case T::Date: {
+      const QDate date = row.date(at);
+      return date.isValid() ? QVariant(date) : QVariant();
+    }
+    case T::Text:
+      break;
+  }
+  return row.text(at);
+}
+
+void BindValue(Statement& statement, const Column& column, const QVariant& value) {
+  const QString name = column.columnName();
+  switch (column.type) {
+    case T::Key:
+    case T::Reference:
+    case T::Integer:
+      if (value.isNull()) {
+        statement.bindNull(name, ValueType::Integer);
+      } else {
+        statement.bind(name, value.toLongLong());
+      }
+      return;
+    case T::Float:
+      if (value.isNull()) {
+        statement.bindNull(name, ValueType::Float);
+      } else {
+        statement.bind(name, value.toDouble());
+      }
+      return;
+    case T::Date:
+      statement.bind(name, value.toDate());  // an invalid date binds NULL
+      return;
+    case T::Text:
+      break;
+  }
+  if (value.isNull()) {
+    statement.bindNull(name, ValueType::Text);
+  } else {
+    statement.bind(name, value.toString());
+  }
 }
 
 QString ColumnList(const std::vector<const Column*>& columns) {

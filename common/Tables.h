@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 
 #include <vector>
 
@@ -36,16 +37,18 @@ struct Column {
 struct Table {
   const char* name;
   std::vector<Column> columns;  // in declared order
-  // The order in which forms, grids and texts show the record's values, when
-  // it is not the declared one (columns added later are declared last).
-  std::vector<const char*> shownOrder;
+  // The order in which editors and sheets take the record's values, when it
+  // is not the declared one (columns added later are declared last).
+  std::vector<const char*> formOrder;
 
   QString tableName() const { return QString::fromLatin1(name); }
   // Throws std::out_of_range for a name the table does not have.
   const Column& column(const QString& columnName) const;
   // The columns that hold the record's values (neither its ID nor its
-  // owner's), in the order they are shown.
+  // owner's), in declared order.
   std::vector<const Column*> valueColumns() const;
+  // The same in form order.
+  std::vector<const Column*> formColumns() const;
   const Column* key() const;        // none for MASTERPASSWORD
   const Column* reference() const;  // the owner's ID, for child tables
 
@@ -68,6 +71,16 @@ const Table& ComputerAccountTable();
 
 // Every table, in the order the schema creates them.
 const std::vector<const Table*>& AllTables();
+
+class Statement;
+
+// The column's value in the statement's current row as its type gives it: a
+// QString, qint64, double or QDate; a null QVariant for NULL (and for a date
+// that does not read).
+QVariant ReadValue(const Statement& row, const Column& column);
+// Binds the column's parameter (its name) to `value`; a null QVariant binds
+// NULL of the column's type.
+void BindValue(Statement& statement, const Column& column, const QVariant& value);
 
 // "a, b, c" of the columns' names, for a select list.
 QString ColumnList(const std::vector<const Column*>& columns);

@@ -5,7 +5,6 @@
 
 #include <QStringList>
 
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -16,17 +15,10 @@ class Connection;
 
 namespace tresoria {
 
-// The computer's own columns, in the editor's order.
-inline constexpr std::array<const char*, 13> kComputerColumns = {
-    "NAME", "HOST", "MB",  "CPU",  "RAM", "VGA",    "VGA2",
-    "SSD",  "HDD",  "LAN", "WIFI", "OS",  "COMMENT"};
-// Child rows hold their fields in these column orders.
-inline constexpr std::array<const char*, 4> kComputerIpColumns = {"NAME", "IP", "MAC", "COMMENT"};
-inline constexpr std::array<const char*, 5> kComputerAccountColumns = {"NAME", "URL", "user",
-                                                                       "pass", "COMMENT"};
-
+// Each list holds the value columns of its table (PCOMPUTER, COMPUTERIP,
+// COMPUTERPASSWORD) in declared order, which is the editor's order.
 struct ComputerRecord {
-  QStringList fields;  // by kComputerColumns
+  QStringList fields;
   std::vector<QStringList> ips;
   std::vector<QStringList> accounts;
 };

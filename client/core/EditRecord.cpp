@@ -12,7 +12,7 @@ namespace {
 
 using db::Statement;
 
-// The editor's fields that hold the kind's value columns in their shown
+// The editor's fields that hold the kind's value columns in their form
 // order; the notes memo takes the last. The web's confirmation is not stored.
 std::vector<QString EditFields::*> SlotsOf(RecordKind kind) {
   switch (kind) {
@@ -63,7 +63,7 @@ EditFields LoadEditFields(db::Connection& connection, RecordKind kind, std::int6
   if (!query.next()) {
     return fields;
   }
-  const std::vector<const db::Column*> columns = table.valueColumns();
+  const std::vector<const db::Column*> columns = table.formColumns();
   const std::vector<QString EditFields::*> fieldOf = SlotsOf(kind);
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const QString name = columns[i]->columnName();
@@ -115,7 +115,7 @@ std::optional<EditProblem> CheckEditFields(RecordKind kind, const EditFields& f)
 void SaveEditFields(db::Connection& connection, RecordKind kind, const EditFields& f,
                     std::optional<std::int64_t> updateId) {
   const db::Table& table = TableOf(kind);
-  const std::vector<const db::Column*> columns = table.valueColumns();
+  const std::vector<const db::Column*> columns = table.formColumns();
   Statement statement(connection,
                       updateId ? table.updateStatement(columns) : table.insertStatement(columns));
   const std::vector<QString EditFields::*> fieldOf = SlotsOf(kind);

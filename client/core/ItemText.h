@@ -6,12 +6,15 @@
 #include "RecordKind.h"
 
 #include <QString>
+#include <QVariant>
 
 #include <cstdint>
+#include <vector>
 
 namespace tresoria::db {
 class Connection;
-}
+struct Column;
+}  // namespace tresoria::db
 
 namespace tresoria {
 
@@ -20,5 +23,10 @@ namespace tresoria {
 // empty values.
 QString ReturnItemContent(db::Connection& connection, RecordKind kind, std::int64_t id,
                           bool isToEmail);
+
+// "label: value" per column, joined by `lineBreak`: a number with two
+// decimals, a date as dd.mm.yyyy, a null value as nothing.
+QString LabelledLines(const std::vector<const db::Column*>& columns,
+                      const std::vector<QVariant>& values, const QString& lineBreak);
 
 }  // namespace tresoria

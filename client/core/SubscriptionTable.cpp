@@ -2,6 +2,8 @@
 
 #include "Database.h"
 #include "Formats.h"
+#include "ItemText.h"
+#include "Tables.h"
 
 #include <algorithm>
 
@@ -11,28 +13,18 @@ namespace {
 
 using db::Statement;
 
-QString AmountForEditing(const std::optional<double>& amount) {
-  return amount ? QString::number(*amount, 'f', 2) : QString();
+const db::Table& Table() {
+  return db::CardSubscriptionTable();
 }
 
-std::optional<QString> OptionalText(const Statement& query, const QString& column) {
-  return query.isNull(column) ? std::nullopt : std::optional<QString>(query.text(column));
+// The form columns, which the view shows after the card's ID.
+const std::vector<const db::Column*>& FormColumns() {
+  static const std::vector<const db::Column*> columns = Table().formColumns();
+  return columns;
 }
 
-void BindRow(Statement& statement, const Subscription& s) {
-  statement.bind(QStringLiteral("NAME"), s.name)
-      .bind(QStringLiteral("PLAN"), s.plan)
-      .bind(QStringLiteral("URL"), s.url)
-      .bind(QStringLiteral("CURRENCY"), s.currency)
-      .bind(QStringLiteral("SUBDATE"), s.date)
-      .bind(QStringLiteral("USER"), s.user)
-      .bind(QStringLiteral("PASS"), s.pass)
-      .bind(QStringLiteral("COMMENT"), s.comment);
-  if (s.amount) {
-    statement.bind(QStringLiteral("AMOUNT"), *s.amount);
-  } else {
-    statement.bindNull(QStringLiteral("AMOUNT"), db::ValueType::Float);
-  }
+const db::Column& ColumnAt(int viewColumn) {
+  return *FormColumns().at(static_cast<std::size_t>(viewColumn - 1));
 }
 
 }  // namespace
@@ -44,17 +36,10 @@ std::int64_t CountSubscriptions(db::Connection& connection, std::int64_t cardId)
   return count.next() ? count.integer(QStringLiteral("CountSubs")) : 0;
 }
 
-QString SubscriptionText(const Subscription& s, const QString& cardName) {
+QString SubscriptionText(const Subscription& subscription, const QString& cardName) {
   const QString b = QStringLiteral("\n");
-  const auto text = [](const std::optional<QString>& value) { return value.value_or(QString()); };
   return QStringLiteral("Tresoria Subscription Item: ") + b + b + QStringLiteral("Card name: ") +
-         cardName + b + QStringLiteral("Name: ") + text(s.name) + b + QStringLiteral("Plan: ") +
-         text(s.plan) + b + QStringLiteral("Url: ") + text(s.url) + b + QStringLiteral("AMOUNT: ") +
-         (s.amount ? formats::FormatNumber(*s.amount, 2) : QString()) + b +
-         QStringLiteral("Currency: ") + text(s.currency) + b + QStringLiteral("Date: ") +
-         (s.date.isValid() ? formats::FormatDate(s.date) : QString()) + b +
-         QStringLiteral("User: ") + text(s.user) + b + QStringLiteral("Password: ") + text(s.pass) +
-         b + QStringLiteral("Notes: ") + text(s.comment);
+         cardName + b + LabelledLines(FormColumns(), subscription.values, b);
 }
 
 SubscriptionTable::SubscriptionTable(db::Connection& connection, QObject* parent)
@@ -68,17 +53,9 @@ void SubscriptionTable::load(std::int64_t cardId) {
   while (query.next()) {
     Subscription s;
     s.id = query.integer(QStringLiteral("ID"));
-    s.name = OptionalText(query, QStringLiteral("Name"));
-    s.plan = OptionalText(query, QStringLiteral("Plan"));
-    s.url = OptionalText(query, QStringLiteral("URL"));
-    if (!query.isNull(QStringLiteral("AMOUNT"))) {
-      s.amount = query.real(QStringLiteral("AMOUNT"));
+    for (const db::Column* column : FormColumns()) {
+      s.values.push_back(db::ReadValue(query, *column));
     }
-    s.currency = OptionalText(query, QStringLiteral("CURRENCY"));
-    s.date = query.date(QStringLiteral("SUBDATE"));
-    s.user = OptionalText(query, QStringLiteral("USER"));
-    s.pass = OptionalText(query, QStringLiteral("PASS"));
-    s.comment = OptionalText(query, QStringLiteral("COMMENT"));
     rows.push_back(std::move(s));
   }
   beginResetModel();
@@ -97,38 +74,31 @@ int SubscriptionTable::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : Count;
 }
 
+QString SubscriptionTable::text(int row, Column column) const {
+  return data(index(row, column), Qt::EditRole).toString();
+}
+
 QVariant SubscriptionTable::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) {
     return {};
   }
-  const Subscription& s = rows_[index.row()];
-  const auto text = [](const std::optional<QString>& value) { return value.value_or(QString()); };
-  switch (index.column()) {
-    case CardId:
-      return QString::number(cardId_);
-    case Name:
-      return text(s.name);
-    case Plan:
-      return text(s.plan);
-    case Url:
-      return text(s.url);
-    case Amount:
-      if (role == Qt::EditRole) {
-        return AmountForEditing(s.amount);
-      }
-      return s.amount ? formats::FormatNumber(*s.amount, 2) : QString();
-    case Currency:
-      return text(s.currency);
-    case Date:
-      return s.date.isValid() ? formats::FormatDate(s.date) : QString();
-    case User:
-      return text(s.user);
-    case Pass:
-      return text(s.pass);
-    case Comment:
-      return text(s.comment);
+  if (index.column() == CardId) {
+    return QString::number(cardId_);
+  }
+  const QVariant& value =
+      rows_[index.row()].values.at(static_cast<std::size_t>(index.column() - 1));
+  if (value.isNull()) {
+    return QString();
+  }
+  switch (ColumnAt(index.column()).type) {
+    case db::ColumnType::Float:
+      // Edited with two decimals and "." whatever the locale.
+      return role == Qt::EditRole ? QString::number(value.toDouble(), 'f', 2)
+                                  : formats::FormatNumber(value.toDouble(), 2);
+    case db::ColumnType::Date:
+      return formats::FormatDate(value.toDate());
     default:
-      return {};
+      return value.toString();
   }
 }
 
@@ -153,10 +123,14 @@ std::optional<QString> SubscriptionTable::ConversionError(int column, const QStr
   if (text.trimmed().isEmpty()) {
     return std::nullopt;
   }
-  if (column == Amount && !formats::ParseFloat(text)) {
+  if (column <= CardId || column >= Count) {
+    return std::nullopt;
+  }
+  const db::ColumnType type = ColumnAt(column).type;
+  if (type == db::ColumnType::Float && !formats::ParseFloat(text)) {
     return QStringLiteral("'%1' is not a valid floating point value").arg(text);
   }
-  if (column == Date && !formats::ParseDate(text).isValid()) {
+  if (type == db::ColumnType::Date && !formats::ParseDate(text).isValid()) {
     return QStringLiteral("'%1' is not a valid date").arg(text);
   }
   return std::nullopt;
@@ -175,38 +149,18 @@ bool SubscriptionTable::setData(const QModelIndex& index, const QVariant& value,
   if (text == data(index, Qt::EditRole).toString()) {
     return true;
   }
-  Subscription& s = rows_[index.row()];
+  QVariant& cell = rows_[index.row()].values.at(static_cast<std::size_t>(index.column() - 1));
   const bool blank = text.trimmed().isEmpty();
-  switch (index.column()) {
-    case Name:
-      s.name = text;
+  switch (ColumnAt(index.column()).type) {
+    case db::ColumnType::Float:
+      cell = blank ? QVariant() : QVariant(*formats::ParseFloat(text));
       break;
-    case Plan:
-      s.plan = text;
-      break;
-    case Url:
-      s.url = text;
-      break;
-    case Amount:
-      s.amount = blank ? std::nullopt : formats::ParseFloat(text);
-      break;
-    case Currency:
-      s.currency = text;
-      break;
-    case Date:
-      s.date = blank ? QDate() : formats::ParseDate(text);
-      break;
-    case User:
-      s.user = text;
-      break;
-    case Pass:
-      s.pass = text;
-      break;
-    case Comment:
-      s.comment = text;
+    case db::ColumnType::Date:
+      cell = blank ? QVariant() : QVariant(formats::ParseDate(text));
       break;
     default:
-      return false;
+      cell = text;
+      break;
   }
   changed_[static_cast<std::size_t>(index.row())] = true;
   emit dataChanged(index, index);
@@ -221,7 +175,7 @@ bool SubscriptionTable::hasPendingRow() const {
 int SubscriptionTable::startNewRow() {
   const int at = rowCount();
   beginInsertRows({}, at, at);
-  rows_.push_back(Subscription{});
+  rows_.push_back(Subscription{std::nullopt, std::vector<QVariant>(FormColumns().size())});
   changed_.push_back(false);
   endInsertRows();
   started_ = at;
@@ -254,27 +208,32 @@ void SubscriptionTable::post() {
 }
 
 void SubscriptionTable::write(Subscription& s) {
+  const auto bindValues = [&s](Statement& statement) {
+    for (std::size_t i = 0; i < FormColumns().size(); ++i) {
+      db::BindValue(statement, *FormColumns()[i], s.values[i]);
+    }
+  };
   if (s.id) {
     // Only this card's row: an ID that another path removed or reused for
     // another card is never written through.
-    Statement update(
-        db_, QStringLiteral("update CARDSUBSCRIPTION set Name = :NAME, Plan = :PLAN, URL = :URL, "
-                            "AMOUNT = :AMOUNT, CURRENCY = :CURRENCY, SUBDATE = :SUBDATE, "
-                            "USER = :USER, PASS = :PASS, COMMENT = :COMMENT "
-                            "where ID = :ID and CARDID = :CARDID"));
-    BindRow(update, s);
-    update.bind(QStringLiteral("ID"), *s.id).bind(QStringLiteral("CARDID"), cardId_).exec();
+    static const QString update =
+        Table().updateStatement(FormColumns()) + QStringLiteral(" and CARDID = :CARDID");
+    Statement statement(db_, update);
+    bindValues(statement);
+    statement.bind(QStringLiteral("ID"), *s.id).bind(QStringLiteral("CARDID"), cardId_).exec();
     if (db_.changes() > 0) {
       return;
     }
     s.id.reset();  // removed meanwhile: the typed row is kept as a new one
   }
-  Statement insert(
-      db_, QStringLiteral("insert into CARDSUBSCRIPTION (CARDID, Name, Plan, URL, AMOUNT, "
-                          "CURRENCY, SUBDATE, USER, PASS, COMMENT) values (:CARDID, :NAME, "
-                          ":PLAN, :URL, :AMOUNT, :CURRENCY, :SUBDATE, :USER, :PASS, :COMMENT)"));
-  BindRow(insert, s);
-  insert.bind(QStringLiteral("CARDID"), cardId_).exec();
+  static const QString insert = [] {
+    std::vector<const db::Column*> columns{Table().reference()};
+    columns.insert(columns.end(), FormColumns().begin(), FormColumns().end());
+    return Table().insertStatement(columns);
+  }();
+  Statement statement(db_, insert);
+  bindValues(statement);
+  statement.bind(QStringLiteral("CARDID"), cardId_).exec();
   s.id = db_.lastInsertRowId();
 }
 

@@ -5,7 +5,7 @@
 // close), by its ID and only ever within its own card.
 
 #include <QAbstractTableModel>
-#include <QDate>
+#include <QVariant>
 
 #include <cstdint>
 #include <optional>
@@ -17,14 +17,11 @@ class Connection;
 
 namespace tresoria {
 
-// None stands for NULL in every column: a cell nobody typed into stays NULL.
+// One value per form column of the subscription table, a QString, double or
+// QDate; a null QVariant stands for NULL, so a cell nobody typed into stays NULL.
 struct Subscription {
   std::optional<std::int64_t> id;  // none until first written
-  std::optional<QString> name, plan, url;
-  std::optional<double> amount;
-  std::optional<QString> currency;
-  QDate date;  // invalid: none
-  std::optional<QString> user, pass, comment;
+  std::vector<QVariant> values;
 };
 
 // Number of subscriptions of a card.
@@ -37,7 +34,7 @@ class SubscriptionTable final : public QAbstractTableModel {
   Q_OBJECT
 
  public:
-  // View columns; column 0 (the card's ID) is not shown.
+  // View columns: the card's ID (not shown), then the table's form columns.
   enum Column { CardId, Name, Plan, Url, Amount, Currency, Date, User, Pass, Comment, Count };
 
   explicit SubscriptionTable(db::Connection& connection, QObject* parent = nullptr);
@@ -59,6 +56,8 @@ class SubscriptionTable final : public QAbstractTableModel {
   static std::optional<QString> ConversionError(int column, const QString& text);
 
   const Subscription& row(int index) const { return rows_.at(index); }
+  // The stored text of a cell, empty for NULL.
+  QString text(int row, Column column) const;
 
   // Starts a new row at the end; it stays pending until posted, and is
   // dropped unposted when it was never changed.

@@ -30,7 +30,7 @@ class SubscriptionTableTest : public test::FreshDatabaseTest {
 
   int rowNamed(const QString& name) {
     for (int row = 0; row < table_.rowCount(); ++row) {
-      if (table_.row(row).name == name) {
+      if (table_.text(row, Column::Name) == name) {
         return row;
       }
     }
