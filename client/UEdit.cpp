@@ -61,14 +61,8 @@ const KindLook& LookOf(RecordKind kind) {
                              {"Add Bank Account", "Edit Bank Account", "Copy Bank Account"},
                              false,
                              false};
-  switch (kind) {
-    case RecordKind::Card:
-      return card;
-    case RecordKind::BankAccount:
-      return bank;
-    default:
-      return web;
-  }
+  // Computers have an editor of their own.
+  return ByKind(kind, web, card, bank, web);
 }
 
 const char* CaptionFor(const KindLook& look, EditAction action) {

@@ -257,31 +257,11 @@ bool TFrmPasswordMain::event(QEvent* event) {
 }
 
 QWidget& TFrmPasswordMain::PageOf(RecordKind kind) {
-  switch (kind) {
-    case RecordKind::Card:
-      return TabCreditCard;
-    case RecordKind::BankAccount:
-      return TabBankAccount;
-    case RecordKind::Computer:
-      return TabComputer;
-    case RecordKind::Web:
-      break;
-  }
-  return TabWeb;
+  return ByKind<QWidget>(kind, TabWeb, TabCreditCard, TabBankAccount, TabComputer);
 }
 
 RecordGrid& TFrmPasswordMain::GridOf(RecordKind kind) {
-  switch (kind) {
-    case RecordKind::Card:
-      return StringGridCard;
-    case RecordKind::BankAccount:
-      return StringGridBankAccount;
-    case RecordKind::Computer:
-      return StringGridComputer;
-    case RecordKind::Web:
-      break;
-  }
-  return StringGridWeb;
+  return ByKind(kind, StringGridWeb, StringGridCard, StringGridBankAccount, StringGridComputer);
 }
 
 RecordKind TFrmPasswordMain::ActiveKind() const {

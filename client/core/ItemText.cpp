@@ -11,17 +11,9 @@ namespace {
 using db::Statement;
 
 const char* TitleOf(RecordKind kind) {
-  switch (kind) {
-    case RecordKind::Card:
-      return "Tresoria Card Item: ";
-    case RecordKind::BankAccount:
-      return "Tresoria Bank account Item: ";
-    case RecordKind::Computer:
-      return "Computer Item: ";
-    case RecordKind::Web:
-      break;
-  }
-  return "Tresoria Web Item: ";
+  static const char* const titles[] = {"Tresoria Web Item: ", "Tresoria Card Item: ",
+                                       "Tresoria Bank account Item: ", "Computer Item: "};
+  return ByKind(kind, titles[0], titles[1], titles[2], titles[3]);
 }
 
 const char* TitleOf(const db::Table& child) {

@@ -10,17 +10,7 @@ const KindTables& TablesOf(RecordKind kind) {
   static const KindTables bank{db::BankAccountTable(), {}};
   static const KindTables computer{db::ComputerTable(),
                                    {&db::ComputerIpTable(), &db::ComputerAccountTable()}};
-  switch (kind) {
-    case RecordKind::Card:
-      return card;
-    case RecordKind::BankAccount:
-      return bank;
-    case RecordKind::Computer:
-      return computer;
-    case RecordKind::Web:
-      break;
-  }
-  return web;
+  return ByKind(kind, web, card, bank, computer);
 }
 
 }  // namespace tresoria

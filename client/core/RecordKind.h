@@ -23,6 +23,22 @@ struct EditRequest {
   std::optional<std::int64_t> id;  // the record to edit or copy
 };
 
+// One of four values by kind, given in page order.
+template <typename T>
+T& ByKind(RecordKind kind, T& web, T& card, T& bank, T& computer) {
+  switch (kind) {
+    case RecordKind::Card:
+      return card;
+    case RecordKind::BankAccount:
+      return bank;
+    case RecordKind::Computer:
+      return computer;
+    case RecordKind::Web:
+      break;
+  }
+  return web;
+}
+
 // A kind's table and the tables of the rows that belong to its records.
 struct KindTables {
   const db::Table& table;

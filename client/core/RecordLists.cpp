@@ -40,17 +40,7 @@ const RecordListLayout& ListLayoutFor(RecordKind kind) {
       {{"NAME", "Name"}, {"IBAN", "IBAN"}}, "Bank account - ", {1, 2}, -1};
   static const RecordListLayout computer{
       {{"NAME", "Name"}, {"HOST", "Host"}, {"OS", "OS"}}, "Computer - ", {1, 2, 3}, -1};
-  switch (kind) {
-    case RecordKind::Card:
-      return card;
-    case RecordKind::BankAccount:
-      return bank;
-    case RecordKind::Computer:
-      return computer;
-    case RecordKind::Web:
-      break;
-  }
-  return web;
+  return ByKind(kind, web, card, bank, computer);
 }
 
 QStringList ListHeader(RecordKind kind) {
