@@ -501,6 +501,13 @@ void TFrmPasswordMain::ConnectEditors() {
                                    count > 0 ? QString::number(count) : QString());
           });
   connect(context_.forms.FrmEdit, &TFrmEdit::closed, this, &TFrmPasswordMain::Fill);
+  // A get, put or restore put another file in place: every list shows it.
+  connect(&context_.session, &DatabaseSession::replaced, this, [this] {
+    AddWeb();
+    AddCreditcard();
+    AddBankaccount();
+    AddPC();
+  });
   connect(context_.forms.FrmEditComputer, &TFrmEditComputer::closed, this, [this] {
     if (ActiveKind() == RecordKind::Computer) {
       AddPC();

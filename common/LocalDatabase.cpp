@@ -28,4 +28,11 @@ void OpenLocalDatabase(Connection& connection, const QString& path, const QStrin
   }
 }
 
+void CheckDatabaseFile(const QString& path, const QString& passphrase) {
+  Connection connection;
+  connection.open(path, passphrase, Connection::Mode::ReadOnly);
+  Statement probe(connection, QStringLiteral("SELECT * FROM MASTERPASSWORD LIMIT 0"));
+  probe.exec();
+}
+
 }  // namespace tresoria::db

@@ -14,4 +14,9 @@ inline constexpr auto kDatabaseFileName = "TRESORIA.DB3";
 // An existing file is never deleted or re-created.
 void OpenLocalDatabase(Connection& connection, const QString& path, const QString& passphrase);
 
+// Throws DatabaseError, with the engine's text, unless the file at `path` opens
+// with `passphrase` as a database with the table MASTERPASSWORD. A file without
+// it would lock every user out once in place. Reads only.
+void CheckDatabaseFile(const QString& path, const QString& passphrase);
+
 }  // namespace tresoria::db

@@ -5,6 +5,7 @@
 #include "FileReplace.h"
 #include "FileStamp.h"
 #include "FileWriteback.h"
+#include "LocalDatabase.h"
 #include "ServerContext.h"
 #include "StreamCopy.h"
 
@@ -64,14 +65,9 @@ std::unique_ptr<QTemporaryFile> Receive(const BlockReader& str, const QString& d
   return file;
 }
 
-// A file that does not open with the pass phrase, or lacks the login table, would
-// lock every user out once in place.
 void CheckReceivedDatabase(const QString& path, const QString& passphrase) {
   try {
-    db::Connection connection;
-    connection.open(path, passphrase, db::Connection::Mode::ReadOnly);
-    db::Statement probe(connection, QStringLiteral("SELECT * FROM MASTERPASSWORD LIMIT 0"));
-    probe.exec();
+    db::CheckDatabaseFile(path, passphrase);
   } catch (const db::DatabaseError& error) {
     throw db::DatabaseError(
         QStringLiteral("The received file is not a Tresoria database: %1").arg(error.text()));

@@ -1,21 +1,70 @@
 #include "DatabaseSession.h"
 
+#include "DatedCopy.h"
+#include "EncryptionTool.h"
+#include "Error.h"
+#include "FileReplace.h"
 #include "KeyFile.h"
 #include "LocalDatabase.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace tresoria {
 
-DatabaseSession::DatabaseSession(QString dataDir) : dataDir_(std::move(dataDir)) {}
+DatabaseSession::DatabaseSession(QString dataDir, QObject* parent)
+    : QObject(parent), dataDir_(std::move(dataDir)) {}
 
 QString DatabaseSession::databasePath() const {
   return QDir(dataDir_).filePath(QString::fromLatin1(db::kDatabaseFileName));
 }
 
+QString DatabaseSession::backupFolder() const {
+  return BackupFolderFor(databasePath());
+}
+
 void DatabaseSession::open() {
   const QString path = databasePath();
-  db::OpenLocalDatabase(connection_, path, ReadOrCreatePassphrase(path));
+  passphrase_ = ReadOrCreatePassphrase(path);
+  db::OpenLocalDatabase(connection_, path, passphrase_);
+}
+
+void DatabaseSession::replaceWith(const QString& candidate, const QString& datedCopy) {
+  const QString path = databasePath();
+  if (db::IsPlainDatabaseFile(candidate)) {
+    db::EncryptInPlace(candidate, passphrase_);
+  }
+  try {
+    db::CheckDatabaseFile(candidate, passphrase_);
+  } catch (const db::DatabaseError& error) {
+    throw db::DatabaseError(
+        QStringLiteral("The file is not a Tresoria database of this wallet: %1").arg(error.text()));
+  }
+  SyncFile(candidate);
+  if (!datedCopy.isEmpty()) {
+    const QString folder = QFileInfo(datedCopy).absolutePath();
+    if (!QDir().mkpath(folder)) {
+      throw FileError(QStringLiteral("Cannot create the folder \"%1\".").arg(folder));
+    }
+    SaveDatedCopy(path, datedCopy);
+  }
+  connection_.close();
+  try {
+    ReplaceFile(candidate, path);
+  } catch (const Error&) {
+    if (!datedCopy.isEmpty()) {
+      QFile::remove(datedCopy);  // nothing was replaced
+    }
+    try {
+      db::OpenLocalDatabase(connection_, path, passphrase_);
+    } catch (const Error&) {
+      // The failed rename is what the user needs to hear of.
+    }
+    throw;
+  }
+  db::OpenLocalDatabase(connection_, path, passphrase_);
+  emit replaced();
 }
 
 }  // namespace tresoria

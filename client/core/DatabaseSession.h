@@ -5,18 +5,24 @@
 
 #include "Database.h"
 
+#include <QObject>
 #include <QString>
 
 namespace tresoria {
 
-class DatabaseSession {
+class DatabaseSession final : public QObject {
+  Q_OBJECT
+
  public:
   // `dataDir` holds the database and its key file.
-  explicit DatabaseSession(QString dataDir);
-  DatabaseSession(const DatabaseSession&) = delete;
-  DatabaseSession& operator=(const DatabaseSession&) = delete;
+  explicit DatabaseSession(QString dataDir, QObject* parent = nullptr);
 
+  QString dataDir() const { return dataDir_; }
   QString databasePath() const;
+  // The "Tresoria" folder of dated copies and backups, in the data folder.
+  QString backupFolder() const;
+  // The pass phrase of the open database, for the server link.
+  const QString& passphrase() const { return passphrase_; }
 
   // Opens the database with the pass phrase of its key file, making both on a
   // first start, encrypting a plain file and bringing the schema up to date.
@@ -27,8 +33,22 @@ class DatabaseSession {
 
   db::Connection& connection() { return connection_; }
 
+  // Puts the file at `candidate`, in the database's folder, in the database's
+  // place. A plain file (of an older version) is encrypted with the pass phrase
+  // first; then it must open with it as a database with MASTERPASSWORD. It is
+  // flushed; the database in place is kept under `datedCopy` when given (never
+  // over an existing file); one rename replaces it; the new database is opened
+  // with the upgrades, and replaced() tells the windows to refill. Any failure
+  // before the rename throws tresoria::Error and leaves the database as it was,
+  // open; the candidate is left to the caller.
+  void replaceWith(const QString& candidate, const QString& datedCopy = {});
+
+ signals:
+  void replaced();
+
  private:
   QString dataDir_;
+  QString passphrase_;
   db::Connection connection_;
 };
 

@@ -2,11 +2,15 @@
 
 #include "KeyFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace tresoria {
 namespace {
@@ -49,6 +53,145 @@ TEST(DatabaseSessionTest, AnEncryptedDatabaseWithoutItsKeyIsRefusedWithAText) {
   }
   EXPECT_FALSE(session.isOpen());
   EXPECT_FALSE(QFileInfo::exists(key));
+}
+
+// --- Replacing the database with a checked file --------------------------------
+
+QString OwnerName(db::Connection& connection) {
+  db::Statement owner(connection, QStringLiteral("select Name from MASTERPASSWORD"));
+  return owner.next() ? owner.text(0) : QStringLiteral("<none>");
+}
+
+void Exec(db::Connection& connection, const char* sql) {
+  connection.exec(QString::fromLatin1(sql));
+}
+
+class ReplaceTest : public ::testing::Test {
+ public:  // the case table fills candidates
+  void SetUp() override {
+    session_.open();
+    Exec(session_.connection(), "insert into MASTERPASSWORD (pass, Name) values ('h', 'old')");
+  }
+
+  QString candidate() const { return dir_.filePath(QStringLiteral(".candidate")); }
+  QString datedCopy() const { return dir_.filePath(QStringLiteral("Tresoria/TRESORIA_1.DB3")); }
+
+  // A database of this wallet's key, as another client's get or a backup brings it.
+  void makeCandidate(const char* sql, const QString& passphrase) {
+    db::Connection file;
+    if (passphrase.isEmpty()) {
+      file.openPlain(candidate(), db::Connection::Mode::ReadWriteCreate);
+    } else {
+      file.open(candidate(), passphrase, db::Connection::Mode::ReadWriteCreate);
+    }
+    Exec(file, sql);
+  }
+
+  QTemporaryDir dir_;
+  DatabaseSession session_{dir_.path()};
+};
+
+TEST_F(ReplaceTest, AGoodFileTakesThePlaceKeepsTheOldOneAndTellsTheWindows) {
+  struct Case {
+    const char* name;
+    bool plain;  // a file of an older version, not yet encrypted
+  };
+  for (const Case c : {Case{"encrypted", false}, Case{"plain, older version", true}}) {
+    SCOPED_TRACE(c.name);
+    Exec(session_.connection(), "update MASTERPASSWORD set Name = 'old'");
+    QFile::remove(datedCopy());
+    // An older file: no server columns yet, which the reopen must add.
+    makeCandidate(
+        "create table MASTERPASSWORD (pass Char(256) Not null, Name Char(200), Phone Char(100), "
+        "EMAIL Char(400), Country Char(100), State Char(100), Province Char(100), City Char(200), "
+        "Address Char(400), COMMENT CHAR(500)); insert into MASTERPASSWORD (pass, Name) values "
+        "('h', 'new')",
+        c.plain ? QString() : session_.passphrase());
+    QSignalSpy replaced(&session_, &DatabaseSession::replaced);
+
+    ASSERT_NO_THROW(session_.replaceWith(candidate(), datedCopy()));
+
+    EXPECT_EQ(replaced.count(), 1);
+    ASSERT_TRUE(session_.isOpen());
+    EXPECT_EQ(OwnerName(session_.connection()), QStringLiteral("new"));
+    EXPECT_NO_THROW(Exec(session_.connection(), "select HOST, PORT from MASTERPASSWORD"));
+    EXPECT_FALSE(QFileInfo::exists(candidate()));
+    db::Connection copy;
+    copy.open(datedCopy(), session_.passphrase(), db::Connection::Mode::ReadOnly);
+    EXPECT_EQ(OwnerName(copy), QStringLiteral("old"));
+  }
+}
+
+TEST_F(ReplaceTest, ARefusedFileChangesNothingAndTheDatabaseStaysOpen) {
+  struct Case {
+    const char* name;
+    std::function<void(ReplaceTest&)> make;
+  };
+  const Case cases[] = {
+      {"another key",
+       [](ReplaceTest& t) {
+         t.makeCandidate(
+             "create table MASTERPASSWORD (pass); insert into MASTERPASSWORD "
+             "values ('x')",
+             QStringLiteral("another pass phrase"));
+       }},
+      {"no MASTERPASSWORD",
+       [](ReplaceTest& t) {
+         t.makeCandidate("create table WEB (ID integer)", t.session_.passphrase());
+       }},
+      {"empty file",
+       [](ReplaceTest& t) {
+         QFile file(t.candidate());
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+       }},
+      {"not a database",
+       [](ReplaceTest& t) {
+         QFile file(t.candidate());
+         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+         file.write(QByteArray(8192, 'x'));
+       }},
+      {"dated copy name taken",
+       [](ReplaceTest& t) {
+         t.makeCandidate(
+             "create table MASTERPASSWORD (pass); insert into MASTERPASSWORD "
+             "values ('x')",
+             t.session_.passphrase());
+         ASSERT_TRUE(QDir().mkpath(QFileInfo(t.datedCopy()).absolutePath()));
+         QFile taken(t.datedCopy());
+         ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+         taken.write("someone else's");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(candidate());
+    QFile::remove(datedCopy());
+    c.make(*this);
+    QFile before(session_.databasePath());
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray bytes = before.readAll();
+    const QByteArray copyBefore = [&] {
+      QFile copy(datedCopy());
+      return copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray();
+    }();
+    QSignalSpy replaced(&session_, &DatabaseSession::replaced);
+
+    try {
+      session_.replaceWith(candidate(), datedCopy());
+      ADD_FAILURE() << "replaced";
+    } catch (const Error& error) {
+      EXPECT_FALSE(error.text().isEmpty());
+    }
+
+    EXPECT_EQ(replaced.count(), 0);
+    ASSERT_TRUE(session_.isOpen());
+    EXPECT_EQ(OwnerName(session_.connection()), QStringLiteral("old"));
+    QFile after(session_.databasePath());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), bytes);
+    QFile copy(datedCopy());
+    EXPECT_EQ(copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray(), copyBefore);
+  }
 }
 
 }  // namespace

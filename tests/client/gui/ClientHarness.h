@@ -56,7 +56,8 @@ class ClientHarness : public ::testing::Test {
   }
 
   TFrmPasswordMain& main() { return *client_->forms().FrmPasswordMain; }
-  db::Connection& db() { return client_->session().connection(); }
+  DatabaseSession& session() { return client_->session(); }
+  db::Connection& db() { return session().connection(); }
   TFrmLogin& login() { return *client_->forms().FrmLogin; }
   TFrmMasterPassword& masterPassword() { return *client_->forms().FrmMasterPassword; }
 

@@ -132,6 +132,30 @@ TEST_F(MainWindowTest, SubscriptionControlsFollowTheCardPage) {
   EXPECT_EQ(subscriptionsShown(), (std::array{false, false, false}));
 }
 
+// A get, put or restore replaces the file under the open window.
+TEST_F(MainWindowTest, EveryListShowsADatabasePutInPlace) {
+  startWith({"insert into WEB (NAME) values ('old account')"});
+  const QString candidate = dataDir() + QStringLiteral("/.candidate");
+  ASSERT_TRUE(QFile::copy(databasePath(), candidate));
+  {
+    db::Connection other;
+    other.open(candidate, session().passphrase());
+    other.exec(QStringLiteral(
+        "delete from WEB; insert into WEB (NAME) values ('new account'); "
+        "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('new card', 'Visa', '4111'); "
+        "insert into BANKACCOUNT (NAME) values ('new bank'); "
+        "insert into PCOMPUTER (NAME) values ('new computer')"));
+  }
+  ASSERT_NO_THROW(session().replaceWith(candidate));
+
+  TFrmPasswordMain& w = main();
+  for (RecordGrid* grid :
+       {&w.StringGridWeb, &w.StringGridCard, &w.StringGridBankAccount, &w.StringGridComputer}) {
+    ASSERT_EQ(grid->model()->rowCount(), 1) << grid->objectName().toStdString();
+    EXPECT_TRUE(grid->model()->index(0, 1).data().toString().startsWith(QStringLiteral("new ")));
+  }
+}
+
 TEST_F(MainWindowTest, ContextMenuShowsSubscriptionsOnCardsAndBrowseOnAccounts) {
   startLoggedIn();
   TFrmPasswordMain& w = main();

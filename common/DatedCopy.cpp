@@ -20,7 +20,7 @@
 #include <cstring>
 #include <vector>
 
-namespace tresoria::server {
+namespace tresoria {
 
 namespace {
 
@@ -190,4 +190,4 @@ void SaveDatedCopy(const QString& database, const QString& target) {
   }
 }
 
-}  // namespace tresoria::server
+}  // namespace tresoria

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-namespace tresoria::server {
+namespace tresoria {
 
 // The "Tresoria" folder beside the database and the dated copy's name in it.
 QString BackupFolderFor(const QString& databasePath);
@@ -22,4 +22,4 @@ void CheckDatedCopyPossible(const QString& database, const QString& target);
 // the message text.
 void SaveDatedCopy(const QString& database, const QString& target);
 
-}  // namespace tresoria::server
+}  // namespace tresoria
