@@ -4,6 +4,7 @@
 // Arguments: database size in MiB (256), rounds of plain, get and put (3).
 
 #include "Database.h"
+#include "Error.h"
 #include "KeyFile.h"
 #include "LocalDatabase.h"
 #include "RemoteClient.h"
@@ -17,6 +18,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 
 #include <unistd.h>
 
@@ -27,6 +29,16 @@
 #include <vector>
 
 namespace {
+
+// "" when `call` returns, else the text of the error it throws.
+QString ErrorText(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const tresoria::Error& error) {
+    return error.text();
+  }
+  return {};
+}
 
 const QString kPassphrase = QStringLiteral("BenchPassPhrase123456789");
 const QString kUser = QStringLiteral("bench");
@@ -149,8 +161,9 @@ int main(int argc, char** argv) {
   const qint64 startKiB = PeakResidentKiB(server.processId());
 
   tresoria::wire::RemoteClient client;
-  const QString login =
-      client.connectToServer(QStringLiteral("127.0.0.1"), port, kUser, kPassword, kPassphrase);
+  const QString login = ErrorText([&] {
+    client.connectToServer(QStringLiteral("127.0.0.1"), port, kUser, kPassword, kPassphrase);
+  });
   if (!login.isEmpty()) {
     std::printf("login failed: %s\n", qPrintable(login));
     return 1;
@@ -170,7 +183,8 @@ int main(int argc, char** argv) {
     ::sync();
     QElapsedTimer timer;
     timer.start();
-    const QString got = client.GetDatabase(dir.filePath(QStringLiteral("got.DB3")));
+    const QString got =
+        ErrorText([&] { client.GetDatabase(dir.filePath(QStringLiteral("got.DB3"))); });
     const double getSeconds = timer.elapsed() / 1000.0;
     afterGetKiB = std::max(afterGetKiB, PeakResidentKiB(server.processId()));
     // The dated copy is named to the two-second step: a put sooner would be refused.
@@ -180,7 +194,7 @@ int main(int argc, char** argv) {
     ::sync();
     sincePut.start();
     timer.restart();
-    const QString put = client.PutDatabase(clientPath);
+    const QString put = ErrorText([&] { client.PutDatabase(clientPath); });
     const double putSeconds = timer.elapsed() / 1000.0;
     if (!got.isEmpty() || !put.isEmpty()) {
       std::printf("round %d failed: get \"%s\", put \"%s\"\n", round, qPrintable(got),
@@ -215,8 +229,9 @@ int main(int argc, char** argv) {
     clients.emplace_back([&] {
       while (!stop) {
         tresoria::wire::RemoteClient one;
-        if (one.connectToServer(QStringLiteral("127.0.0.1"), port, kUser, kPassword, kPassphrase)
-                .isEmpty()) {
+        if (ErrorText([&] {
+              one.connectToServer(QStringLiteral("127.0.0.1"), port, kUser, kPassword, kPassphrase);
+            }).isEmpty()) {
           ++logins;
         }
       }

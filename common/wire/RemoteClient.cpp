@@ -53,8 +53,8 @@ FrameChannel& RemoteClient::channel() {
   return *channel_;
 }
 
-QString RemoteClient::connectToServer(const QString& host, int port, const QString& user,
-                                      const QString& password, const QString& passphrase) {
+void RemoteClient::connectToServer(const QString& host, int port, const QString& user,
+                                   const QString& password, const QString& passphrase) {
   close();
   try {
     if (port < 1 || port > 65535) {
@@ -69,11 +69,10 @@ QString RemoteClient::connectToServer(const QString& host, int port, const QStri
     channel_ = std::make_unique<FrameChannel>(*socket_, timeouts_.idle);
     channel_->write(FrameType::Login, EncodeLogin(user, password));
     channel_->expect(FrameType::Ok);
-  } catch (const WireError& error) {
+  } catch (const WireError&) {
     close();
-    return error.text();
+    throw;
   }
-  return {};
 }
 
 void RemoteClient::readCallEnd() {
@@ -106,13 +105,13 @@ QString RemoteClient::ReverseString(const QString& value) {
   return callText(MethodName("ReverseString"), value);
 }
 
-QString RemoteClient::GetDatabase(const QString& path, const GetOptions& options) {
+void RemoteClient::GetDatabase(const QString& path, const GetOptions& options) {
   // Beside the target, so that the replacement is one rename.
   QTemporaryFile received(QFileInfo(path).absolutePath() + QStringLiteral("/.") +
                           QFileInfo(path).fileName() + QStringLiteral(".XXXXXX"));
   try {
     if (!received.open()) {
-      return QStringLiteral("Cannot write \"%1\": %2").arg(path, received.errorString());
+      throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, received.errorString()));
     }
     FrameChannel& link = channel();
     link.write(FrameType::Call, MethodName("GetDatabase").toUtf8());
@@ -133,12 +132,12 @@ QString RemoteClient::GetDatabase(const QString& path, const GetOptions& options
       total += got;
       if (options.progress && !options.progress(total)) {
         close();  // the rest of the stream cannot be skipped
-        return QStringLiteral("The transfer was cancelled.");
+        throw TransferCancelled(QStringLiteral("The transfer was cancelled."));
       }
     } while (got == block.size());
     readCallEnd();
     if (!received.flush()) {
-      return QStringLiteral("Cannot write \"%1\": %2").arg(path, received.errorString());
+      throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, received.errorString()));
     }
     received.close();
     if (options.check) {
@@ -147,33 +146,35 @@ QString RemoteClient::GetDatabase(const QString& path, const GetOptions& options
     SyncFile(received.fileName());
     ReplaceFile(received.fileName(), path);
     received.setAutoRemove(false);
-  } catch (const RemoteError& error) {
-    return error.text();
-  } catch (const WireError& error) {
-    close();
-    return error.text();
-  } catch (const Error& error) {
-    return error.text();
+  } catch (const TransferCancelled&) {
+    throw;
+  } catch (const RemoteError&) {
+    throw;
+  } catch (const WireError&) {
+    close();  // a broken stream leaves the frame order unknown
+    throw;
   }
-  return {};
 }
 
-QString RemoteClient::PutDatabase(const QString& path) {
+void RemoteClient::PutDatabase(const QString& path) {
+  QString refusal;
   try {
     FrameChannel& link = channel();
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly)) {
-      return QStringLiteral("Cannot open \"%1\": %2").arg(path, source.errorString());
+      throw FileError(QStringLiteral("Cannot open \"%1\": %2").arg(path, source.errorString()));
     }
     link.write(FrameType::Call, MethodName("PutDatabase").toUtf8());
     SendStream(link, source);
     link.write(FrameType::CallEnd);
-    const QString result = QString::fromUtf8(link.expect(FrameType::Text).payload);
+    refusal = QString::fromUtf8(link.expect(FrameType::Text).payload);
     readCallEnd();
-    return result;
-  } catch (const WireError& error) {
+  } catch (const WireError&) {
     close();
-    return error.text();
+    throw;
+  }
+  if (!refusal.isEmpty()) {
+    throw RemoteError(refusal);
   }
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
 // The client's side of the remote calls: one connection, logged in with a user
-// name and password, then plain blocking calls. Failures come back as message
-// texts (or, for the text calls, as WireError carrying the text).
+// name and password, then plain blocking calls. Every failure throws a
+// tresoria::Error whose text is fit to show: WireError for the link,
+// RemoteError for what the server refused, FileError for a local file.
 
 #include <QString>
 
@@ -32,9 +33,9 @@ class RemoteClient {
   RemoteClient& operator=(const RemoteClient&) = delete;
 
   // Connects, runs the TLS handshake with the key derived from `passphrase` and
-  // logs in. Returns "" when logged in, otherwise the message text.
-  QString connectToServer(const QString& host, int port, const QString& user,
-                          const QString& password, const QString& passphrase);
+  // logs in.
+  void connectToServer(const QString& host, int port, const QString& user, const QString& password,
+                       const QString& passphrase);
   void close();
   bool isConnected() const;
 
@@ -52,12 +53,12 @@ class RemoteClient {
 
   // Receives the server's database into `path`, which is replaced only once the
   // whole file has arrived, is on disk and passed `options.check`. A refused,
-  // cancelled or broken get leaves `path` as it was. Returns "" or the message
-  // text; a cancelled get closes the connection.
-  QString GetDatabase(const QString& path, const GetOptions& options = {});
-  // Sends the file at `path` as the server's new database. Returns "" or the
-  // server's (or the connection's) message text.
-  QString PutDatabase(const QString& path);
+  // cancelled or broken get leaves `path` as it was. A cancelled get throws
+  // TransferCancelled and closes the connection.
+  void GetDatabase(const QString& path, const GetOptions& options = {});
+  // Sends the file at `path` as the server's new database; a put the server
+  // refuses throws RemoteError with the server's message.
+  void PutDatabase(const QString& path);
 
  private:
   FrameChannel& channel();

@@ -47,6 +47,12 @@ class RemoteError : public WireError {
   using WireError::WireError;
 };
 
+// A transfer the user stopped.
+class TransferCancelled : public WireError {
+ public:
+  using WireError::WireError;
+};
+
 struct Frame {
   FrameType type = FrameType::Error;
   QByteArray payload;

@@ -48,7 +48,7 @@ TEST_F(ServerTest, ConcurrentGetsPutsAndLoginsAlwaysSeeAWholeVersion) {
         }
         switch ((c + round) % 3) {
           case 0: {
-            const QString result = client.GetDatabase(target);
+            const QString result = ErrorText([&] { client.GetDatabase(target); });
             if (!result.isEmpty()) {
               fail(QStringLiteral("get: ") + result);
             } else if (!known.contains(ReadBytes(target))) {
@@ -58,7 +58,8 @@ TEST_F(ServerTest, ConcurrentGetsPutsAndLoginsAlwaysSeeAWholeVersion) {
             break;
           }
           case 1: {
-            const QString result = client.PutDatabase(versions.at(1 + (c + round) % 4));
+            const QString result =
+                ErrorText([&] { client.PutDatabase(versions.at(1 + (c + round) % 4)); });
             if (!result.isEmpty()) {
               fail(QStringLiteral("put: ") + result);
             }

@@ -69,8 +69,9 @@ class DaemonProcessTest : public ::testing::Test {
   }
   void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
   QString connect(wire::RemoteClient& client) {
-    return client.connectToServer(QStringLiteral("127.0.0.1"), port_, kUser, kPassword,
-                                  kPassphrase);
+    return ErrorText([&] {
+      client.connectToServer(QStringLiteral("127.0.0.1"), port_, kUser, kPassword, kPassphrase);
+    });
   }
   QString tryConnect() {
     wire::RemoteClient client;

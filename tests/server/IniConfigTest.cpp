@@ -40,8 +40,9 @@ class ManagerTest : public ::testing::Test {
   }
   QString connect() {
     wire::RemoteClient client;
-    return client.connectToServer(QStringLiteral("127.0.0.1"), port_, kUser, kPassword,
-                                  kPassphrase);
+    return ErrorText([&] {
+      client.connectToServer(QStringLiteral("127.0.0.1"), port_, kUser, kPassword, kPassphrase);
+    });
   }
 
   QTemporaryDir dir_;

@@ -137,10 +137,13 @@ TEST_F(ServerTest, EveryConnectionIsLoggedWithAddressAndPort) {
 
 TEST_F(ServerTest, UnreachableServerComesBackAsAMessage) {
   RemoteClient client;
-  EXPECT_FALSE(
-      client.connectToServer(QStringLiteral("127.0.0.1"), FreePort(), kUser, kPassword, kPassphrase)
-          .isEmpty());
-  EXPECT_EQ(client.connectToServer(QStringLiteral("127.0.0.1"), 0, kUser, kPassword, kPassphrase),
+  EXPECT_FALSE(ErrorText([&] {
+                 client.connectToServer(QStringLiteral("127.0.0.1"), FreePort(), kUser, kPassword,
+                                        kPassphrase);
+               }).isEmpty());
+  EXPECT_EQ(ErrorText([&] {
+              client.connectToServer(QStringLiteral("127.0.0.1"), 0, kUser, kPassword, kPassphrase);
+            }),
             QStringLiteral("Invalid port number: 0"));
 }
 

@@ -78,7 +78,7 @@ TEST_F(MethodsTest, EchoAndReverseAnswerPerUtf16CodeUnit) {
 TEST_F(MethodsTest, GetDeliversTheExactBytesAndLogsIt) {
   const QString target = dir_.filePath(QStringLiteral("received.DB3"));
 
-  EXPECT_EQ(client_.GetDatabase(target), QString());
+  EXPECT_EQ(ErrorText([&] { client_.GetDatabase(target); }), QString());
 
   EXPECT_EQ(ReadBytes(target), ReadBytes(databasePath_));
   EXPECT_EQ(MarkerOf(target), QStringLiteral("server"));
@@ -97,7 +97,8 @@ TEST_F(MethodsTest, GetReportsProgressCanBeCancelledAndIsCheckedBeforeItReplaces
 
   RemoteClient::GetOptions cancel;
   cancel.progress = [](std::int64_t) { return false; };
-  EXPECT_EQ(client_.GetDatabase(target, cancel), QStringLiteral("The transfer was cancelled."));
+  EXPECT_EQ(ErrorText([&] { client_.GetDatabase(target, cancel); }),
+            QStringLiteral("The transfer was cancelled."));
   EXPECT_EQ(ReadBytes(target), QByteArray("old"));
   EXPECT_FALSE(client_.isConnected());
 
@@ -109,7 +110,7 @@ TEST_F(MethodsTest, GetReportsProgressCanBeCancelledAndIsCheckedBeforeItReplaces
     checked = ReadBytes(received);
     throw FileError(QStringLiteral("not ours"));
   };
-  EXPECT_EQ(second.GetDatabase(target, refuse), QStringLiteral("not ours"));
+  EXPECT_EQ(ErrorText([&] { second.GetDatabase(target, refuse); }), QStringLiteral("not ours"));
   EXPECT_EQ(checked, ReadBytes(databasePath_)) << "the whole file is checked";
   EXPECT_EQ(ReadBytes(target), QByteArray("old"));
 
@@ -119,7 +120,8 @@ TEST_F(MethodsTest, GetReportsProgressCanBeCancelledAndIsCheckedBeforeItReplaces
     seen.push_back(received);
     return true;
   };
-  EXPECT_EQ(second.GetDatabase(target, watch), QString()) << "the connection went on";
+  EXPECT_EQ(ErrorText([&] { second.GetDatabase(target, watch); }), QString())
+      << "the connection went on";
   EXPECT_EQ(ReadBytes(target), ReadBytes(databasePath_));
   ASSERT_FALSE(seen.empty());
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
@@ -131,7 +133,7 @@ TEST_F(MethodsTest, GetOfAMissingFileIsAnErrorTextAndTheConnectionGoesOn) {
   QFile::remove(databasePath_);
   const QString target = dir_.filePath(QStringLiteral("received.DB3"));
 
-  const QString result = client_.GetDatabase(target);
+  const QString result = ErrorText([&] { client_.GetDatabase(target); });
 
   EXPECT_TRUE(result.startsWith(QStringLiteral("Cannot open"))) << result.toStdString();
   EXPECT_FALSE(QFileInfo::exists(target));
@@ -160,7 +162,7 @@ TEST_F(MethodsTest, PutReplacesTheFileAndKeepsTheDatedCopy) {
   const QByteArray before = ReadBytes(databasePath_);
   const QString source = clientFile(QStringLiteral("client"));
 
-  EXPECT_EQ(client_.PutDatabase(source), QString());
+  EXPECT_EQ(ErrorText([&] { client_.PutDatabase(source); }), QString());
 
   EXPECT_EQ(ReadBytes(databasePath_), ReadBytes(source));
   EXPECT_EQ(ReadBytes(datedCopy(now)), before);
@@ -182,10 +184,10 @@ TEST_F(MethodsTest, ALogThatCannotBeWrittenChangesNoOutcome) {
   ASSERT_TRUE(QDir().mkpath(log_->path()));  // a folder where the file should be
 
   const QString target = dir_.filePath(QStringLiteral("received.DB3"));
-  EXPECT_EQ(client_.GetDatabase(target), QString());
+  EXPECT_EQ(ErrorText([&] { client_.GetDatabase(target); }), QString());
   EXPECT_EQ(ReadBytes(target), ReadBytes(databasePath_));
   const QString source = clientFile(QStringLiteral("client"));
-  EXPECT_EQ(client_.PutDatabase(source), QString());
+  EXPECT_EQ(ErrorText([&] { client_.PutDatabase(source); }), QString());
   EXPECT_EQ(ReadBytes(databasePath_), ReadBytes(source));
 
   RemoteClient refused;
@@ -219,7 +221,7 @@ TEST_P(RefusedStreamTest, LeavesTheFileAsItWas) {
   const QString source = dir_.filePath(QStringLiteral("upload.bin"));
   WriteBytes(source, GetParam().bytes);
 
-  const QString result = client_.PutDatabase(source);
+  const QString result = ErrorText([&] { client_.PutDatabase(source); });
 
   EXPECT_TRUE(result.startsWith(QStringLiteral("The received file is not a Tresoria database")))
       << result.toStdString();
@@ -266,7 +268,7 @@ TEST_F(MethodsTest, ASlowPutHoldsUpNoOtherAndKeepsTheFileItReplaced) {
   const qsizetype half = slowBytes.size() / 2;
   sendChunks(0, half);
 
-  EXPECT_EQ(client_.PutDatabase(quick), QString());
+  EXPECT_EQ(ErrorText([&] { client_.PutDatabase(quick); }), QString());
   EXPECT_EQ(MarkerOf(databasePath_), QStringLiteral("quick"));
 
   sendChunks(half, slowBytes.size());
@@ -291,7 +293,8 @@ TEST_F(MethodsTest, TheReplacedFilesPermissionsCarryOver) {
       databasePath_, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadUser));
   const QFile::Permissions before = QFileInfo(databasePath_).permissions();
 
-  ASSERT_EQ(client_.PutDatabase(clientFile(QStringLiteral("client"))), QString());
+  ASSERT_EQ(ErrorText([&] { client_.PutDatabase(clientFile(QStringLiteral("client"))); }),
+            QString());
 
   EXPECT_EQ(QFileInfo(databasePath_).permissions(), before);
   EXPECT_EQ(MarkerOf(databasePath_), QStringLiteral("client"));
@@ -302,18 +305,19 @@ TEST_F(MethodsTest, ADatabaseUnderAnotherPassPhraseIsRefused) {
   const QString source = dir_.filePath(QStringLiteral("other/TRESORIA.DB3"));
   MakeServerDatabase(source, kUser, kPassword, QStringLiteral("other"), kOtherPassphrase);
 
-  EXPECT_FALSE(client_.PutDatabase(source).isEmpty());
+  EXPECT_FALSE(ErrorText([&] { client_.PutDatabase(source); }).isEmpty());
   EXPECT_EQ(ReadBytes(databasePath_), before);
 }
 
 TEST_F(MethodsTest, SecondPutInTheSameTwoSecondStepFailsAndChangesNothing) {
   const QDateTime now = stopClock(QDateTime(QDate(2024, 5, 17), QTime(10, 20, 30)));
   const QString first = clientFile(QStringLiteral("first"));
-  ASSERT_EQ(client_.PutDatabase(first), QString());
+  ASSERT_EQ(ErrorText([&] { client_.PutDatabase(first); }), QString());
   const QByteArray copyAfterFirst = ReadBytes(datedCopy(now));
 
   stopClock(now.addSecs(1));
-  const QString result = client_.PutDatabase(clientFile(QStringLiteral("second")));
+  const QString result =
+      ErrorText([&] { client_.PutDatabase(clientFile(QStringLiteral("second"))); });
 
   EXPECT_TRUE(result.startsWith(QStringLiteral("Cannot create the copy"))) << result.toStdString();
   EXPECT_EQ(logTexts().last(), result);
@@ -338,7 +342,7 @@ TEST_F(MethodsTest, ABackupFolderOnAnotherFileSystemGetsARealCopy) {
   const QByteArray before = ReadBytes(databasePath_);
   const QString source = clientFile(QStringLiteral("client"));
 
-  EXPECT_EQ(client_.PutDatabase(source), QString());
+  EXPECT_EQ(ErrorText([&] { client_.PutDatabase(source); }), QString());
 
   EXPECT_EQ(ReadBytes(databasePath_), ReadBytes(source));
   EXPECT_EQ(ReadBytes(QDir(elsewhere.path()).filePath(QFileInfo(datedCopy(now)).fileName())),
@@ -351,7 +355,8 @@ TEST_F(MethodsTest, ABackupFolderOnAnotherFileSystemGetsARealCopy) {
 TEST_F(MethodsTest, StampsFrom2044OnHaveAMinusSign) {
   const QDateTime now = stopClock(QDateTime(QDate(2050, 1, 2), QTime(3, 4, 6)));
 
-  ASSERT_EQ(client_.PutDatabase(clientFile(QStringLiteral("future"))), QString());
+  ASSERT_EQ(ErrorText([&] { client_.PutDatabase(clientFile(QStringLiteral("future"))); }),
+            QString());
 
   EXPECT_TRUE(QFileInfo(datedCopy(now)).fileName().startsWith(QStringLiteral("TRESORIA_-")));
   EXPECT_TRUE(QFileInfo::exists(datedCopy(now)));
@@ -379,11 +384,11 @@ TEST_F(MethodsTest, StreamsOfWholeBlocksLoseAndAddNoByte) {
   const QByteArray bytes = ReadBytes(source);
   ASSERT_EQ(bytes.size() % kStreamBlockSize, 0);
 
-  ASSERT_EQ(client_.PutDatabase(source), QString());
+  ASSERT_EQ(ErrorText([&] { client_.PutDatabase(source); }), QString());
   EXPECT_EQ(ReadBytes(databasePath_), bytes);
 
   const QString target = dir_.filePath(QStringLiteral("back.DB3"));
-  ASSERT_EQ(client_.GetDatabase(target), QString());
+  ASSERT_EQ(ErrorText([&] { client_.GetDatabase(target); }), QString());
   EXPECT_EQ(ReadBytes(target), bytes);
 }
 

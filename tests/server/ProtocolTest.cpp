@@ -159,7 +159,7 @@ TEST_F(ServerTest, StreamBeyondTheSizeLimitIsCutOffAndTheFileStays) {
   WriteBytes(source, QByteArray(300 * 1024, 'b'));
   const QByteArray before = ReadBytes(databasePath_);
 
-  EXPECT_FALSE(client.PutDatabase(source).isEmpty());
+  EXPECT_FALSE(ErrorText([&] { client.PutDatabase(source); }).isEmpty());
 
   EXPECT_EQ(ReadBytes(databasePath_), before);
   wire::RemoteClient next;

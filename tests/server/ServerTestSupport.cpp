@@ -170,8 +170,19 @@ void ServerTest::startServer(const ServerLimits& limits) {
 
 QString ServerTest::connect(wire::RemoteClient& client, const QString& user,
                             const QString& password, const QString& passphrase) {
-  return client.connectToServer(QStringLiteral("127.0.0.1"), server_->port(), user, password,
-                                passphrase);
+  return ErrorText([&] {
+    client.connectToServer(QStringLiteral("127.0.0.1"), server_->port(), user, password,
+                           passphrase);
+  });
+}
+
+QString ErrorText(const std::function<void()>& call) {
+  try {
+    call();
+  } catch (const Error& error) {
+    return error.text();
+  }
+  return {};
 }
 
 QString ServerTest::clientFile(const QString& marker) {

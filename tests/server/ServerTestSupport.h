@@ -13,8 +13,10 @@
 
 #include <QByteArray>
 #include <QString>
+
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,9 @@ using tresoria::test::WriteBytes;
 
 // The texts of a log file's lines, without their date and time.
 QStringList LogTexts(const QString& logPath);
+
+// "" when `call` returns, else the text of the tresoria::Error it throws.
+QString ErrorText(const std::function<void()>& call);
 
 // An encrypted database with one MASTERPASSWORD row and one WEB row named
 // `marker`, and its key file beside it. A NULL credential is a null QString.

@@ -153,12 +153,13 @@ TEST_F(ServiceUnitTest, TheServiceReachesFilesThatAnotherUserCopiedIn) {
       waitForLog(QStringLiteral("TresoriaServer is started and waiting for requests on port: ") +
                  QString::number(port_));
   wire::RemoteClient client;
-  const QString login = started ? client.connectToServer(QStringLiteral("127.0.0.1"), port_, kUser,
-                                                         kPassword, kPassphrase)
+  const QString login = started ? ErrorText([&] {
+    client.connectToServer(QStringLiteral("127.0.0.1"), port_, kUser, kPassword, kPassphrase);
+  })
                                 : QStringLiteral("not started");
   const QString source = dir_.filePath(QStringLiteral("client/TRESORIA.DB3"));
   MakeServerDatabase(source, kUser, kPassword, QStringLiteral("client"));
-  const QString put = login.isEmpty() ? client.PutDatabase(source) : login;
+  const QString put = login.isEmpty() ? ErrorText([&] { client.PutDatabase(source); }) : login;
   service.kill();
   service.waitForFinished(5000);
 
@@ -197,8 +198,9 @@ TEST_F(ServiceUnitTest, TellsSystemdItIsReadyOnceItListens) {
   const ssize_t size = notified ? ::recv(listener, message, sizeof message - 1, 0) : -1;
   ::close(listener);
   wire::RemoteClient client;
-  const QString login =
-      client.connectToServer(QStringLiteral("127.0.0.1"), port_, kUser, kPassword, kPassphrase);
+  const QString login = ErrorText([&] {
+    client.connectToServer(QStringLiteral("127.0.0.1"), port_, kUser, kPassword, kPassphrase);
+  });
   service.kill();
   service.waitForFinished(5000);
 
