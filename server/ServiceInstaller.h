@@ -3,14 +3,14 @@
 // Registers the program as the systemd service TresoriaServerMng and removes it
 // again. Each outcome is a sentence for the terminal and a success flag.
 
+#include "SystemdAccess.h"
+
 #include <QString>
 #include <QStringList>
 
 namespace tresoria::server {
 
-class SystemdAccess;
-
-inline constexpr auto kUnitName = "TresoriaServerMng.service";
+inline constexpr auto kUnitName = kServerUnitName;
 
 struct InstallOutcome {
   bool ok = false;

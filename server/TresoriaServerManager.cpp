@@ -86,6 +86,7 @@ void TresoriaServerManager::DoStop() {
 void TresoriaServerManager::DoPause() {
   if (DSServer1_) {
     DSServer1_->stop();
+    systemd_.notifyStatus(QString::fromLatin1(kPausedStatus));
   }
 }
 
@@ -100,6 +101,7 @@ bool TresoriaServerManager::DoContinue() {
     WriteLog(QStringLiteral("Error! ") + error.text());
     return false;
   }
+  systemd_.notifyStatus(QString::fromLatin1(kRunningStatus));
   return true;
 }
 

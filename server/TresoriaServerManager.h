@@ -12,10 +12,13 @@
 
 #include <memory>
 
+namespace tresoria {
+class SystemdAccess;
+}
+
 namespace tresoria::server {
 
 class RemoteServer;
-class SystemdAccess;
 
 inline constexpr auto kServiceName = "TresoriaServerMng";
 

@@ -16,6 +16,8 @@
 #include <cstdlib>
 
 using namespace tresoria::server;
+using tresoria::SystemctlAccess;
+using tresoria::SystemdAccess;
 
 namespace {
 

@@ -266,8 +266,11 @@ TEST_F(ManagerTest, PauseAndContinueStopAndRestartTheListenerWithoutLogging) {
   EXPECT_FALSE(manager_.isListening());
   EXPECT_FALSE(connect().isEmpty());
   EXPECT_EQ(logTexts(), before);
+  // The configurator reads the paused state from the status text.
+  EXPECT_EQ(systemd_.calls.last(), QStringLiteral("notifyStatus ") + kPausedStatus);
 
   EXPECT_TRUE(manager_.DoContinue());
+  EXPECT_EQ(systemd_.calls.last(), QStringLiteral("notifyStatus ") + kRunningStatus);
   EXPECT_EQ(logTexts(), before);
   EXPECT_EQ(connect(), QString());
   EXPECT_TRUE(

@@ -61,8 +61,25 @@ void RecordingSystemd::disableNow(const QString& unitName) {
   record(QStringLiteral("disableNow ") + unitName);
 }
 
+void RecordingSystemd::start(const QString& unitName) {
+  record(QStringLiteral("start ") + unitName);
+}
+
+void RecordingSystemd::stop(const QString& unitName) {
+  record(QStringLiteral("stop ") + unitName);
+}
+
+ServiceState RecordingSystemd::status(const QString& unitName) {
+  record(QStringLiteral("status ") + unitName);
+  return state;
+}
+
 void RecordingSystemd::notifyReady() {
   record(QStringLiteral("notifyReady"));
+}
+
+void RecordingSystemd::notifyStatus(const QString& status) {
+  record(QStringLiteral("notifyStatus ") + status);
 }
 
 QStringList LogTexts(const QString& logPath) {

@@ -54,9 +54,14 @@ class RecordingSystemd final : public SystemdAccess {
   void reload() override;
   void enableNow(const QString& unitName) override;
   void disableNow(const QString& unitName) override;
+  void start(const QString& unitName) override;
+  void stop(const QString& unitName) override;
+  ServiceState status(const QString& unitName) override;
   void notifyReady() override;
+  void notifyStatus(const QString& status) override;
 
   QStringList calls;
+  ServiceState state = ServiceState::NotInstalled;
   QString unitText;
   QString failingCall;  // this call throws, e.g. "enableNow"
 
