@@ -57,6 +57,9 @@ void FrameChannel::checkStop() const {
   if (stopRequested_ != nullptr && stopRequested_->load()) {
     throw WireError(QStringLiteral("The server is stopping."));
   }
+  if (cancelRequested_ != nullptr && cancelRequested_->load()) {
+    throw TransferCancelled(QStringLiteral("The transfer was cancelled."));
+  }
 }
 
 void FrameChannel::waitForInput() {

@@ -46,6 +46,10 @@ class FrameChannel {
 
   QAbstractSocket& socket() { return socket_; }
 
+  // While `flag` is set and true, every wait ends in TransferCancelled; none: no
+  // flag. Checked at least every 200 ms, also while the peer is silent.
+  void setCancelFlag(const std::atomic_bool* flag) { cancelRequested_ = flag; }
+
   // Reading fails once `deadline` has passed, however steadily bytes trickle in.
   void setReadDeadline(QDeadlineTimer deadline) { readDeadline_ = deadline; }
 
@@ -59,6 +63,7 @@ class FrameChannel {
   QAbstractSocket& socket_;
   std::chrono::milliseconds idleLimit_;
   const std::atomic_bool* stopRequested_;
+  const std::atomic_bool* cancelRequested_ = nullptr;
   QByteArray scratch_;
   QDeadlineTimer readDeadline_{QDeadlineTimer::Forever};
 };

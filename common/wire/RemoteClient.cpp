@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSslSocket>
 #include <QTemporaryFile>
 
@@ -114,6 +115,12 @@ void RemoteClient::GetDatabase(const QString& path, const GetOptions& options) {
       throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, received.errorString()));
     }
     FrameChannel& link = channel();
+    link.setCancelFlag(options.cancel);
+    const auto clearFlag = qScopeGuard([this] {
+      if (channel_) {
+        channel_->setCancelFlag(nullptr);
+      }
+    });
     link.write(FrameType::Call, MethodName("GetDatabase").toUtf8());
     link.write(FrameType::CallEnd);
     IncomingStream stream(link, std::numeric_limits<std::int64_t>::max());
@@ -130,8 +137,8 @@ void RemoteClient::GetDatabase(const QString& path, const GetOptions& options) {
       }
       writeback.written(got);
       total += got;
-      if (options.progress && !options.progress(total)) {
-        close();  // the rest of the stream cannot be skipped
+      if ((options.progress && !options.progress(total)) ||
+          (options.cancel != nullptr && options.cancel->load())) {
         throw TransferCancelled(QStringLiteral("The transfer was cancelled."));
       }
     } while (got == block.size());
@@ -147,6 +154,7 @@ void RemoteClient::GetDatabase(const QString& path, const GetOptions& options) {
     ReplaceFile(received.fileName(), path);
     received.setAutoRemove(false);
   } catch (const TransferCancelled&) {
+    close();  // the rest of the stream cannot be skipped
     throw;
   } catch (const RemoteError&) {
     throw;
@@ -154,6 +162,10 @@ void RemoteClient::GetDatabase(const QString& path, const GetOptions& options) {
     close();  // a broken stream leaves the frame order unknown
     throw;
   }
+}
+
+void RemoteClient::GetDatabase(const QString& path) {
+  GetDatabase(path, GetOptions{});
 }
 
 void RemoteClient::PutDatabase(const QString& path) {

@@ -7,6 +7,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -49,13 +50,16 @@ class RemoteClient {
     // Checks the whole received file, still under a temporary name, before it
     // replaces the target; throws tresoria::Error to refuse it.
     std::function<void(const QString& receivedPath)> check;
+    // Set, from any thread, to stop the get, even while the server is silent.
+    const std::atomic_bool* cancel = nullptr;
   };
 
   // Receives the server's database into `path`, which is replaced only once the
   // whole file has arrived, is on disk and passed `options.check`. A refused,
   // cancelled or broken get leaves `path` as it was. A cancelled get throws
   // TransferCancelled and closes the connection.
-  void GetDatabase(const QString& path, const GetOptions& options = {});
+  void GetDatabase(const QString& path, const GetOptions& options);
+  void GetDatabase(const QString& path);
   // Sends the file at `path` as the server's new database; a put the server
   // refuses throws RemoteError with the server's message.
   void PutDatabase(const QString& path);

@@ -13,12 +13,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSslSocket>
+#include <QTcpServer>
 
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace tresoria::server::test {
@@ -127,6 +129,84 @@ TEST_F(MethodsTest, GetReportsProgressCanBeCancelledAndIsCheckedBeforeItReplaces
   EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end()));
   EXPECT_EQ(seen.back(), QFileInfo(databasePath_).size());
   EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(u' ').toStdString();
+}
+
+// A server that logs the client in, takes the get and then says nothing more.
+class StalledServer {
+ public:
+  StalledServer() {
+    listener_.listen(QHostAddress::LocalHost);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~StalledServer() {
+    done_ = true;
+    thread_.join();
+  }
+  quint16 port() const { return listener_.serverPort(); }
+  bool getArrived() const { return getArrived_; }
+
+ private:
+  void serve() {
+    if (!listener_.waitForNewConnection(10000)) {
+      return;
+    }
+    QSslSocket socket;
+    socket.setSocketDescriptor(listener_.nextPendingConnection()->socketDescriptor());
+    wire::PrepareTlsSocket(socket, wire::DerivePreSharedKey(kPassphrase));
+    socket.startServerEncryption();
+    if (!socket.waitForEncrypted(10000)) {
+      return;
+    }
+    wire::FrameChannel channel(socket, std::chrono::seconds(30), &done_);
+    try {
+      channel.expect(wire::FrameType::Login);
+      channel.write(wire::FrameType::Ok);
+      channel.flush();
+      channel.expect(wire::FrameType::Call);
+      channel.expect(wire::FrameType::CallEnd);
+      getArrived_ = true;
+      channel.read();  // nothing comes until the test ends
+    } catch (const Error&) {
+    }
+  }
+
+  QTcpServer listener_;
+  std::atomic_bool done_ = false;
+  std::atomic_bool getArrived_ = false;
+  std::thread thread_;
+};
+
+TEST_F(MethodsTest, AGetFromASilentServerStopsWhenCancelled) {
+  StalledServer stalled;
+  const QString target = dir_.filePath(QStringLiteral("received.DB3"));
+  WriteBytes(target, "old");
+  RemoteClient client;
+  ASSERT_EQ(ErrorText([&] {
+              client.connectToServer(QStringLiteral("127.0.0.1"), stalled.port(), kUser, kPassword,
+                                     kPassphrase);
+            }),
+            QString());
+  std::atomic_bool cancel = false;
+  std::thread user([&] {
+    while (!stalled.getArrived()) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel = true;
+  });
+  RemoteClient::GetOptions options;
+  options.cancel = &cancel;
+
+  // Without the flag this would wait out the two-minute idle limit.
+  try {
+    client.GetDatabase(target, options);
+    ADD_FAILURE() << "the get finished";
+  } catch (const wire::TransferCancelled& error) {
+    EXPECT_EQ(error.text(), QStringLiteral("The transfer was cancelled."));
+  }
+  user.join();
+  EXPECT_FALSE(client.isConnected());
+  EXPECT_EQ(ReadBytes(target), QByteArray("old"));
 }
 
 TEST_F(MethodsTest, GetOfAMissingFileIsAnErrorTextAndTheConnectionGoesOn) {
