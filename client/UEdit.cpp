@@ -168,52 +168,36 @@ void TFrmEdit::FormShow() {
 
 void TFrmEdit::ShowFields(const EditFields& fields) {
   const KindLook& look = LookOf(request_.kind);
-  ShowWhole(EdName, fields.name, look.fields[0].limit);
-  ShowWhole(EdURL, fields.url, look.fields[1].limit);
-  ShowWhole(EdEmail, fields.email, look.fields[2].limit);
-  ShowWhole(EdUser, fields.user, look.fields[3].limit);
-  ShowWhole(EdPass, fields.pass, look.fields[4].limit);
-  ShowWhole(EdConfirmPass, fields.confirmPass, look.fields[5].limit);
-  ShowWhole(EdCardHolder, fields.cardHolder, 300);
+  const std::array<QLineEdit*, 7> rows = RowEdits();
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    const int limit = row < look.fields.size() ? look.fields[row].limit : 300;
+    ShowWhole(*rows[row], fields.rows[row], limit);
+  }
   EdNotes.showWhole(fields.notes);
 }
 
-EditFields TFrmEdit::TypedFields() const {
-  return {.name = EdName.text(),
-          .url = EdURL.text(),
-          .email = EdEmail.text(),
-          .user = EdUser.text(),
-          .pass = EdPass.text(),
-          .confirmPass = EdConfirmPass.text(),
-          .cardHolder = request_.kind == RecordKind::Card ? EdCardHolder.text() : QString(),
-          .notes = EdNotes.toPlainText()};
+EditFields TFrmEdit::TypedFields() {
+  EditFields fields;
+  const std::array<QLineEdit*, 7> rows = RowEdits();
+  for (std::size_t row = 0; row < rows.size(); ++row) {
+    fields.rows[row] = rows[row]->text();
+  }
+  if (request_.kind != RecordKind::Card) {
+    fields.rows[edit_row::kCardHolder].clear();  // hidden
+  }
+  fields.notes = EdNotes.toPlainText();
+  return fields;
 }
 
-QWidget& TFrmEdit::FieldWidget(EditField field) {
-  switch (field) {
-    case EditField::Url:
-      return EdURL;
-    case EditField::Email:
-      return EdEmail;
-    case EditField::User:
-      return EdUser;
-    case EditField::Pass:
-      return EdPass;
-    case EditField::ConfirmPass:
-      return EdConfirmPass;
-    case EditField::CardHolder:
-      return EdCardHolder;
-    case EditField::Name:
-      break;
-  }
-  return EdName;
+std::array<QLineEdit*, 7> TFrmEdit::RowEdits() {
+  return {&EdName, &EdURL, &EdEmail, &EdUser, &EdPass, &EdConfirmPass, &EdCardHolder};
 }
 
 void TFrmEdit::SpeedButton1Click() {
   const EditFields fields = TypedFields();
   if (const auto problem = CheckEditFields(request_.kind, fields)) {
     context_.dialogs.error(this, problem->message);
-    FieldWidget(problem->field).setFocus();
+    RowEdits().at(static_cast<std::size_t>(problem->row))->setFocus();
     return;
   }
   const bool update = request_.action == EditAction::Edit;

@@ -66,8 +66,9 @@ class TFrmEdit final : public QDialog {
   void FormShow();
   void FormClose();
   void ShowFields(const EditFields& fields);
-  EditFields TypedFields() const;
-  QWidget& FieldWidget(EditField field);
+  EditFields TypedFields();
+  // The single-line fields, top to bottom.
+  std::array<QLineEdit*, 7> RowEdits();
 
   ClientContext& context_;
   EditRequest request_;

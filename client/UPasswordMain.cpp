@@ -366,7 +366,8 @@ void TFrmPasswordMain::LBrowseClick() {
   }
   try {
     const EditFields account = LoadEditFields(context_.session.connection(), RecordKind::Web, *id);
-    BrowseURL(context_.dialogs, this, account.url, account.user, account.pass);
+    BrowseURL(context_.dialogs, this, account.rows[edit_row::kUrl], account.rows[edit_row::kUser],
+              account.rows[edit_row::kPassword]);
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());
   }

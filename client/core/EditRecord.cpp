@@ -12,23 +12,6 @@ namespace {
 
 using db::Statement;
 
-// The editor's fields that hold the kind's value columns in their form
-// order; the notes memo takes the last. The web's confirmation is not stored.
-std::vector<QString EditFields::*> SlotsOf(RecordKind kind) {
-  switch (kind) {
-    case RecordKind::Card:
-      return {&EditFields::name,       &EditFields::url,  &EditFields::email,
-              &EditFields::user,       &EditFields::pass, &EditFields::confirmPass,
-              &EditFields::cardHolder, &EditFields::notes};
-    case RecordKind::BankAccount:
-      return {&EditFields::name, &EditFields::url,         &EditFields::email, &EditFields::user,
-              &EditFields::pass, &EditFields::confirmPass, &EditFields::notes};
-    default:
-      return {&EditFields::name, &EditFields::url,  &EditFields::email,
-              &EditFields::user, &EditFields::pass, &EditFields::notes};
-  }
-}
-
 const db::Table& TableOf(RecordKind kind) {
   return TablesOf(kind).table;
 }
@@ -64,48 +47,56 @@ EditFields LoadEditFields(db::Connection& connection, RecordKind kind, std::int6
     return fields;
   }
   const std::vector<const db::Column*> columns = table.formColumns();
-  const std::vector<QString EditFields::*> fieldOf = SlotsOf(kind);
   for (std::size_t i = 0; i < columns.size(); ++i) {
     const QString name = columns[i]->columnName();
+    QString& field = i + 1 < columns.size() ? fields.rows.at(i) : fields.notes;
     if (columns[i]->type == db::ColumnType::Float) {
-      fields.*fieldOf[i] = query.isNull(name) ? QString() : formats::FormatFloat(query.real(name));
+      field = query.isNull(name) ? QString() : formats::FormatFloat(query.real(name));
     } else {
-      fields.*fieldOf[i] = query.text(name);
+      field = query.text(name);
     }
   }
   if (kind == RecordKind::Web) {
-    fields.confirmPass = fields.pass;
+    fields.rows[edit_row::kConfirmPassword] = fields.rows[edit_row::kPassword];
   }
   return fields;
 }
 
 std::optional<EditProblem> CheckEditFields(RecordKind kind, const EditFields& f) {
-  const QString singleLine =
-      f.name + f.url + f.email + f.user + f.pass + f.confirmPass + f.cardHolder;
-  if (singleLine.trimmed().isEmpty()) {
-    return EditProblem{QStringLiteral("You did n\u043Et enter anything!"), EditField::Name};
+  using namespace edit_row;
+  const auto blank = [&f](int row) { return f.rows[row].trimmed().isEmpty(); };
+  const auto problem = [](const char* message, int row) {
+    return EditProblem{QString::fromUtf8(message), row};
+  };
+  // The card holder row counts only where it is shown.
+  const int rowsShown = kind == RecordKind::Card ? kCardHolder + 1 : kCardHolder;
+  bool allBlank = true;
+  for (int row = 0; row < rowsShown; ++row) {
+    allBlank = allBlank && blank(row);
+  }
+  if (allBlank) {
+    return problem("You did n\u043Et enter anything!", kName);
   }
   switch (kind) {
     case RecordKind::BankAccount:
-      if (f.name.trimmed().isEmpty()) {
-        return EditProblem{QStringLiteral("Enter Name!"), EditField::Name};
+      if (blank(kName)) {
+        return problem("Enter Name!", kName);
       }
-      if (!f.pass.trimmed().isEmpty() && !formats::ParseFloat(f.pass)) {
-        return EditProblem{QStringLiteral("Invalid Ammout!"), EditField::Pass};
+      if (!blank(kAmount) && !formats::ParseFloat(f.rows[kAmount])) {
+        return problem("Invalid Ammout!", kAmount);
       }
       break;
     case RecordKind::Card:
-      if (f.url.trimmed().isEmpty()) {
-        return EditProblem{QStringLiteral("Enter card type!"), EditField::Url};
+      if (blank(kCardType)) {
+        return problem("Enter card type!", kCardType);
       }
-      if (f.email.trimmed().isEmpty()) {
-        return EditProblem{QStringLiteral("Enter card number!"), EditField::Email};
+      if (blank(kCardNumber)) {
+        return problem("Enter card number!", kCardNumber);
       }
       break;
     default:
-      if (f.pass != f.confirmPass) {
-        return EditProblem{QStringLiteral("The password and confirm password are not the same!"),
-                           EditField::ConfirmPass};
+      if (f.rows[kPassword] != f.rows[kConfirmPassword]) {
+        return problem("The password and confirm password are not the same!", kConfirmPassword);
       }
       break;
   }
@@ -118,9 +109,8 @@ void SaveEditFields(db::Connection& connection, RecordKind kind, const EditField
   const std::vector<const db::Column*> columns = table.formColumns();
   Statement statement(connection,
                       updateId ? table.updateStatement(columns) : table.insertStatement(columns));
-  const std::vector<QString EditFields::*> fieldOf = SlotsOf(kind);
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    BindField(statement, *columns[i], f.*fieldOf[i]);
+    BindField(statement, *columns[i], i + 1 < columns.size() ? f.rows.at(i) : f.notes);
   }
   if (updateId) {
     statement.bind(QStringLiteral("ID"), *updateId);

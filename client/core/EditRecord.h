@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -17,19 +18,28 @@ class Connection;
 
 namespace tresoria {
 
-// The editor's fields by their generic names. Per kind they hold:
-//   web:  name, url, email, user, pass, confirmPass (not stored), -, notes
-//   card: name, card type, card number, valid, CVC, PIN, card holder, notes
-//   bank: name, IBAN, BIG, currency, amount, bank type, -, notes
+// The editor's single-line fields, top to bottom, and its notes. What a row
+// holds depends on the kind; the constants below name the rows. They take the
+// kind's form columns in order, the notes the last one.
 struct EditFields {
-  QString name, url, email, user, pass, confirmPass, cardHolder, notes;
+  std::array<QString, 7> rows;
+  QString notes;
 };
 
-enum class EditField { Name, Url, Email, User, Pass, ConfirmPass, CardHolder };
+namespace edit_row {
+inline constexpr int kName = 0;
+// Web accounts; the password is typed twice and stored once.
+inline constexpr int kUrl = 1, kEmail = 2, kUser = 3, kPassword = 4, kConfirmPassword = 5;
+// Cards.
+inline constexpr int kCardType = 1, kCardNumber = 2, kCardValid = 3, kCvc = 4, kPin = 5,
+                     kCardHolder = 6;
+// Bank accounts.
+inline constexpr int kIban = 1, kBig = 2, kCurrency = 3, kAmount = 4, kBankType = 5;
+}  // namespace edit_row
 
 struct EditProblem {
   QString message;
-  EditField field;
+  int row;  // the field to put the focus in
 };
 
 // The stored record as the editor shows it; NULL reads as empty.
