@@ -36,6 +36,7 @@ ClientApplication::ClientApplication(const QString& dataDir, Dialogs& dialogs,
   styles::InstallSystemLook();
   Forms& forms = context_->forms;
   main_ = Create(*context_, forms.FrmPasswordMain);
+  forms.mainWindow = main_.get();
   login_ = Create(*context_, forms.FrmLogin);
   masterPassword_ = Create(*context_, forms.FrmMasterPassword);
   view_ = Create(*context_, forms.FrmView);

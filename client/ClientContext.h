@@ -2,6 +2,8 @@
 
 #include <functional>
 
+class QWidget;
+
 namespace tresoria {
 
 class DatabaseSession;
@@ -23,6 +25,8 @@ struct Forms {
   TFrmEdit* FrmEdit = nullptr;
   TFrmEditComputer* FrmEditComputer = nullptr;
   TFrmCARDSUBSCRIPTION* FrmCARDSUBSCRIPTION = nullptr;
+  // The main window as a plain window, which the others centre over.
+  QWidget* mainWindow = nullptr;
 };
 
 // What every window of one client run shares.

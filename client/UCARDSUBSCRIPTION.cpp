@@ -6,7 +6,6 @@
 #include "Dialogs.h"
 #include "FormHelpers.h"
 #include "Tables.h"
-#include "UPasswordMain.h"
 #include "UView.h"
 
 #include <QCoreApplication>
@@ -241,7 +240,7 @@ void TFrmCARDSUBSCRIPTION::Open(std::int64_t cardId, const QString& cardName) {
 void TFrmCARDSUBSCRIPTION::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) {
-    CentreOver(*this, *context_.forms.FrmPasswordMain);
+    CentreOver(*this, *context_.forms.mainWindow);
     FormShow();
   }
 }

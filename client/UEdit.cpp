@@ -6,7 +6,6 @@
 #include "Dialogs.h"
 #include "FormHelpers.h"
 #include "Icons.h"
-#include "UPasswordMain.h"
 
 #include <QShowEvent>
 
@@ -133,7 +132,7 @@ TFrmEdit::TFrmEdit(ClientContext& context) : context_(context) {
 void TFrmEdit::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) {
-    CentreOver(*this, *context_.forms.FrmPasswordMain);
+    CentreOver(*this, *context_.forms.mainWindow);
     FormShow();
   }
 }

@@ -8,7 +8,6 @@
 #include "EditRecord.h"
 #include "FormHelpers.h"
 #include "Icons.h"
-#include "UPasswordMain.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -190,7 +189,7 @@ auto TFrmEditComputer::AccountEdits() -> std::array<LimitedEdit, 5> {
 void TFrmEditComputer::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) {
-    CentreOver(*this, *context_.forms.FrmPasswordMain);
+    CentreOver(*this, *context_.forms.mainWindow);
     FormShow();
   }
 }

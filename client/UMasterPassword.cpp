@@ -6,7 +6,6 @@
 #include "FormHelpers.h"
 #include "Icons.h"
 #include "MasterPasswordStore.h"
-#include "UPasswordMain.h"
 
 #include <QShowEvent>
 

@@ -2,7 +2,6 @@
 
 #include "FormHelpers.h"
 #include "Icons.h"
-#include "UPasswordMain.h"
 
 #include <QShowEvent>
 
@@ -34,7 +33,7 @@ void TFrmView::SpeedButton1Click() {
 void TFrmView::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (!event->spontaneous()) {
-    CentreOver(*this, *context_.forms.FrmPasswordMain);
+    CentreOver(*this, *context_.forms.mainWindow);
   }
 }
 

@@ -30,15 +30,6 @@ bool IsPlainDatabaseFile(const QString& path) {
   return head.isEmpty() || head == QByteArray(kPlainHeader, sizeof kPlainHeader);
 }
 
-QString CipherInForce(const QString& path, const QString& passphrase) {
-  if (IsPlainDatabaseFile(path)) {
-    return QString();
-  }
-  Connection probe;
-  probe.open(path, passphrase, Connection::Mode::ReadOnly);
-  return QString::fromLatin1(kDatabaseCipher);
-}
-
 void EncryptInPlace(const QString& path, const QString& passphrase) {
   if (QFileInfo(path).size() == 0) {
     return;  // nothing to keep: the first keyed write encrypts it

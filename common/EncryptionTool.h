@@ -4,14 +4,6 @@
 
 namespace tresoria::db {
 
-// The cipher name under which the database files are written.
-inline constexpr auto kDatabaseCipher = "aes-256";
-
-// Tells which cipher is in force for the file at `path` under `passphrase`:
-// "aes-256" for a file that opens with the pass phrase, an empty text for a
-// plain (or empty) file. A file that is neither throws the engine's error.
-QString CipherInForce(const QString& path, const QString& passphrase);
-
 // True for a file that SQLite can read without a key, or an empty file.
 bool IsPlainDatabaseFile(const QString& path);
 

@@ -98,12 +98,6 @@ std::vector<const Column*> Table::formColumns() const {
   return values;
 }
 
-const Column* Table::key() const {
-  const auto found = std::find_if(columns.begin(), columns.end(),
-                                  [](const Column& c) { return c.type == T::Key; });
-  return found == columns.end() ? nullptr : &*found;
-}
-
 const Column* Table::reference() const {
   const auto found = std::find_if(columns.begin(), columns.end(),
                                   [](const Column& c) { return c.type == T::Reference; });

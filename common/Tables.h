@@ -49,7 +49,6 @@ struct Table {
   std::vector<const Column*> valueColumns() const;
   // The same in form order.
   std::vector<const Column*> formColumns() const;
-  const Column* key() const;        // none for MASTERPASSWORD
   const Column* reference() const;  // the owner's ID, for child tables
 
   QString createStatement() const;

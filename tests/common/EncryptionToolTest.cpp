@@ -18,23 +18,18 @@ class EncryptionToolTest : public ::testing::Test {
   QString path_ = dir_.filePath(QStringLiteral("test.db3"));
 };
 
-TEST_F(EncryptionToolTest, CipherInForceTellsPlainFromEncrypted) {
+TEST_F(EncryptionToolTest, PlainAndEmptyFilesAreToldFromEncryptedOnes) {
   const QString table = QStringLiteral("CREATE TABLE T (A TEXT); INSERT INTO T VALUES ('a')");
   test::MakePlainDatabase(path_, table);
   EXPECT_TRUE(IsPlainDatabaseFile(path_));
-  EXPECT_EQ(CipherInForce(path_, kPassphrase), QString());
+
+  const QString empty = dir_.filePath(QStringLiteral("empty.db3"));
+  test::WriteBytes(empty, {});
+  EXPECT_TRUE(IsPlainDatabaseFile(empty));
 
   const QString encrypted = dir_.filePath(QStringLiteral("encrypted.db3"));
   test::MakeEncryptedDatabase(encrypted, kPassphrase, table);
   EXPECT_FALSE(IsPlainDatabaseFile(encrypted));
-  EXPECT_EQ(CipherInForce(encrypted, kPassphrase), "aes-256");
-  EXPECT_THROW(CipherInForce(encrypted, test::kOtherPassphrase), DatabaseError);
-}
-
-TEST_F(EncryptionToolTest, EmptyFileCountsAsPlain) {
-  test::WriteBytes(path_, {});
-  EXPECT_TRUE(IsPlainDatabaseFile(path_));
-  EXPECT_EQ(CipherInForce(path_, kPassphrase), QString());
 }
 
 TEST_F(EncryptionToolTest, EncryptInPlaceKeepsDataAndLeavesNoTemporaryFile) {
@@ -46,7 +41,8 @@ TEST_F(EncryptionToolTest, EncryptInPlaceKeepsDataAndLeavesNoTemporaryFile) {
   EncryptInPlace(path_, kPassphrase);
 
   EXPECT_EQ(test::FolderEntries(dir_.path()), QStringList{"test.db3"});
-  EXPECT_EQ(CipherInForce(path_, kPassphrase), "aes-256");
+  EXPECT_FALSE(IsPlainDatabaseFile(path_));
+  EXPECT_FALSE(test::HasPlainHeader(path_));
   Connection connection;
   connection.open(path_, kPassphrase);
   EXPECT_EQ(test::Rows(connection, QStringLiteral("SELECT A, B FROM T ORDER BY B")),
