@@ -1,6 +1,7 @@
 #include "MasterPasswordStore.h"
 
 #include "Database.h"
+#include "Tables.h"
 #include "PasswordHash.h"
 
 #include <stdexcept>
@@ -137,13 +138,8 @@ void MasterPasswordStore::save(const OwnerForm& form) {
 
   db::Transaction transaction(db_);
   Statement(db_, QStringLiteral("Delete from MASTERPASSWORD")).exec();
-  Statement insert(
-      db_,
-      QStringLiteral(
-          "insert into MASTERPASSWORD (pass, Name, Phone, EMAIL, Country, State, Province, City, "
-          "Address, COMMENT, HOST, PORT, USERNAME, PASSWORD) values (:pass, :Name, :Phone, :EMAIL, "
-          ":Country, :State, :Province, :City, :Address, :COMMENT, :HOST, :PORT, :USERNAME, "
-          ":PASSWORD)"));
+  const db::Table& table = db::MasterPasswordTable();
+  Statement insert(db_, table.insertStatement(table.valueColumns()));
   insert.bind(QStringLiteral("pass"), pass)
       .bind(QStringLiteral("Name"), form.name)
       .bind(QStringLiteral("Phone"), form.phone)
