@@ -113,9 +113,22 @@ QString IconName(int index) {
   return index >= 0 && index < kIconCount ? QString::fromLatin1(kIconNames[index]) : QString();
 }
 
-QIcon TresoriaIcon(int index) {
+namespace {
+
+void EnsureIconResource() {
   static const bool initialised = (InitIconResource(), true);
   Q_UNUSED(initialised);
+}
+
+}  // namespace
+
+QIcon ApplicationIcon() {
+  EnsureIconResource();
+  return QIcon(QStringLiteral(":/icons/tresoria.svg"));
+}
+
+QIcon TresoriaIcon(int index) {
+  EnsureIconResource();
   const QString name = IconName(index);
   if (name.isEmpty()) {
     return QIcon();

@@ -46,6 +46,8 @@ QString IconName(int index);
 // The icon's outline follows the look in force (see IconOutlineColor) at each paint.
 QIcon TresoriaIcon(Icon icon);
 QIcon TresoriaIcon(int index);
+// The program's own icon, as the desktop entry shows it.
+QIcon ApplicationIcon();
 
 // The colour of the icons' outlines under `palette`: the drawn dark slate, or a
 // lighter one where that stands out more from the window.

@@ -1,18 +1,28 @@
 #include "ClientApplication.h"
+#include "DataFolder.h"
 #include "Dialogs.h"
+#include "Error.h"
 #include "Formats.h"
+#include "Icons.h"
+#include "UPasswordMain.h"
 #include "Version.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QStandardPaths>
 
 int main(int argc, char* argv[]) {
   tresoria::formats::FixProgramFormats();
   QApplication app(argc, argv);
+  // Together they name the user's data folder, e.g.
+  // ~/.local/share/Velkor Software/Tresoria.
+  QApplication::setOrganizationName(QStringLiteral("Velkor Software"));
   QApplication::setApplicationName(QStringLiteral("Tresoria"));
   QApplication::setApplicationDisplayName(QStringLiteral("Tresoria"));
   QApplication::setApplicationVersion(QString::fromLatin1(tresoria::kVersion));
+  QApplication::setDesktopFileName(QStringLiteral("tresoria"));
+  QApplication::setWindowIcon(tresoria::ApplicationIcon());
   // The login window is hidden, not closed, on success: only the explicit
   // end-of-program paths quit.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -20,17 +30,29 @@ int main(int argc, char* argv[]) {
   QCommandLineParser parser;
   parser.addHelpOption();
   parser.addVersionOption();
-  const QCommandLineOption dataDir(
+  const QCommandLineOption dataDirOption(
       QStringLiteral("data-dir"),
-      QStringLiteral("Folder of the database and its key file (default: the program's folder)."),
-      QStringLiteral("DIR"), QApplication::applicationDirPath());
-  parser.addOption(dataDir);
+      QStringLiteral("Folder of the database and its key file (default: the program's folder "
+                     "when it holds TRESORIA.DB3, else the user's data folder)."),
+      QStringLiteral("DIR"));
+  parser.addOption(dataDirOption);
   parser.process(app);
 
-  QDir().mkpath(parser.value(dataDir));
+  const QString userDataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+  const QString dataFolder = tresoria::ChooseDataFolder(
+      parser.isSet(dataDirOption) ? std::optional(parser.value(dataDirOption)) : std::nullopt,
+      QApplication::applicationDirPath(), userDataFolder);
 
   tresoria::QtDialogs dialogs;
-  tresoria::ClientApplication client(parser.value(dataDir), dialogs, [] { QApplication::quit(); });
+  try {
+    tresoria::MakeDataFolder(dataFolder);
+  } catch (const tresoria::Error& error) {
+    dialogs.error(nullptr, error.text());
+    return 1;
+  }
+  tresoria::ClientApplication client(dataFolder, dialogs, [] { QApplication::quit(); });
+  client.forms().FrmPasswordMain->setWindowTitle(
+      tresoria::MainWindowTitle(dataFolder, userDataFolder, QDir::homePath()));
   client.start();
   return QApplication::exec();
 }

@@ -49,8 +49,9 @@ void TakeOwnerAndMode(const QString& original, int descriptor) noexcept {
   }
   ::fchmod(descriptor, info.st_mode & 07777);
   // Giving a file away needs the right to; without it the file stays the caller's.
-  if (::fchown(descriptor, info.st_uid, info.st_gid) != 0) {
-    ::fchown(descriptor, static_cast<uid_t>(-1), info.st_gid);
+  if (::fchown(descriptor, info.st_uid, info.st_gid) != 0 &&
+      ::fchown(descriptor, static_cast<uid_t>(-1), info.st_gid) != 0) {
+    return;  // the group is not ours to give either
   }
 }
 

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-svg-dev libqt6svg6
   libsqlcipher-dev sqlcipher libsodium-dev libsystemd-dev
   libgtest-dev libgmock-dev
-  xdg-utils fonts-dejavu-core
+  xdg-utils fonts-dejavu-core desktop-file-utils appstream
 )
 
 missing=()

@@ -1,0 +1,30 @@
+#pragma once
+
+// Where the wallet lives: the database, its key file and the "Tresoria" folder
+// of dated copies and backups.
+
+#include <QString>
+
+#include <optional>
+
+namespace tresoria {
+
+// The data folder, in this order: `given` (--data-dir); the program's own
+// folder when it already holds the database (a portable install, and every
+// wallet made before the user's data folder was the default); else
+// `userDataFolder`. Nothing is moved.
+QString ChooseDataFolder(const std::optional<QString>& given, const QString& programFolder,
+                         const QString& userDataFolder);
+
+// Creates the folder with its parents; the folder itself, when new, gets mode
+// 0700, since it holds the key. An existing folder is left as it is. Throws
+// FileError.
+void MakeDataFolder(const QString& path);
+
+// The main window's title: "Tresoria" for a wallet in the user's data folder,
+// the default; elsewhere the folder follows, so a portable wallet or one given
+// with --data-dir is never taken for the usual one. "~" stands for `home`.
+QString MainWindowTitle(const QString& dataFolder, const QString& userDataFolder,
+                        const QString& home);
+
+}  // namespace tresoria

@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix, checks what a desktop reads, and
+# starts the installed client with a fresh HOME and no --data-dir: the wallet
+# must appear in that HOME's data folder, never beside the program.
+set -euo pipefail
+build=$1
+work=$(mktemp -d)
+trap 'kill "${client:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for file in bin/TresoriaW libexec/tresoria/TresoriaServer share/applications/tresoria.desktop \
+  share/icons/hicolor/scalable/apps/tresoria.svg \
+  share/metainfo/com.velkorsoftware.tresoria.metainfo.xml; do
+  [ -e "$prefix/$file" ] || fail "not installed: $file"
+done
+if command -v desktop-file-validate >/dev/null; then
+  out=$(desktop-file-validate "$prefix/share/applications/tresoria.desktop" 2>&1) ||
+    fail "desktop entry: $out"
+  [ -z "$out" ] || fail "desktop entry: $out"
+fi
+if command -v appstreamcli >/dev/null; then
+  appstreamcli validate --no-net --pedantic \
+    "$prefix/share/metainfo/com.velkorsoftware.tresoria.metainfo.xml" >/dev/null ||
+    fail "AppStream metadata does not validate"
+fi
+
+home=$work/home
+mkdir -p "$home"
+runtime=$work/runtime
+mkdir -m 700 "$runtime"
+env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFORM=offscreen \
+  "$prefix/bin/TresoriaW" >"$work/client.log" 2>&1 &
+client=$!
+wallet="$home/.local/share/Velkor Software/Tresoria"
+for _ in $(seq 1 200); do
+  [ -s "$wallet/TRESORIA.KEY" ] && [ -e "$wallet/TRESORIA.DB3" ] && break
+  kill -0 "$client" 2>/dev/null || fail "the client ended: $(cat "$work/client.log")"
+  sleep 0.1
+done
+[ -e "$wallet/TRESORIA.DB3" ] || fail "no wallet in $wallet"
+[ "$(stat -c %a "$wallet")" = 700 ] || fail "the data folder is $(stat -c %a "$wallet"), not 700"
+[ "$(stat -c %a "$wallet/TRESORIA.KEY")" = 600 ] || fail "the key file is not 600"
+found=$(find "$prefix" -name 'TRESORIA.*')
+[ -z "$found" ] || fail "wallet files beside the program: $found"
+echo "wallet made in $wallet"
