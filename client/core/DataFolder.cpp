@@ -45,7 +45,8 @@ QString MainWindowTitle(const QString& dataFolder, const QString& userDataFolder
       (folder == homeFolder || folder.startsWith(homeFolder + QLatin1Char('/')))) {
     shown = QStringLiteral("~") + folder.mid(homeFolder.size());
   }
-  return QStringLiteral("Tresoria - ") + QDir::toNativeSeparators(shown);
+  // Ending in the program's name, as the desktop writes a document's window.
+  return QDir::toNativeSeparators(shown) + QStringLiteral(" \u2014 Tresoria");
 }
 
 }  // namespace tresoria

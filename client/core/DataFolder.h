@@ -22,8 +22,8 @@ QString ChooseDataFolder(const std::optional<QString>& given, const QString& pro
 void MakeDataFolder(const QString& path);
 
 // The main window's title: "Tresoria" for a wallet in the user's data folder,
-// the default; elsewhere the folder follows, so a portable wallet or one given
-// with --data-dir is never taken for the usual one. "~" stands for `home`.
+// the default; elsewhere "<folder> — Tresoria", so a portable wallet or one
+// given with --data-dir is never taken for the usual one. "~" stands for `home`.
 QString MainWindowTitle(const QString& dataFolder, const QString& userDataFolder,
                         const QString& home);
 

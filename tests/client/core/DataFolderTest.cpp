@@ -72,9 +72,9 @@ TEST(MainWindowTitleTest, NamesEveryFolderButTheUsualOne) {
   const Case cases[] = {
       {"/home/ann/.local/share/Velkor Software/Tresoria", "Tresoria"},
       {"/home/ann/.local/share/Velkor Software/Tresoria/", "Tresoria"},
-      {"/home/ann/src/tresoria/build/client", "Tresoria - ~/src/tresoria/build/client"},
-      {"/home/annex/wallet", "Tresoria - /home/annex/wallet"},
-      {"/media/usb/Tresoria", "Tresoria - /media/usb/Tresoria"},
+      {"/home/ann/src/tresoria/build/client", "~/src/tresoria/build/client \u2014 Tresoria"},
+      {"/home/annex/wallet", "/home/annex/wallet \u2014 Tresoria"},
+      {"/media/usb/Tresoria", "/media/usb/Tresoria \u2014 Tresoria"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MainWindowTitle(QString::fromUtf8(c.folder), usual, home), QString::fromUtf8(c.title))
