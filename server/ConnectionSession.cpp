@@ -62,7 +62,7 @@ void ServeCall(FrameChannel& channel, const TTresoriaServerMethods& methods,
     SendText(channel, methods.EchoString(ReadTextParameter(channel)));
   } else if (name == MethodName("ReverseString")) {
     SendText(channel, methods.ReverseString(ReadTextParameter(channel)));
-  } else if (name == MethodName("GetDatabase")) {
+  } else if (name == MethodName("GetDatabase") || name == MethodName("GetDatabaseVersioned")) {
     channel.expect(FrameType::CallEnd);
     std::unique_ptr<QFile> file;
     try {
@@ -71,8 +71,24 @@ void ServeCall(FrameChannel& channel, const TTresoriaServerMethods& methods,
       SendError(channel, error.text());
       return;
     }
+    if (name == MethodName("GetDatabaseVersioned")) {
+      // Of the file being sent, not of whatever a put renames in meanwhile.
+      channel.writeText(VersionOf(*file));
+    }
     wire::SendStream(channel, *file);
     channel.write(FrameType::CallEnd);
+  } else if (name == MethodName("DatabaseVersion")) {
+    channel.expect(FrameType::CallEnd);
+    SendText(channel, methods.DatabaseVersion());
+  } else if (name == MethodName("PutDatabaseIfVersion")) {
+    const QString expected = QString::fromUtf8(channel.expect(FrameType::Text).payload);
+    wire::IncomingStream str(channel, context.limits.maxDatabaseBytes);
+    const TTresoriaServerMethods::VersionedPut result = methods.PutDatabaseIfVersion(
+        expected, [&str](char* target, qint64 size) { return str.read(target, size); });
+    str.skipRest();
+    channel.expect(FrameType::CallEnd);
+    channel.writeText(result.outcome);
+    SendText(channel, result.version);
   } else if (name == MethodName("PutDatabase")) {
     wire::IncomingStream str(channel, context.limits.maxDatabaseBytes);
     const QString result =

@@ -8,17 +8,20 @@
 #include "LocalDatabase.h"
 #include "ServerContext.h"
 #include "StreamCopy.h"
+#include "WireFrames.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <optional>
 #include <vector>
 
 namespace tresoria::server {
@@ -97,6 +100,21 @@ std::unique_ptr<QFile> TTresoriaServerMethods::GetDatabase() const {
 }
 
 QString TTresoriaServerMethods::PutDatabase(const BlockReader& str) const {
+  return Put(str, std::nullopt).outcome;
+}
+
+QString TTresoriaServerMethods::DatabaseVersion() const {
+  return VersionOf(context_.databasePath);
+}
+
+auto TTresoriaServerMethods::PutDatabaseIfVersion(const QString& expected,
+                                                  const BlockReader& str) const -> VersionedPut {
+  return Put(str, expected);
+}
+
+auto TTresoriaServerMethods::Put(const BlockReader& str,
+                                 const std::optional<QString>& expected) const -> VersionedPut {
+  VersionedPut result;
   try {
     const QString stamp = FileStampText(context_.clock());
     context_.log.WriteLog(QStringLiteral("Put database to server."));
@@ -119,6 +137,15 @@ QString TTresoriaServerMethods::PutDatabase(const BlockReader& str) const {
                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
     const std::lock_guard lock(context_.putLock);
+    if (expected) {
+      const QString current = VersionOf(context_.databasePath);
+      if (current != *expected) {
+        context_.log.WriteLog(
+            QStringLiteral("Put refused: the database changed since the "
+                           "client's last get or put."));
+        return {QString::fromLatin1(wire::kVersionChanged), current};
+      }
+    }
     SaveDatedCopy(context_.databasePath, copy);
     TakeOwnerAndMode(context_.databasePath, received->handle());
     try {
@@ -129,6 +156,7 @@ QString TTresoriaServerMethods::PutDatabase(const BlockReader& str) const {
       throw;
     }
     received->setAutoRemove(false);
+    result.version = VersionOf(*received);
     try {
       SyncFolder(QFileInfo(context_.databasePath).absolutePath());
     } catch (const Error& error) {
@@ -139,9 +167,32 @@ QString TTresoriaServerMethods::PutDatabase(const BlockReader& str) const {
   } catch (const std::exception& error) {
     const QString message = MessageOf(error);
     context_.log.WriteLog(message);
-    return message;
+    return {message, QString()};
   }
-  return {};
+  return result;
+}
+
+namespace {
+
+QString VersionText(const struct stat& info) {
+  return QStringLiteral("%1-%2-%3-%4.%5")
+      .arg(static_cast<qulonglong>(info.st_dev), 0, 16)
+      .arg(static_cast<qulonglong>(info.st_ino), 0, 16)
+      .arg(static_cast<qlonglong>(info.st_size))
+      .arg(static_cast<qlonglong>(info.st_mtim.tv_sec))
+      .arg(static_cast<qlonglong>(info.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'));
+}
+
+}  // namespace
+
+QString VersionOf(const QFile& file) {
+  struct stat info {};
+  return ::fstat(file.handle(), &info) == 0 ? VersionText(info) : QString();
+}
+
+QString VersionOf(const QString& path) {
+  struct stat info {};
+  return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? VersionText(info) : QString();
 }
 
 }  // namespace tresoria::server

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tresoria::server {
 
@@ -35,9 +36,32 @@ class TTresoriaServerMethods {
   // in place. Returns "" or the error text (also logged); never throws.
   QString PutDatabase(const BlockReader& str) const;
 
+  // The version of the database file: a token that every replacement changes
+  // (see VersionOf); "" when there is no file.
+  QString DatabaseVersion() const;
+
+  // What a put that compares versions gives back.
+  struct VersionedPut {
+    QString outcome;  // "", wire::kVersionChanged, or the error text
+    QString version;  // the file's version after the put (or the refusal)
+  };
+  // PutDatabase, but the file is replaced only while its version is still
+  // `expected`: the comparison and the rename happen under the put lock, so no
+  // other put slips in between. A refused put changes nothing and keeps no
+  // dated copy.
+  VersionedPut PutDatabaseIfVersion(const QString& expected, const BlockReader& str) const;
+
  private:
+  VersionedPut Put(const BlockReader& str, const std::optional<QString>& expected) const;
+
   ServerContext& context_;
 };
+
+// The token of the file open as `file`: device, inode, size and modification
+// time. A put renames a new file in, so it always gets a new inode while the
+// dated copy keeps the old one alive.
+QString VersionOf(const QFile& file);
+QString VersionOf(const QString& path);
 
 class MethodError : public Error {
  public:

@@ -106,7 +106,8 @@ QString RemoteClient::ReverseString(const QString& value) {
   return callText(MethodName("ReverseString"), value);
 }
 
-void RemoteClient::GetDatabase(const QString& path, const GetOptions& options) {
+QString RemoteClient::GetDatabase(const QString& path, const GetOptions& options) {
+  QString version;
   // Beside the target, so that the replacement is one rename.
   QTemporaryFile received(QFileInfo(path).absolutePath() + QStringLiteral("/.") +
                           QFileInfo(path).fileName() + QStringLiteral(".XXXXXX"));
@@ -121,8 +122,12 @@ void RemoteClient::GetDatabase(const QString& path, const GetOptions& options) {
         channel_->setCancelFlag(nullptr);
       }
     });
-    link.write(FrameType::Call, MethodName("GetDatabase").toUtf8());
+    link.write(FrameType::Call,
+               MethodName(options.versioned ? "GetDatabaseVersioned" : "GetDatabase").toUtf8());
     link.write(FrameType::CallEnd);
+    if (options.versioned) {
+      version = QString::fromUtf8(link.expect(FrameType::Text).payload);
+    }
     IncomingStream stream(link, std::numeric_limits<std::int64_t>::max());
     // Fewer, larger writes; the disk starts on them before the final flush.
     QByteArray block(kFileBlockBytes, '\0');
@@ -162,6 +167,7 @@ void RemoteClient::GetDatabase(const QString& path, const GetOptions& options) {
     close();  // a broken stream leaves the frame order unknown
     throw;
   }
+  return version;
 }
 
 void RemoteClient::GetDatabase(const QString& path) {
@@ -169,24 +175,73 @@ void RemoteClient::GetDatabase(const QString& path) {
 }
 
 void RemoteClient::PutDatabase(const QString& path) {
-  QString refusal;
+  PutDatabase(path, PutOptions{});
+}
+
+QString RemoteClient::PutDatabase(const QString& path, const PutOptions& options) {
+  QString outcome;
+  QString version;
   try {
     FrameChannel& link = channel();
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly)) {
       throw FileError(QStringLiteral("Cannot open \"%1\": %2").arg(path, source.errorString()));
     }
-    link.write(FrameType::Call, MethodName("PutDatabase").toUtf8());
-    SendStream(link, source);
+    link.setCancelFlag(options.cancel);
+    const auto clearFlag = qScopeGuard([this] {
+      if (channel_) {
+        channel_->setCancelFlag(nullptr);
+      }
+    });
+    const bool versioned = options.expectedVersion.has_value();
+    link.write(FrameType::Call,
+               MethodName(versioned ? "PutDatabaseIfVersion" : "PutDatabase").toUtf8());
+    if (versioned) {
+      link.writeText(*options.expectedVersion);
+    }
+    SendStream(link, source, [&options](std::int64_t sent) {
+      if (options.cancel != nullptr && options.cancel->load()) {
+        throw TransferCancelled(QStringLiteral("The transfer was cancelled."));
+      }
+      if (options.progress) {
+        options.progress(sent);
+      }
+    });
     link.write(FrameType::CallEnd);
-    refusal = QString::fromUtf8(link.expect(FrameType::Text).payload);
+    outcome = QString::fromUtf8(link.expect(FrameType::Text).payload);
+    if (versioned) {
+      version = QString::fromUtf8(link.expect(FrameType::Text).payload);
+    }
     readCallEnd();
+  } catch (const RemoteError&) {
+    throw;
   } catch (const WireError&) {
+    // Also a cancelled put: the server drops a stream that never ended.
     close();
     throw;
   }
-  if (!refusal.isEmpty()) {
-    throw RemoteError(refusal);
+  if (outcome == QLatin1String(kVersionChanged) && options.expectedVersion) {
+    throw VersionChanged(version);
+  }
+  if (!outcome.isEmpty()) {
+    throw RemoteError(outcome);
+  }
+  return version;
+}
+
+QString RemoteClient::DatabaseVersion() {
+  try {
+    FrameChannel& link = channel();
+    link.write(FrameType::Call, MethodName("DatabaseVersion").toUtf8());
+    link.write(FrameType::CallEnd);
+    const QString version = QString::fromUtf8(link.expect(FrameType::Text).payload);
+    readCallEnd();
+    return version;
+  } catch (const RemoteError&) {
+    throw;
+  } catch (const WireError&) {
+    close();
+    throw;
   }
 }
 

@@ -5,6 +5,8 @@
 // tresoria::Error whose text is fit to show: WireError for the link,
 // RemoteError for what the server refused, FileError for a local file.
 
+#include "WireFrames.h"
+
 #include <QString>
 
 #include <atomic>
@@ -12,12 +14,25 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QSslSocket;
 
 namespace tresoria::wire {
 
 class FrameChannel;
+
+// A versioned put found the server's file changed since `current` was known.
+class VersionChanged : public RemoteError {
+ public:
+  VersionChanged(QString current)
+      : RemoteError(QStringLiteral("The database on the server has changed.")),
+        current_(std::move(current)) {}
+  const QString& current() const { return current_; }
+
+ private:
+  QString current_;
+};
 
 class RemoteClient {
  public:
@@ -52,17 +67,35 @@ class RemoteClient {
     std::function<void(const QString& receivedPath)> check;
     // Set, from any thread, to stop the get, even while the server is silent.
     const std::atomic_bool* cancel = nullptr;
+    // Asks for the version of the file along with it (GetDatabaseVersioned).
+    bool versioned = false;
+  };
+
+  // What a put may be given besides its file.
+  struct PutOptions {
+    // Told the bytes sent so far, after each block.
+    std::function<void(std::int64_t sent)> progress;
+    // Set, from any thread, to stop the put; the server then keeps its file.
+    const std::atomic_bool* cancel = nullptr;
+    // When given, the server replaces its file only while it still has this
+    // version (PutDatabaseIfVersion); otherwise VersionChanged is thrown.
+    std::optional<QString> expectedVersion;
   };
 
   // Receives the server's database into `path`, which is replaced only once the
   // whole file has arrived, is on disk and passed `options.check`. A refused,
   // cancelled or broken get leaves `path` as it was. A cancelled get throws
   // TransferCancelled and closes the connection.
-  void GetDatabase(const QString& path, const GetOptions& options);
+  // Returns the version of the received file when `options.versioned`, else "".
+  QString GetDatabase(const QString& path, const GetOptions& options);
   void GetDatabase(const QString& path);
   // Sends the file at `path` as the server's new database; a put the server
-  // refuses throws RemoteError with the server's message.
+  // refuses throws RemoteError with the server's message. With an expected
+  // version, returns the version of the file now in place.
+  QString PutDatabase(const QString& path, const PutOptions& options);
   void PutDatabase(const QString& path);
+  // The version of the server's file ("" when it has none).
+  QString DatabaseVersion();
 
  private:
   FrameChannel& channel();

@@ -89,7 +89,8 @@ void IncomingStream::skipRest() {
   } while (fetch());
 }
 
-std::int64_t SendStream(FrameChannel& channel, QIODevice& source) {
+std::int64_t SendStream(FrameChannel& channel, QIODevice& source,
+                        const std::function<void(std::int64_t sent)>& progress) {
   // Room for the frame header in front, so each chunk goes out without a copy.
   std::vector<char> frame(kHeaderSize + kMaxChunkBytes);
   char* const payload = frame.data() + kHeaderSize;
@@ -104,6 +105,9 @@ std::int64_t SendStream(FrameChannel& channel, QIODevice& source) {
     }
     channel.writeChunk(frame.data(), got);
     sent += got;
+    if (progress) {
+      progress(sent);
+    }
   }
   channel.write(FrameType::StreamEnd);
   return sent;

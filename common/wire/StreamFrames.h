@@ -9,6 +9,7 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <functional>
 
 class QIODevice;
 
@@ -43,7 +44,9 @@ class IncomingStream {
 };
 
 // Sends `source` from its current position to its end, then the stream end.
-// Returns the number of bytes sent; a read error throws WireError.
-std::int64_t SendStream(FrameChannel& channel, QIODevice& source);
+// Returns the number of bytes sent; a read error throws WireError. `progress`
+// hears the bytes sent after each chunk, and may throw to stop.
+std::int64_t SendStream(FrameChannel& channel, QIODevice& source,
+                        const std::function<void(std::int64_t sent)>& progress = {});
 
 }  // namespace tresoria::wire

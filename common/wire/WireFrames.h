@@ -35,6 +35,9 @@ inline constexpr std::uint32_t kMaxErrorBytes = 64 * 1024;
 
 inline constexpr auto kClassName = "TTresoriaServerMethods";
 
+// The outcome of PutDatabaseIfVersion when the server's file has another version.
+inline constexpr auto kVersionChanged = "CHANGED";
+
 // Carries a message text fit to show, from either side of the connection.
 class WireError : public Error {
  public:

@@ -256,6 +256,74 @@ TEST_F(MethodsTest, PutReplacesTheFileAndKeepsTheDatedCopy) {
                          QStringLiteral("Tresoria")}));
 }
 
+// The version a client got or put is what lets it put safely: a put against a
+// version that another put has replaced is refused and changes nothing.
+TEST_F(MethodsTest, AVersionedPutReplacesOnlyTheVersionItKnows) {
+  auto counter = std::make_shared<std::atomic_int>(0);
+  const QDateTime base(QDate(2024, 5, 17), QTime(10, 20, 30));
+  context_->clock = [base, counter] { return base.addSecs(2 * counter->fetch_add(1)); };
+  const QString target = dir_.filePath(QStringLiteral("received.DB3"));
+  RemoteClient::GetOptions versioned;
+  versioned.versioned = true;
+
+  QString known;
+  ASSERT_EQ(ErrorText([&] { known = client_.GetDatabase(target, versioned); }), QString());
+  EXPECT_FALSE(known.isEmpty());
+  EXPECT_EQ(client_.DatabaseVersion(), known);
+  EXPECT_EQ(ReadBytes(target), ReadBytes(databasePath_));
+
+  // Another client puts first.
+  RemoteClient other;
+  ASSERT_EQ(connect(other), QString());
+  ASSERT_EQ(ErrorText([&] { other.PutDatabase(clientFile(QStringLiteral("other"))); }), QString());
+  const QString current = client_.DatabaseVersion();
+  EXPECT_NE(current, known);
+  const QByteArray othersFile = ReadBytes(databasePath_);
+  const QStringList copiesBefore = QDir(BackupFolderFor(databasePath_)).entryList(QDir::Files);
+
+  RemoteClient::PutOptions stale;
+  stale.expectedVersion = known;
+  try {
+    client_.PutDatabase(clientFile(QStringLiteral("mine")), stale);
+    ADD_FAILURE() << "a stale put replaced the file";
+  } catch (const wire::VersionChanged& changed) {
+    EXPECT_EQ(changed.current(), current);
+  }
+  EXPECT_EQ(ReadBytes(databasePath_), othersFile);
+  EXPECT_EQ(QDir(BackupFolderFor(databasePath_)).entryList(QDir::Files), copiesBefore);
+  EXPECT_TRUE(client_.isConnected()) << "a refusal keeps the connection";
+
+  RemoteClient::PutOptions fresh;
+  fresh.expectedVersion = current;
+  QString after;
+  ASSERT_EQ(
+      ErrorText([&] { after = client_.PutDatabase(clientFile(QStringLiteral("mine")), fresh); }),
+      QString());
+  EXPECT_EQ(MarkerOf(databasePath_), QStringLiteral("mine"));
+  EXPECT_EQ(after, client_.DatabaseVersion());
+  EXPECT_NE(after, current);
+}
+
+TEST_F(MethodsTest, ACancelledPutLeavesTheServersFileAsItWas) {
+  const QByteArray before = ReadBytes(databasePath_);
+  std::atomic_bool cancel = false;
+  RemoteClient::PutOptions options;
+  options.cancel = &cancel;
+  options.progress = [&cancel](std::int64_t sent) { cancel = sent > 0; };
+
+  try {
+    client_.PutDatabase(clientFile(QStringLiteral("client")), options);
+    ADD_FAILURE() << "the put finished";
+  } catch (const wire::TransferCancelled&) {
+  }
+  EXPECT_FALSE(client_.isConnected());
+  // The server notices the broken stream in its own time.
+  RemoteClient probe;
+  ASSERT_EQ(connect(probe), QString());
+  EXPECT_EQ(probe.EchoString(QStringLiteral("x")), QStringLiteral("x"));
+  EXPECT_EQ(ReadBytes(databasePath_), before);
+}
+
 // A log file that cannot be written changes no outcome: logins, gets and puts
 // go on as before, and the entries reach the journal instead.
 TEST_F(MethodsTest, ALogThatCannotBeWrittenChangesNoOutcome) {
