@@ -2,12 +2,16 @@
 
 #include "AndroidFunctions.h"
 #include "DatabaseSession.h"
+#include "DatedCopy.h"
 #include "DeleteRecord.h"
 #include "Dialogs.h"
 #include "EditRecord.h"
+#include "FileStamp.h"
+#include "FileVersion.h"
 #include "Icons.h"
 #include "ItemText.h"
 #include "Styles.h"
+#include "TransferDialog.h"
 #include "UCARDSUBSCRIPTION.h"
 #include "UEdit.h"
 #include "UEditComputer.h"
@@ -16,9 +20,13 @@
 
 #include <QCloseEvent>
 #include <QCursor>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
 #include <QStyle>
@@ -153,6 +161,8 @@ void TFrmPasswordMain::BuildMenus() {
   SetUpAction(Getdatabase1, Icon::Database, QStringLiteral("Get database from server"));
   SetUpAction(Putdatabase1, Icon::DatabaseExport, QStringLiteral("Put database to server"));
   ServerMenu.addActions({&Getdatabase1, &Putdatabase1});
+  connect(&Getdatabase1, &QAction::triggered, this, &TFrmPasswordMain::Getdatabase1Click);
+  connect(&Putdatabase1, &QAction::triggered, this, &TFrmPasswordMain::Putdatabase1Click);
 
   menuBar()->addMenu(&MainMenu);
   menuBar()->addMenu(&ServerMenu);
@@ -459,6 +469,136 @@ void TFrmPasswordMain::StyleClick(QAction* entry) {
     other->setChecked(other == entry);
   }
   RegistryKey().setValue(QStringLiteral("Style"), name);
+}
+
+namespace {
+
+const QString kNotConnected = QStringLiteral("YOU ARE NOT CONNECTED TO THE SERVER!!!");
+const QString kServerChanged = QStringLiteral(
+    "The database on the server has changed since your last get or put. Put anyway? The server "
+    "keeps the replaced file as a dated copy.");
+const QString kLocalChanged = QStringLiteral(
+    "The database on this computer has changed since your last get or put. Get anyway? The "
+    "replaced file is kept as a dated copy.");
+
+}  // namespace
+
+ServerSettings TFrmPasswordMain::CheckAndConnect() {
+  try {
+    return ReadServerSettings(context_.session.connection());
+  } catch (const Error&) {
+    return {};  // as a row without settings: the connection then fails with port 0
+  }
+}
+
+// After either transfer, whatever its outcome: the Account page, no
+// subscription controls, and the four lists read anew.
+void TFrmPasswordMain::ShowListsAfterTransfer() {
+  PageControl1.setCurrentWidget(&TabWeb);
+  HideSupscription(false);
+  AddWeb();
+  AddCreditcard();
+  AddBankaccount();
+  AddPC();
+}
+
+void TFrmPasswordMain::RememberTransfer(const ServerSettings& server, const QString& version) {
+  try {
+    TransferMemory(context_.session.databasePath())
+        .remember(server, {version, FileVersion(context_.session.databasePath())});
+  } catch (const Error& error) {
+    context_.dialogs.warning(this, error.text());
+  }
+}
+
+void TFrmPasswordMain::Getdatabase1Click() {
+  if (!context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
+    return;
+  }
+  DatabaseSession& session = context_.session;
+  const ServerSettings server = CheckAndConnect();
+  const auto last = TransferMemory(session.databasePath()).last(server);
+  if (last && FileVersion(session.databasePath()) != last->local &&
+      !context_.dialogs.confirm(this, kLocalChanged, false)) {
+    return;
+  }
+  const QString received =
+      QDir(session.dataDir()).filePath(QStringLiteral(".TRESORIA.DB3.received"));
+  const auto removeReceived = qScopeGuard([&received] { QFile::remove(received); });
+  TransferProgress progress;
+  const QString passphrase = session.passphrase();
+  const TransferResult result =
+      TransferDialog::Run(this, Getdatabase1.text(), std::nullopt, progress,
+                          [&] { return ReceiveDatabase(server, passphrase, received, progress); });
+  if (result.outcome == TransferOutcome::NotConnected) {
+    context_.dialogs.error(this, kNotConnected + QStringLiteral("\n\r") + result.message);
+    return;
+  }
+  if (result.outcome != TransferOutcome::Done) {
+    ShowListsAfterTransfer();
+    context_.dialogs.information(this, result.message);
+    return;
+  }
+  try {
+    session.replaceWith(received, DatedCopyPath(session.databasePath(), FileStampText(Clock())));
+  } catch (const Error& error) {
+    ShowListsAfterTransfer();
+    context_.dialogs.information(this, error.text());
+    return;
+  }
+  ShowListsAfterTransfer();
+  RememberTransfer(server, result.version);
+  context_.dialogs.information(this, QStringLiteral("Database received."));
+}
+
+void TFrmPasswordMain::Putdatabase1Click() {
+  if (!context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
+    return;
+  }
+  DatabaseSession& session = context_.session;
+  const ServerSettings server = CheckAndConnect();
+  std::optional<QString> expected;
+  if (const auto last = TransferMemory(session.databasePath()).last(server)) {
+    expected = last->server;
+  }
+  const QString source = session.databasePath();
+  const QString passphrase = session.passphrase();
+  for (;;) {
+    // Closed while the file travels, so that it is read whole as it is.
+    session.close();
+    TransferProgress progress;
+    const TransferResult result = TransferDialog::Run(
+        this, Putdatabase1.text(), QFileInfo(source).size(), progress,
+        [&] { return SendDatabase(server, passphrase, source, expected, progress); });
+    try {
+      session.open();
+    } catch (const Error& error) {
+      context_.dialogs.error(this, error.text());
+    }
+    if (result.outcome == TransferOutcome::NotConnected) {
+      context_.dialogs.error(this, kNotConnected + QStringLiteral("\n\r") + result.message);
+      return;
+    }
+    ShowListsAfterTransfer();
+    switch (result.outcome) {
+      case TransferOutcome::Done:
+        RememberTransfer(server, result.version);
+        context_.dialogs.information(this, QStringLiteral("Database sended."));
+        return;
+      case TransferOutcome::ServerChanged:
+        if (!context_.dialogs.confirm(this, kServerChanged, false)) {
+          return;
+        }
+        expected = result.version;  // replace exactly what was found, nothing newer
+        continue;
+      case TransferOutcome::Refused:
+        context_.dialogs.error(this, result.message);
+        return;
+      default:
+        context_.dialogs.information(this, result.message);
+        return;
+    }
+  }
 }
 
 void TFrmPasswordMain::HideSupscription(bool IsHide) {

@@ -1,13 +1,15 @@
 #pragma once
 
-// The main window: owner of the database connection and the four record lists,
-// and the hub from which every action of the client starts.
+// The main window: the four record lists, and the hub from which every action
+// of the client starts.
 
 #include "ClientContext.h"
 #include "Database.h"
 #include "RecordGrid.h"
+#include "ServerTransfer.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -28,6 +30,8 @@ class TFrmPasswordMain final : public QMainWindow {
 
   // What the next editor is opened for: 1 add, 2 edit, 4 copy.
   int WhatAction = 0;
+  // The local date and time that name a get's dated copy.
+  std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTime(); };
 
   // Opens the database; "OK" or the text of the error that stopped it.
   QString CONNSqlLiteDB();
@@ -53,6 +57,14 @@ class TFrmPasswordMain final : public QMainWindow {
   void ConnectEditors();
 
   void HideSupscription(bool IsHide);
+
+  // The server settings of the owner's row. The connection itself is made by
+  // each transfer, on its own thread.
+  ServerSettings CheckAndConnect();
+  void Getdatabase1Click();
+  void Putdatabase1Click();
+  void ShowListsAfterTransfer();
+  void RememberTransfer(const ServerSettings& server, const QString& version);
   void StyleClick(QAction* entry);
   void ReadRegStyle();
   void ReadRegWindowState();

@@ -4,6 +4,7 @@
 #include "DatedCopy.h"
 #include "FileReplace.h"
 #include "FileStamp.h"
+#include "FileVersion.h"
 #include "FileWriteback.h"
 #include "LocalDatabase.h"
 #include "ServerContext.h"
@@ -172,27 +173,12 @@ auto TTresoriaServerMethods::Put(const BlockReader& str,
   return result;
 }
 
-namespace {
-
-QString VersionText(const struct stat& info) {
-  return QStringLiteral("%1-%2-%3-%4.%5")
-      .arg(static_cast<qulonglong>(info.st_dev), 0, 16)
-      .arg(static_cast<qulonglong>(info.st_ino), 0, 16)
-      .arg(static_cast<qlonglong>(info.st_size))
-      .arg(static_cast<qlonglong>(info.st_mtim.tv_sec))
-      .arg(static_cast<qlonglong>(info.st_mtim.tv_nsec), 9, 10, QLatin1Char('0'));
-}
-
-}  // namespace
-
 QString VersionOf(const QFile& file) {
-  struct stat info {};
-  return ::fstat(file.handle(), &info) == 0 ? VersionText(info) : QString();
+  return FileVersion(file.handle());
 }
 
 QString VersionOf(const QString& path) {
-  struct stat info {};
-  return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? VersionText(info) : QString();
+  return FileVersion(path);
 }
 
 }  // namespace tresoria::server

@@ -57,9 +57,8 @@ class TTresoriaServerMethods {
   ServerContext& context_;
 };
 
-// The token of the file open as `file`: device, inode, size and modification
-// time. A put renames a new file in, so it always gets a new inode while the
-// dated copy keeps the old one alive.
+// The file's version (FileVersion). A put renames a new file in, so it always
+// gets a new inode while the dated copy keeps the old one alive.
 QString VersionOf(const QFile& file);
 QString VersionOf(const QString& path);
 

@@ -1,8 +1,8 @@
 #include "MasterPasswordStore.h"
 
 #include "Database.h"
-#include "Tables.h"
 #include "PasswordHash.h"
+#include "Tables.h"
 
 #include <stdexcept>
 

@@ -54,6 +54,46 @@ FrameChannel& RemoteClient::channel() {
   return *channel_;
 }
 
+namespace {
+
+// Why a connection failed, in words a person can act on, with the system's own
+// text after them.
+QString ConnectFailure(const QSslSocket& socket, const QString& host, int port) {
+  const QString detail = socket.errorString();
+  QString cause;
+  switch (socket.error()) {
+    case QAbstractSocket::HostNotFoundError:
+      cause = QStringLiteral("The server \"%1\" was not found.").arg(host);
+      break;
+    case QAbstractSocket::ConnectionRefusedError:
+      cause = QStringLiteral(
+                  "The server \"%1\" refused the connection on port %2: it is not "
+                  "running, or listens on another port.")
+                  .arg(host)
+                  .arg(port);
+      break;
+    case QAbstractSocket::SocketTimeoutError:
+      cause = QStringLiteral("The server \"%1\" did not answer in time.").arg(host);
+      break;
+    case QAbstractSocket::SslHandshakeFailedError:
+    case QAbstractSocket::SslInternalError:
+    case QAbstractSocket::RemoteHostClosedError:
+      // Without the deployment's key the server drops the handshake.
+      cause = QStringLiteral(
+          "The link to the server could not be secured: the server keeps "
+          "another key file than this computer.");
+      break;
+    case QAbstractSocket::NetworkError:
+      cause = QStringLiteral("The network to the server \"%1\" is down.").arg(host);
+      break;
+    default:
+      return detail;
+  }
+  return cause + QStringLiteral(" (") + detail + QLatin1Char(')');
+}
+
+}  // namespace
+
 void RemoteClient::connectToServer(const QString& host, int port, const QString& user,
                                    const QString& password, const QString& passphrase) {
   close();
@@ -65,7 +105,7 @@ void RemoteClient::connectToServer(const QString& host, int port, const QString&
     PrepareTlsSocket(*socket_, DerivePreSharedKey(passphrase));
     socket_->connectToHostEncrypted(host, static_cast<quint16>(port), host);
     if (!socket_->waitForEncrypted(static_cast<int>(timeouts_.connect.count()))) {
-      throw WireError(socket_->errorString());
+      throw WireError(ConnectFailure(*socket_, host, port));
     }
     channel_ = std::make_unique<FrameChannel>(*socket_, timeouts_.idle);
     channel_->write(FrameType::Login, EncodeLogin(user, password));
@@ -200,14 +240,17 @@ QString RemoteClient::PutDatabase(const QString& path, const PutOptions& options
       link.writeText(*options.expectedVersion);
     }
     SendStream(link, source, [&options](std::int64_t sent) {
-      if (options.cancel != nullptr && options.cancel->load()) {
-        throw TransferCancelled(QStringLiteral("The transfer was cancelled."));
-      }
       if (options.progress) {
         options.progress(sent);
       }
+      if (options.cancel != nullptr && options.cancel->load()) {
+        throw TransferCancelled(QStringLiteral("The transfer was cancelled."));
+      }
     });
     link.write(FrameType::CallEnd);
+    // The whole file is on its way: the server will act on it, so a cancel now
+    // could only hide what it did.
+    link.setCancelFlag(nullptr);
     outcome = QString::fromUtf8(link.expect(FrameType::Text).payload);
     if (versioned) {
       version = QString::fromUtf8(link.expect(FrameType::Text).payload);

@@ -75,7 +75,8 @@ class RemoteClient {
   struct PutOptions {
     // Told the bytes sent so far, after each block.
     std::function<void(std::int64_t sent)> progress;
-    // Set, from any thread, to stop the put; the server then keeps its file.
+    // Set, from any thread, to stop the put while its file is being sent; the
+    // server then keeps its own. Once the whole file is sent it has no effect.
     const std::atomic_bool* cancel = nullptr;
     // When given, the server replaces its file only while it still has this
     // version (PutDatabaseIfVersion); otherwise VersionChanged is thrown.

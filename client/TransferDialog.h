@@ -1,0 +1,26 @@
+#pragma once
+
+// The modal window shown while the database travels to or from the server:
+// what has moved so far (of the total, when known), the rate, and Cancel. The
+// transfer runs on a thread of its own, so the windows keep answering.
+
+#include "ServerTransfer.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace tresoria {
+
+class TransferDialog {
+ public:
+  // Runs `work` on its own thread while the window shows `caption`; Cancel sets
+  // `progress.cancel`. Returns what `work` returned.
+  static TransferResult Run(QWidget* parent, const QString& caption,
+                            std::optional<std::int64_t> totalBytes, TransferProgress& progress,
+                            const std::function<TransferResult()>& work);
+};
+
+}  // namespace tresoria

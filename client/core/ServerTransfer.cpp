@@ -1,0 +1,157 @@
+#include "ServerTransfer.h"
+
+#include "Database.h"
+#include "Error.h"
+#include "IniFile.h"
+#include "LocalDatabase.h"
+#include "RemoteClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace tresoria {
+
+namespace {
+
+using wire::RemoteClient;
+
+QString SectionOf(const ServerSettings& server) {
+  return server.host + QLatin1Char(':') + QString::number(server.port);
+}
+
+// Connects and logs in, or says why not.
+std::optional<TransferResult> Connect(RemoteClient& client, const ServerSettings& server,
+                                      const QString& passphrase) {
+  try {
+    client.connectToServer(server.host, server.port, server.user, server.password, passphrase);
+  } catch (const Error& error) {
+    return TransferResult{TransferOutcome::NotConnected, error.text(), {}};
+  }
+  return std::nullopt;
+}
+
+TransferResult FailureOf(const Error& error) {
+  if (dynamic_cast<const wire::TransferCancelled*>(&error) != nullptr) {
+    return {TransferOutcome::Cancelled, error.text(), {}};
+  }
+  if (const auto* changed = dynamic_cast<const wire::VersionChanged*>(&error)) {
+    return {TransferOutcome::ServerChanged, error.text(), changed->current()};
+  }
+  if (dynamic_cast<const wire::RemoteError*>(&error) != nullptr) {
+    return {TransferOutcome::Refused, error.text(), {}};
+  }
+  return {TransferOutcome::Failed, error.text(), {}};
+}
+
+}  // namespace
+
+ServerSettings ReadServerSettings(db::Connection& connection) {
+  db::Statement query(connection, QStringLiteral("Select * from MASTERPASSWORD"));
+  ServerSettings settings;
+  if (query.next()) {
+    settings.host = query.text(QStringLiteral("HOST"));
+    settings.port = query.isNull(QStringLiteral("PORT"))
+                        ? 0
+                        : static_cast<int>(query.integer(QStringLiteral("PORT")));
+    settings.user = query.text(QStringLiteral("USERNAME"));
+    settings.password = query.text(QStringLiteral("PASSWORD"));
+  }
+  return settings;
+}
+
+TransferMemory::TransferMemory(const QString& databasePath)
+    : path_(QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("TRESORIA.SYNC"))) {}
+
+auto TransferMemory::last(const ServerSettings& server) const -> std::optional<Entry> {
+  QFile file(path_);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return std::nullopt;
+  }
+  const IniFile ini = IniFile::Parse(file.readAll());
+  const auto serverVersion = ini.value(SectionOf(server), QStringLiteral("SERVER"));
+  const auto localVersion = ini.value(SectionOf(server), QStringLiteral("LOCAL"));
+  if (!serverVersion || serverVersion->isEmpty() || !localVersion) {
+    return std::nullopt;
+  }
+  return Entry{*serverVersion, *localVersion};
+}
+
+void TransferMemory::remember(const ServerSettings& server, const Entry& entry) const {
+  QByteArray bytes;
+  {
+    QFile file(path_);
+    if (file.open(QIODevice::ReadOnly)) {
+      bytes = file.readAll();
+    }
+  }
+  bytes = WithIniValue(bytes, SectionOf(server), QStringLiteral("SERVER"), entry.server);
+  bytes = WithIniValue(bytes, SectionOf(server), QStringLiteral("LOCAL"), entry.local);
+  QSaveFile file(path_);
+  if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path_, file.errorString()));
+  }
+}
+
+TransferResult ReceiveDatabase(const ServerSettings& server, const QString& passphrase,
+                               const QString& target, TransferProgress& progress) {
+  RemoteClient client;
+  if (auto refused = Connect(client, server, passphrase)) {
+    return *refused;
+  }
+  RemoteClient::GetOptions options;
+  options.versioned = true;
+  options.cancel = &progress.cancel;
+  options.progress = [&progress](std::int64_t received) {
+    progress.done = received;
+    return true;
+  };
+  options.check = [&passphrase](const QString& received) {
+    try {
+      db::CheckDatabaseFile(received, passphrase);
+    } catch (const db::DatabaseError& error) {
+      throw db::DatabaseError(
+          QStringLiteral("The received file is not a Tresoria database: %1").arg(error.text()));
+    }
+  };
+  try {
+    return {TransferOutcome::Done, {}, client.GetDatabase(target, options)};
+  } catch (const Error& error) {
+    return FailureOf(error);
+  }
+}
+
+TransferResult SendDatabase(const ServerSettings& server, const QString& passphrase,
+                            const QString& source, const std::optional<QString>& expectedVersion,
+                            TransferProgress& progress) {
+  RemoteClient client;
+  if (auto refused = Connect(client, server, passphrase)) {
+    return *refused;
+  }
+  RemoteClient::PutOptions options;
+  options.cancel = &progress.cancel;
+  options.progress = [&progress](std::int64_t sent) { progress.done = sent; };
+  try {
+    // A first contact takes whatever the server has, and still learns the
+    // version of what it put.
+    options.expectedVersion = expectedVersion ? *expectedVersion : client.DatabaseVersion();
+    return {TransferOutcome::Done, {}, client.PutDatabase(source, options)};
+  } catch (const wire::VersionChanged& changed) {
+    if (expectedVersion) {
+      return FailureOf(changed);
+    }
+    // Another put came in between on a first contact: the Part's put takes it.
+    try {
+      progress.done = 0;
+      options.expectedVersion = changed.current();
+      return {TransferOutcome::Done, {}, client.PutDatabase(source, options)};
+    } catch (const Error& error) {
+      return FailureOf(error);
+    }
+  } catch (const Error& error) {
+    return FailureOf(error);
+  }
+}
+
+}  // namespace tresoria

@@ -1,0 +1,84 @@
+#pragma once
+
+// Moving the whole database to and from the owner's server. The transfers run
+// on a worker thread and share only a TransferProgress with the window; the
+// window replaces or reopens the database itself, through the session.
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+
+namespace tresoria::db {
+class Connection;
+}
+
+namespace tresoria {
+
+// The server settings of the owner's row; NULL or no row: empty text, port 0.
+struct ServerSettings {
+  QString host;
+  int port = 0;
+  QString user;
+  QString password;
+};
+
+ServerSettings ReadServerSettings(db::Connection& connection);
+
+// What this client remembers of its last get or put, per server (host and
+// port): the server's version of the file then, and the local file's version
+// right after. Kept in "TRESORIA.SYNC" beside the database, never inside it
+// (that would change the file it describes).
+class TransferMemory {
+ public:
+  explicit TransferMemory(const QString& databasePath);
+
+  struct Entry {
+    QString server;
+    QString local;
+  };
+  std::optional<Entry> last(const ServerSettings& server) const;
+  // Throws FileError.
+  void remember(const ServerSettings& server, const Entry& entry) const;
+
+  QString path() const { return path_; }
+
+ private:
+  QString path_;
+};
+
+// Shared between the transfer's thread and the window that shows it.
+struct TransferProgress {
+  std::atomic<std::int64_t> done{0};
+  std::atomic_bool cancel{false};
+};
+
+enum class TransferOutcome {
+  Done,
+  NotConnected,  // the connection or the log-in failed
+  Failed,        // the message says why; nothing was replaced
+  Refused,       // the server refused the put; the message is its own
+  Cancelled,
+  ServerChanged,  // a put found another version on the server
+};
+
+struct TransferResult {
+  TransferOutcome outcome = TransferOutcome::Failed;
+  QString message;
+  QString version;  // the server's version of the file moved (or found)
+};
+
+// Receives the server's database into `target`, which replaces only a file
+// that opens with `passphrase` as a database with MASTERPASSWORD.
+TransferResult ReceiveDatabase(const ServerSettings& server, const QString& passphrase,
+                               const QString& target, TransferProgress& progress);
+
+// Sends the file at `source`. With `expectedVersion` the server takes it only
+// while its file still has that version (ServerChanged otherwise); without one
+// it takes it whatever it has, as on a first contact.
+TransferResult SendDatabase(const ServerSettings& server, const QString& passphrase,
+                            const QString& source, const std::optional<QString>& expectedVersion,
+                            TransferProgress& progress);
+
+}  // namespace tresoria

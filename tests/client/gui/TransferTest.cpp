@@ -1,0 +1,322 @@
+// The Server menu against a real server on 127.0.0.1 that keeps its own copy
+// of the wallet, with the same key file as the client.
+
+#include "ClientHarness.h"
+#include "DatabaseSession.h"
+#include "DatedCopy.h"
+#include "EventLog.h"
+#include "FileBytes.h"
+#include "FileStamp.h"
+#include "RemoteClient.h"
+#include "RemoteServer.h"
+#include "ServerContext.h"
+#include "ServerLog.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace tresoria::test {
+namespace {
+
+const QString kNotConnected = QStringLiteral("YOU ARE NOT CONNECTED TO THE SERVER!!!\n\r");
+const QString kServerChanged = QStringLiteral(
+    "The database on the server has changed since your last get or put. Put anyway? The server "
+    "keeps the replaced file as a dated copy.");
+const QString kLocalChanged = QStringLiteral(
+    "The database on this computer has changed since your last get or put. Get anyway? The "
+    "replaced file is kept as a dated copy.");
+
+class SilentEvents final : public server::EventLog {
+ public:
+  void WriteEventLog(const QString&, std::uint16_t) noexcept override {}
+};
+
+class TransferTest : public ClientHarness {
+ protected:
+  void SetUp() override {
+    ClientHarness::SetUp();
+    startWith({"insert into WEB (NAME) values ('local account')"});
+    ASSERT_TRUE(QDir().mkpath(serverDir()));
+    log_ =
+        std::make_unique<server::ServerLog>(serverDir() + QStringLiteral("/server.log"), events_);
+    context_ = std::make_unique<server::ServerContext>(serverPath(), session().passphrase(), *log_,
+                                                       events_);
+    // Each put of a test gets a dated copy name of its own on the server.
+    auto puts = std::make_shared<int>(0);
+    context_->clock = [puts] { return QDateTime::currentDateTime().addSecs(2 * ++*puts); };
+    server_ = std::make_unique<server::RemoteServer>(*context_, [this](const QString&, quint16) {
+      while (holdConnections_ && !released_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    });
+    server_->start(QHostAddress::LocalHost, 0);
+    setServerSettings(QString::number(server_->port()), QStringLiteral("s3cret"));
+    // Each get of a test gets a dated copy name of its own here too.
+    auto gets = std::make_shared<int>(0);
+    main().Clock = [gets] { return QDateTime::currentDateTime().addSecs(2 * ++*gets); };
+    // The server keeps a copy of this wallet holding other records.
+    ASSERT_TRUE(QFile::copy(databasePath(), serverPath()));
+    runOnServer("delete from WEB; insert into WEB (NAME) values ('server account')");
+    dialogs_.clear();
+  }
+
+  void TearDown() override {
+    server_.reset();
+    context_.reset();
+    ClientHarness::TearDown();
+  }
+
+  QString serverDir() const { return dataDir() + QStringLiteral("/server"); }
+  QString serverPath() const { return serverDir() + QStringLiteral("/TRESORIA.DB3"); }
+
+  void setServerSettings(const QString& port, const QString& password) {
+    seed(QStringLiteral("update MASTERPASSWORD set HOST = '127.0.0.1', PORT = %1, "
+                        "USERNAME = 'sync', PASSWORD = '%2'")
+             .arg(port, password));
+  }
+
+  void runOnServer(const char* sql) {
+    db::Connection server;
+    server.open(serverPath(), session().passphrase());
+    server.exec(QString::fromUtf8(sql));
+  }
+
+  QStringList names(const QString& path) {
+    db::Connection connection;
+    connection.open(path, session().passphrase(), db::Connection::Mode::ReadOnly);
+    db::Statement query(connection, QStringLiteral("select NAME from WEB order by NAME"));
+    QStringList all;
+    while (query.next()) {
+      all << query.text(0);
+    }
+    return all;
+  }
+
+  QStringList gridNames() {
+    QStringList all;
+    const QAbstractItemModel& model = *main().StringGridWeb.model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+      all << model.index(row, 1).data().toString();
+    }
+    return all;
+  }
+
+  QStringList datedCopies() {
+    return QDir(dataDir() + QStringLiteral("/Tresoria")).entryList(QDir::Files, QDir::Name);
+  }
+
+  void get(std::initializer_list<bool> answers) {
+    dialogs_.confirmAnswers = answers;
+    main().Getdatabase1.trigger();
+  }
+  void put(std::initializer_list<bool> answers) {
+    dialogs_.confirmAnswers = answers;
+    main().Putdatabase1.trigger();
+  }
+
+  // Holds the server at the transfer's connection until its window's Cancel
+  // has been pressed, so the cancel lands before the transfer can finish.
+  void cancelOnceUnderWay() {
+    holdConnections_ = true;
+    released_ = false;
+    auto* timer = new QTimer(qApp);  // ends with the test's last event
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(window); dialog && dialog->isVisible()) {
+          QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+          released_ = true;
+          timer->deleteLater();
+          return;
+        }
+      }
+    });
+    timer->start(5);
+  }
+
+  // Fills a database with about `mebibytes` of incompressible notes.
+  void makeLarge(const QString& path, int mebibytes) {
+    db::Connection connection;
+    connection.open(path, session().passphrase());
+    connection.exec(QStringLiteral("insert into WEB (NAME, COMMENT) select 'bulk', "
+                                   "hex(randomblob(512 * 1024)) from "
+                                   "(with recursive n(i) as (select 1 union all select i + 1 "
+                                   "from n where i < %1) select i from n)")
+                        .arg(mebibytes));
+  }
+
+  std::atomic_bool holdConnections_ = false;
+  std::atomic_bool released_ = false;
+  SilentEvents events_;
+  std::unique_ptr<server::ServerLog> log_;
+  std::unique_ptr<server::ServerContext> context_;
+  std::unique_ptr<server::RemoteServer> server_;
+};
+
+TEST_F(TransferTest, GetThenPutRoundTripsTheWholeFile) {
+  main().PageControl1.setCurrentWidget(&main().TabCreditCard);
+  const QByteArray before = ReadBytes(databasePath());
+
+  get({true});
+  EXPECT_EQ(dialogs_.texts(), (QStringList{"Are your sure?", "Database received."}));
+  EXPECT_EQ(gridNames(), QStringList{"server account"});
+  EXPECT_EQ(main().PageControl1.currentWidget(), &main().TabWeb);
+  EXPECT_FALSE(main().SBSubscriptions.isVisible());
+  ASSERT_EQ(datedCopies().size(), 1);
+  EXPECT_EQ(ReadBytes(dataDir() + QStringLiteral("/Tresoria/") + datedCopies().first()), before);
+  EXPECT_TRUE(QFileInfo::exists(dataDir() + QStringLiteral("/TRESORIA.SYNC")));
+
+  seed(QStringLiteral("insert into WEB (NAME) values ('typed after the get')"));
+  dialogs_.clear();
+  put({true});
+  EXPECT_EQ(dialogs_.texts(), (QStringList{"Are your sure?", "Database sended."}));
+  EXPECT_EQ(names(serverPath()), (QStringList{"server account", "typed after the get"}));
+  EXPECT_TRUE(session().isOpen());
+  EXPECT_EQ(gridNames(), (QStringList{"server account", "typed after the get"}));
+}
+
+TEST_F(TransferTest, ConnectionFailuresSayWhyAndChangeNothing) {
+  const auto refuse = [this] {
+    QTcpServer probe;  // a port nobody listens on
+    probe.listen(QHostAddress::LocalHost);
+    const QString port = QString::number(probe.serverPort());
+    probe.close();
+    setServerSettings(port, QStringLiteral("s3cret"));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> arrange;
+    const char* words;  // in the message after the first line
+  };
+  const Case cases[] = {
+      {"wrong password", [this] { setServerSettings(QString::number(server_->port()), "wrong"); },
+       "Invalid Username or Password."},
+      {"nobody listens", refuse, "refused the connection"},
+      {"port 0", [this] { setServerSettings(QStringLiteral("0"), QStringLiteral("s3cret")); },
+       "Invalid port number: 0"},
+      {"no owner row", [this] { seed(QStringLiteral("delete from MASTERPASSWORD")); },
+       "Invalid port number: 0"},
+  };
+  const QByteArray local = ReadBytes(databasePath());
+  const QByteArray onServer = ReadBytes(serverPath());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    const QByteArray arranged = ReadBytes(databasePath());
+    for (const bool isGet : {true, false}) {
+      dialogs_.clear();
+      isGet ? get({true}) : put({true});
+      ASSERT_EQ(dialogs_.shown.size(), 2u);
+      EXPECT_EQ(dialogs_.shown[1].kind, ScriptedDialogs::Kind::Error);
+      EXPECT_TRUE(dialogs_.shown[1].text.startsWith(kNotConnected))
+          << dialogs_.last().toStdString();
+      EXPECT_TRUE(dialogs_.shown[1].text.contains(QLatin1String(c.words)))
+          << dialogs_.last().toStdString();
+      EXPECT_TRUE(session().isOpen());
+      EXPECT_EQ(ReadBytes(databasePath()), arranged);
+      EXPECT_EQ(ReadBytes(serverPath()), onServer);
+    }
+  }
+  EXPECT_TRUE(datedCopies().isEmpty());
+  Q_UNUSED(local);
+}
+
+TEST_F(TransferTest, ADatedCopyNameClashLeavesTheLocalFileAsItWas) {
+  const QByteArray local = ReadBytes(databasePath());
+  // Every name a get in the next seconds could give its dated copy is taken.
+  const QDateTime now = QDateTime::currentDateTime();
+  for (int second = -2; second <= 6; ++second) {
+    const QString copy = DatedCopyPath(databasePath(), FileStampText(now.addSecs(second)));
+    QDir().mkpath(QFileInfo(copy).absolutePath());
+    WriteBytes(copy, "someone else's");
+  }
+  const QStringList taken = datedCopies();
+  dialogs_.clear();
+  get({true});
+  EXPECT_EQ(dialogs_.shown.back().kind, ScriptedDialogs::Kind::Information);
+  EXPECT_NE(dialogs_.last(), QStringLiteral("Database received."));
+  EXPECT_EQ(ReadBytes(databasePath()), local);
+  EXPECT_EQ(datedCopies(), taken);
+  EXPECT_EQ(gridNames(), QStringList{"local account"});
+}
+
+TEST_F(TransferTest, NoSilentOverwriteInEitherDirection) {
+  get({true});
+  ASSERT_EQ(dialogs_.last(), QStringLiteral("Database received."));
+
+  // Another client puts meanwhile.
+  const QString others = dataDir() + QStringLiteral("/others.DB3");
+  ASSERT_TRUE(QFile::copy(serverPath(), others));
+  {
+    db::Connection other;
+    other.open(others, session().passphrase());
+    other.exec(QStringLiteral("insert into WEB (NAME) values ('put by another client')"));
+  }
+  wire::RemoteClient another;
+  another.connectToServer(QStringLiteral("127.0.0.1"), server_->port(), QStringLiteral("sync"),
+                          QStringLiteral("s3cret"), session().passphrase());
+  another.PutDatabase(others);
+  const QByteArray theirs = ReadBytes(serverPath());
+
+  seed(QStringLiteral("insert into WEB (NAME) values ('mine')"));
+  dialogs_.clear();
+  put({true, false});
+  EXPECT_EQ(dialogs_.texts(), (QStringList{"Are your sure?", kServerChanged}));
+  EXPECT_EQ(ReadBytes(serverPath()), theirs);
+
+  dialogs_.clear();
+  put({true, true});
+  EXPECT_EQ(dialogs_.texts(), (QStringList{"Are your sure?", kServerChanged, "Database sended."}));
+  EXPECT_EQ(names(serverPath()), (QStringList{"mine", "server account"}));
+
+  // Local changes that were never put make a get ask first.
+  seed(QStringLiteral("insert into WEB (NAME) values ('not put yet')"));
+  const QByteArray unsent = ReadBytes(databasePath());
+  dialogs_.clear();
+  get({true, false});
+  EXPECT_EQ(dialogs_.texts(), (QStringList{"Are your sure?", kLocalChanged}));
+  EXPECT_EQ(ReadBytes(databasePath()), unsent);
+
+  dialogs_.clear();
+  get({true, true});
+  EXPECT_EQ(dialogs_.texts(), (QStringList{"Are your sure?", kLocalChanged, "Database received."}));
+  EXPECT_EQ(gridNames(), (QStringList{"mine", "server account"}));
+}
+
+TEST_F(TransferTest, CancelStopsEitherTransferAndTheWindowAnswersMeanwhile) {
+  makeLarge(serverPath(), 4);
+  const QByteArray local = ReadBytes(databasePath());
+  int ticks = 0;
+  QTimer heartbeat;
+  QObject::connect(&heartbeat, &QTimer::timeout, [&ticks] { ++ticks; });
+  heartbeat.start(10);
+
+  cancelOnceUnderWay();
+  get({true});
+  EXPECT_EQ(dialogs_.last(), QStringLiteral("The transfer was cancelled."));
+  EXPECT_EQ(ReadBytes(databasePath()), local);
+  EXPECT_TRUE(datedCopies().isEmpty());
+  EXPECT_GT(ticks, 0) << "the event loop ran during the get";
+
+  session().close();
+  makeLarge(databasePath(), 4);
+  session().open();
+  const QByteArray onServer = ReadBytes(serverPath());
+  dialogs_.clear();
+  cancelOnceUnderWay();
+  put({true});
+  EXPECT_EQ(dialogs_.last(), QStringLiteral("The transfer was cancelled."));
+  EXPECT_TRUE(session().isOpen());
+  EXPECT_EQ(ReadBytes(serverPath()), onServer);
+}
+
+}  // namespace
+}  // namespace tresoria::test
