@@ -1,0 +1,146 @@
+// ReceiveDatabase against a stand-in peer that speaks the wire protocol but
+// sends what a real server never would: a file that is not a wallet, or half
+// a file before the connection drops.
+
+#include "ServerTransfer.h"
+
+#include "Database.h"
+#include "Error.h"
+#include "FrameChannel.h"
+#include "LocalDatabase.h"
+#include "TlsSetup.h"
+#include "WireFrames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSslSocket>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace tresoria {
+namespace {
+
+const QString kPassphrase = QStringLiteral("Kx7pQ2mZ9rT4vB8nW3cY5dL");
+
+// Logs anyone in, answers one get with `bytes` and, when `breakOff`, drops the
+// connection halfway.
+class ServingPeer {
+ public:
+  ServingPeer(QByteArray bytes, bool breakOff) : bytes_(std::move(bytes)), breakOff_(breakOff) {
+    listener_.listen(QHostAddress::LocalHost);
+    thread_ = std::thread([this] { serve(); });
+  }
+  ~ServingPeer() {
+    done_ = true;
+    thread_.join();
+  }
+  int port() const { return listener_.serverPort(); }
+
+ private:
+  void serve() {
+    if (!listener_.waitForNewConnection(10000)) {
+      return;
+    }
+    QSslSocket socket;
+    socket.setSocketDescriptor(listener_.nextPendingConnection()->socketDescriptor());
+    wire::PrepareTlsSocket(socket, wire::DerivePreSharedKey(kPassphrase));
+    socket.startServerEncryption();
+    if (!socket.waitForEncrypted(10000)) {
+      return;
+    }
+    wire::FrameChannel channel(socket, std::chrono::seconds(10), &done_);
+    try {
+      channel.expect(wire::FrameType::Login);
+      channel.write(wire::FrameType::Ok);
+      channel.expect(wire::FrameType::Call);
+      channel.expect(wire::FrameType::CallEnd);
+      channel.writeText(QStringLiteral("v1"));
+      const qsizetype end = breakOff_ ? bytes_.size() / 2 : bytes_.size();
+      for (qsizetype at = 0; at < end; at += wire::kMaxChunkBytes) {
+        channel.write(wire::FrameType::Chunk,
+                      bytes_.mid(at, std::min<qsizetype>(wire::kMaxChunkBytes, end - at)));
+      }
+      if (breakOff_) {
+        channel.flush();
+        socket.abort();
+        return;
+      }
+      channel.write(wire::FrameType::StreamEnd);
+      channel.write(wire::FrameType::CallEnd);
+      channel.flush();
+      channel.read();  // until the client leaves
+    } catch (const Error&) {
+    }
+  }
+
+  QByteArray bytes_;
+  bool breakOff_;
+  QTcpServer listener_;
+  std::atomic_bool done_ = false;
+  std::thread thread_;
+};
+
+QByteArray WalletBytes(const QString& folder) {
+  const QString path = folder + QStringLiteral("/wallet.DB3");
+  {
+    db::Connection connection;
+    db::OpenLocalDatabase(connection, path, kPassphrase);
+  }
+  QFile file(path);
+  file.open(QIODevice::ReadOnly);
+  return file.readAll();
+}
+
+TEST(ServerTransferTest, OnlyAWholeWalletOfThisKeyReplacesTheTarget) {
+  const QTemporaryDir dir;
+  const QByteArray wallet = WalletBytes(dir.path());
+  struct Case {
+    const char* name;
+    QByteArray bytes;
+    bool breakOff;
+    TransferOutcome outcome;
+    const char* words;
+  };
+  const Case cases[] = {
+      {"not a database", QByteArray(200000, 'x'), false, TransferOutcome::Failed,
+       "not a Tresoria database"},
+      {"empty", QByteArray(), false, TransferOutcome::Failed, "not a Tresoria database"},
+      {"cut short", wallet.left(wallet.size() / 2), false, TransferOutcome::Failed,
+       "not a Tresoria database"},
+      {"connection dropped", wallet, true, TransferOutcome::Failed, ""},
+      {"a wallet", wallet, false, TransferOutcome::Done, ""},
+  };
+  const QString target = dir.filePath(QStringLiteral("TRESORIA.DB3"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      QFile old(target);
+      ASSERT_TRUE(old.open(QIODevice::WriteOnly | QIODevice::Truncate));
+      old.write("the local wallet");
+    }
+    ServingPeer peer(c.bytes, c.breakOff);
+    TransferProgress progress;
+    const TransferResult result = ReceiveDatabase(
+        {QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("u"), QStringLiteral("p")},
+        kPassphrase, target, progress);
+
+    EXPECT_EQ(result.outcome, c.outcome) << result.message.toStdString();
+    EXPECT_TRUE(result.message.contains(QLatin1String(c.words))) << result.message.toStdString();
+    QFile now(target);
+    ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+    EXPECT_EQ(now.readAll(), c.outcome == TransferOutcome::Done ? wallet : "the local wallet");
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".TRESORIA*")}, QDir::Files | QDir::Hidden),
+              QStringList());
+    if (c.outcome == TransferOutcome::Done) {
+      EXPECT_EQ(result.version, QStringLiteral("v1"));
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tresoria
