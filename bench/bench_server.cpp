@@ -3,11 +3,9 @@
 // and logins per second with 8 clients. The server is the real program.
 // Arguments: database size in MiB (256), rounds of plain, get and put (3).
 
-#include "Database.h"
 #include "Error.h"
-#include "KeyFile.h"
-#include "LocalDatabase.h"
 #include "RemoteClient.h"
+#include "ServerBench.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -28,6 +26,8 @@
 #include <thread>
 #include <vector>
 
+using namespace tresoria::bench;
+
 namespace {
 
 // "" when `call` returns, else the text of the error it throws.
@@ -40,88 +40,6 @@ QString ErrorText(const std::function<void()>& call) {
   return {};
 }
 
-const QString kPassphrase = QStringLiteral("BenchPassPhrase123456789");
-const QString kUser = QStringLiteral("bench");
-const QString kPassword = QStringLiteral("bench-password");
-constexpr qint64 kMiB = 1024 * 1024;
-
-void MakeDatabase(const QString& path, int mebibytes) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile key(tresoria::KeyFilePathFor(path));
-  key.open(QIODevice::WriteOnly);
-  key.write(kPassphrase.toUtf8() + '\n');
-  key.close();
-  tresoria::db::Connection connection;
-  tresoria::db::OpenLocalDatabase(connection, path, kPassphrase);
-  connection.exec(QStringLiteral("INSERT INTO MASTERPASSWORD (pass, USERNAME, PASSWORD) "
-                                 "VALUES ('x', '%1', '%2')")
-                      .arg(kUser, kPassword));
-  connection.exec(QStringLiteral("CREATE TABLE PAD (DATA BLOB)"));
-  connection.exec(QStringLiteral("PRAGMA synchronous = OFF"));
-  while (QFileInfo(path).size() + kMiB < mebibytes * kMiB) {
-    connection.exec(QStringLiteral("INSERT INTO PAD VALUES (randomblob(1000000))"));
-  }
-}
-
-qint64 PeakResidentKiB(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) {
-    return -1;
-  }
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:")) {
-      return line.mid(6).trimmed().split(' ').first().toLongLong();
-    }
-  }
-  return -1;
-}
-
-// The same bytes over a plain TCP connection on 127.0.0.1, into a file.
-double PlainCopySeconds(const QString& source, const QString& target) {
-  QTcpServer server;
-  server.listen(QHostAddress::LocalHost, 0);
-  const quint16 port = server.serverPort();
-  QElapsedTimer timer;
-  timer.start();
-  std::thread sender([&source, port] {
-    QTcpSocket socket;
-    socket.connectToHost(QHostAddress::LocalHost, port);
-    socket.waitForConnected(5000);
-    QFile file(source);
-    file.open(QIODevice::ReadOnly);
-    std::vector<char> block(61440);
-    qint64 got = 0;
-    while ((got = file.read(block.data(), 61440)) > 0) {
-      socket.write(block.data(), got);
-      while (socket.bytesToWrite() > 1024 * 1024) {
-        socket.waitForBytesWritten(1000);
-      }
-    }
-    while (socket.bytesToWrite() > 0) {
-      socket.waitForBytesWritten(1000);
-    }
-    socket.disconnectFromHost();
-  });
-  server.waitForNewConnection(5000);
-  std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
-  QFile out(target);
-  out.open(QIODevice::WriteOnly);
-  while (socket->state() == QAbstractSocket::ConnectedState || socket->bytesAvailable() > 0) {
-    if (socket->bytesAvailable() == 0) {
-      socket->waitForReadyRead(1000);
-    }
-    out.write(socket->readAll());
-  }
-  out.close();
-  sender.join();
-  return timer.elapsed() / 1000.0;
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -132,33 +50,14 @@ int main(int argc, char** argv) {
   const QString programFolder = dir.filePath(QStringLiteral("program"));
   const QString databasePath = dir.filePath(QStringLiteral("data/TRESORIA.DB3"));
   const QString clientPath = dir.filePath(QStringLiteral("client/TRESORIA.DB3"));
-  QDir().mkpath(programFolder);
-  QFile::copy(QStringLiteral(TRESORIA_SERVER_PROGRAM),
-              QDir(programFolder).filePath(QStringLiteral("TresoriaServer")));
-  QFile::setPermissions(QDir(programFolder).filePath(QStringLiteral("TresoriaServer")),
-                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-
   std::printf("making two %d MiB databases...\n", mebibytes);
   MakeDatabase(databasePath, mebibytes);
   MakeDatabase(clientPath, mebibytes);
   const double size = QFileInfo(databasePath).size() / double(kMiB);
 
-  QTcpServer probe;
-  probe.listen(QHostAddress::LocalHost, 0);
-  const int port = probe.serverPort();
-  probe.close();
-  QFile ini(QDir(programFolder).filePath(QStringLiteral("TresoriaServer.ini")));
-  ini.open(QIODevice::WriteOnly);
-  ini.write(QStringLiteral("[DATABASEPATH]\nPATH=%1\n[SERVER]\nDSPORT=%2\n")
-                .arg(databasePath)
-                .arg(port)
-                .toUtf8());
-  ini.close();
-  QProcess server;
-  server.start(QDir(programFolder).filePath(QStringLiteral("TresoriaServer")), {});
-  server.waitForStarted();
-  QThread::msleep(500);
-  const qint64 startKiB = PeakResidentKiB(server.processId());
+  ServerProcess server(programFolder, databasePath);
+  const int port = server.port();
+  const qint64 startKiB = PeakResidentKiB(server.pid());
 
   tresoria::wire::RemoteClient client;
   const QString login = ErrorText([&] {
@@ -186,7 +85,7 @@ int main(int argc, char** argv) {
     const QString got =
         ErrorText([&] { client.GetDatabase(dir.filePath(QStringLiteral("got.DB3"))); });
     const double getSeconds = timer.elapsed() / 1000.0;
-    afterGetKiB = std::max(afterGetKiB, PeakResidentKiB(server.processId()));
+    afterGetKiB = std::max(afterGetKiB, PeakResidentKiB(server.pid()));
     // The dated copy is named to the two-second step: a put sooner would be refused.
     if (sincePut.isValid() && sincePut.elapsed() < 2100) {
       QThread::msleep(2100 - sincePut.elapsed());
@@ -210,7 +109,7 @@ int main(int argc, char** argv) {
                 round, size / plain, size / getSeconds, plain / getSeconds, size / putSeconds,
                 plain / putSeconds);
   }
-  const qint64 afterPutKiB = PeakResidentKiB(server.processId());
+  const qint64 afterPutKiB = PeakResidentKiB(server.pid());
   client.close();
 
   std::printf("database size:                 %8.1f MiB, median of %d rounds:\n", size, rounds);
@@ -247,7 +146,5 @@ int main(int argc, char** argv) {
   std::printf("logins with 8 clients:         %8.1f per second\n",
               logins / (timer.elapsed() / 1000.0));
 
-  server.terminate();
-  server.waitForFinished(10000);
   return 0;
 }

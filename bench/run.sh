@@ -3,7 +3,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${BUILD_DIR:-$root/build}"
-cmake --build "$build" --target tresoria_bench tresoria_bench_lists tresoria_bench_server >/dev/null
+cmake --build "$build" --target tresoria_bench tresoria_bench_lists tresoria_bench_server \
+  tresoria_bench_transfer >/dev/null
 bench="$build/bench/tresoria_bench"
 
 "$bench"
@@ -26,3 +27,5 @@ printf 'process start to login window shown: %8s ms (median of 5; runs: %s)\n' \
 
 echo
 "$build/bench/tresoria_bench_server"
+echo
+"$build/bench/tresoria_bench_transfer"

@@ -1,0 +1,123 @@
+#include "ServerBench.h"
+
+#include "Database.h"
+#include "KeyFile.h"
+#include "LocalDatabase.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <algorithm>
+#include <thread>
+
+namespace tresoria::bench {
+
+void MakeDatabase(const QString& path, int mebibytes) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  QFile key(KeyFilePathFor(path));
+  key.open(QIODevice::WriteOnly);
+  key.write(kPassphrase.toUtf8() + '\n');
+  key.close();
+  db::Connection connection;
+  db::OpenLocalDatabase(connection, path, kPassphrase);
+  connection.exec(QStringLiteral("INSERT INTO MASTERPASSWORD (pass, USERNAME, PASSWORD) "
+                                 "VALUES ('x', '%1', '%2')")
+                      .arg(kUser, kPassword));
+  connection.exec(QStringLiteral("CREATE TABLE PAD (DATA BLOB)"));
+  connection.exec(QStringLiteral("PRAGMA synchronous = OFF"));
+  while (QFileInfo(path).size() + kMiB < mebibytes * kMiB) {
+    connection.exec(QStringLiteral("INSERT INTO PAD VALUES (randomblob(1000000))"));
+  }
+}
+
+qint64 PeakResidentKiB(qint64 pid) {
+  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+  if (!status.open(QIODevice::ReadOnly)) {
+    return -1;
+  }
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith("VmHWM:")) {
+      return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+  }
+  return -1;
+}
+
+// The same bytes over a plain TCP connection on 127.0.0.1, into a file.
+double PlainCopySeconds(const QString& source, const QString& target) {
+  QTcpServer server;
+  server.listen(QHostAddress::LocalHost, 0);
+  const quint16 port = server.serverPort();
+  QElapsedTimer timer;
+  timer.start();
+  std::thread sender([&source, port] {
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress::LocalHost, port);
+    socket.waitForConnected(5000);
+    QFile file(source);
+    file.open(QIODevice::ReadOnly);
+    std::vector<char> block(61440);
+    qint64 got = 0;
+    while ((got = file.read(block.data(), 61440)) > 0) {
+      socket.write(block.data(), got);
+      while (socket.bytesToWrite() > 1024 * 1024) {
+        socket.waitForBytesWritten(1000);
+      }
+    }
+    while (socket.bytesToWrite() > 0) {
+      socket.waitForBytesWritten(1000);
+    }
+    socket.disconnectFromHost();
+  });
+  server.waitForNewConnection(5000);
+  std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
+  QFile out(target);
+  out.open(QIODevice::WriteOnly);
+  while (socket->state() == QAbstractSocket::ConnectedState || socket->bytesAvailable() > 0) {
+    if (socket->bytesAvailable() == 0) {
+      socket->waitForReadyRead(1000);
+    }
+    out.write(socket->readAll());
+  }
+  out.close();
+  sender.join();
+  return timer.elapsed() / 1000.0;
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+ServerProcess::ServerProcess(const QString& folder, const QString& databasePath) {
+  QDir().mkpath(folder);
+  const QString program = QDir(folder).filePath(QStringLiteral("TresoriaServer"));
+  QFile::copy(QStringLiteral(TRESORIA_SERVER_PROGRAM), program);
+  QFile::setPermissions(program, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  port_ = probe.serverPort();
+  probe.close();
+  QFile ini(QDir(folder).filePath(QStringLiteral("TresoriaServer.ini")));
+  ini.open(QIODevice::WriteOnly);
+  ini.write(QStringLiteral("[DATABASEPATH]\nPATH=%1\n[SERVER]\nDSPORT=%2\n")
+                .arg(databasePath)
+                .arg(port_)
+                .toUtf8());
+  ini.close();
+  process_.start(program, {});
+  process_.waitForStarted();
+  QThread::msleep(500);
+}
+
+ServerProcess::~ServerProcess() {
+  process_.terminate();
+  process_.waitForFinished(10000);
+}
+
+}  // namespace tresoria::bench

@@ -1,0 +1,46 @@
+#pragma once
+
+// What the server and transfer benches share: large databases of one key, the
+// real server program in a folder of its own, memory and a plain loopback copy
+// to compare with.
+
+#include <QProcess>
+#include <QString>
+
+#include <memory>
+#include <vector>
+
+namespace tresoria::bench {
+
+inline const QString kPassphrase = QStringLiteral("BenchPassPhrase123456789");
+inline const QString kUser = QStringLiteral("bench");
+inline const QString kPassword = QStringLiteral("bench-password");
+inline constexpr qint64 kMiB = 1024 * 1024;
+
+// A database of about `mebibytes`, with its key file and a login for the bench.
+void MakeDatabase(const QString& path, int mebibytes);
+
+// VmHWM of a process, in KiB; -1 when it cannot be read.
+qint64 PeakResidentKiB(qint64 pid);
+
+// Seconds to send the file's bytes over a plain TCP connection on 127.0.0.1
+// into `target`.
+double PlainCopySeconds(const QString& source, const QString& target);
+
+double Median(std::vector<double> values);
+
+// The server program copied into `folder`, serving `databasePath` on a free
+// port of 127.0.0.1 until destroyed.
+class ServerProcess {
+ public:
+  ServerProcess(const QString& folder, const QString& databasePath);
+  ~ServerProcess();
+  int port() const { return port_; }
+  qint64 pid() const { return process_.processId(); }
+
+ private:
+  QProcess process_;
+  int port_ = 0;
+};
+
+}  // namespace tresoria::bench
