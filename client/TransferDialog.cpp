@@ -32,6 +32,7 @@ TransferResult TransferDialog::Run(QWidget* parent, const QString& caption,
                                    const std::function<TransferResult()>& work) {
   TransferResult result;
   std::atomic_bool finished = false;
+  QEventLoop loop;
   std::thread worker([&] {
     try {
       result = work();
@@ -39,6 +40,8 @@ TransferResult TransferDialog::Run(QWidget* parent, const QString& caption,
       result = {TransferOutcome::Failed, QString::fromUtf8(error.what()), {}};
     }
     finished = true;
+    // Wakes the window at once rather than at its next tick.
+    QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
   });
 
   QProgressDialog dialog(parent);
@@ -60,7 +63,6 @@ TransferResult TransferDialog::Run(QWidget* parent, const QString& caption,
 
   QElapsedTimer elapsed;
   elapsed.start();
-  QEventLoop loop;
   QTimer tick;
   QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
     if (finished) {
@@ -78,7 +80,9 @@ TransferResult TransferDialog::Run(QWidget* parent, const QString& caption,
   });
   tick.start(50);
   dialog.show();
-  loop.exec();
+  if (!finished) {
+    loop.exec();
+  }
   worker.join();
   return result;
 }
