@@ -13,6 +13,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cstdio>
 #include <thread>
 
 namespace tresoria::bench {
@@ -92,6 +93,26 @@ double PlainCopySeconds(const QString& source, const QString& target) {
 double Median(std::vector<double> values) {
   std::sort(values.begin(), values.end());
   return values[values.size() / 2];
+}
+
+void TransferRounds::add(int round, double plain, double get, double put) {
+  plainRates_.push_back(size_ / plain);
+  getRates_.push_back(size_ / get);
+  putRates_.push_back(size_ / put);
+  getRatios_.push_back(plain / get);
+  putRatios_.push_back(plain / put);
+  std::printf("round %d: plain %7.1f MiB/s, get %7.1f MiB/s (%.2f), put %7.1f MiB/s (%.2f)\n",
+              round, size_ / plain, size_ / get, plain / get, size_ / put, plain / put);
+}
+
+void TransferRounds::print(const char* getName, const char* putName) const {
+  std::printf("database size:                   %8.1f MiB, median of %zu rounds:\n", size_,
+              plainRates_.size());
+  std::printf("plain loopback TCP copy:         %8.1f MiB/s\n", Median(plainRates_));
+  std::printf("%-33s%8.1f MiB/s  (%.2f of plain)\n", getName, Median(getRates_),
+              Median(getRatios_));
+  std::printf("%-33s%8.1f MiB/s  (%.2f of plain)\n", putName, Median(putRates_),
+              Median(putRatios_));
 }
 
 ServerProcess::ServerProcess(const QString& folder, const QString& databasePath) {

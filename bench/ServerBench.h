@@ -29,6 +29,20 @@ double PlainCopySeconds(const QString& source, const QString& target);
 
 double Median(std::vector<double> values);
 
+// Each round's get and put beside the plain copy measured right before them:
+// loopback speed swings too much to compare across rounds.
+class TransferRounds {
+ public:
+  explicit TransferRounds(double mebibytes) : size_(mebibytes) {}
+  void add(int round, double plainSeconds, double getSeconds, double putSeconds);
+  // The medians, under the given names of the get and the put.
+  void print(const char* getName, const char* putName) const;
+
+ private:
+  double size_;
+  std::vector<double> plainRates_, getRates_, putRates_, getRatios_, putRatios_;
+};
+
 // The server program copied into `folder`, serving `databasePath` on a free
 // port of 127.0.0.1 until destroyed.
 class ServerProcess {

@@ -45,7 +45,7 @@ QString ErrorText(const std::function<void()>& call) {
 int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int mebibytes = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 256;
-  const int rounds = std::max(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3);
+  const int roundCount = std::max(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3);
   QTemporaryDir dir;
   const QString programFolder = dir.filePath(QStringLiteral("program"));
   const QString databasePath = dir.filePath(QStringLiteral("data/TRESORIA.DB3"));
@@ -69,10 +69,10 @@ int main(int argc, char** argv) {
   }
   // Loopback speed swings a lot from run to run, so every round measures the plain
   // copy right beside its get and put, and the ratios are taken per round.
-  std::vector<double> plainRates, getRates, putRates, getRatios, putRatios;
   qint64 afterGetKiB = 0;
   QElapsedTimer sincePut;
-  for (int round = 1; round <= rounds; ++round) {
+  TransferRounds rounds(size);
+  for (int round = 1; round <= roundCount; ++round) {
     const double plain = PlainCopySeconds(databasePath, dir.filePath(QStringLiteral("plain.bin")));
     // Each get writes a new file, as the client's own get does (it keeps the file
     // it replaces), so that no 256 MiB delete lands in its timing. The plain
@@ -100,11 +100,7 @@ int main(int argc, char** argv) {
                   qPrintable(put));
       return 1;
     }
-    plainRates.push_back(size / plain);
-    getRates.push_back(size / getSeconds);
-    putRates.push_back(size / putSeconds);
-    getRatios.push_back(plain / getSeconds);
-    putRatios.push_back(plain / putSeconds);
+    rounds.add(round, plain, getSeconds, putSeconds);
     std::printf("round %d: plain %7.1f MiB/s, get %7.1f MiB/s (%.2f), put %7.1f MiB/s (%.2f)\n",
                 round, size / plain, size / getSeconds, plain / getSeconds, size / putSeconds,
                 plain / putSeconds);
@@ -112,12 +108,7 @@ int main(int argc, char** argv) {
   const qint64 afterPutKiB = PeakResidentKiB(server.pid());
   client.close();
 
-  std::printf("database size:                 %8.1f MiB, median of %d rounds:\n", size, rounds);
-  std::printf("plain loopback TCP copy:       %8.1f MiB/s\n", Median(plainRates));
-  std::printf("get over TLS, flushed:         %8.1f MiB/s  (%.2f of plain)\n", Median(getRates),
-              Median(getRatios));
-  std::printf("put over TLS, checked, flushed:%8.1f MiB/s  (%.2f of plain)\n", Median(putRates),
-              Median(putRatios));
+  rounds.print("get over TLS, flushed:", "put over TLS, checked, flushed:");
   std::printf("server peak resident memory:   %8.1f MiB at start, %.1f after get, %.1f after put\n",
               startKiB / 1024.0, afterGetKiB / 1024.0, afterPutKiB / 1024.0);
 

@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   const int mebibytes = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 256;
-  const int rounds = std::max(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3);
+  const int roundCount = std::max(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3);
   QTemporaryDir dir;
   const QString serverPath = dir.filePath(QStringLiteral("server/TRESORIA.DB3"));
   const QString clientDir = dir.filePath(QStringLiteral("client"));
@@ -84,9 +84,10 @@ int main(int argc, char** argv) {
   session.open();
   const ServerSettings settings{QStringLiteral("127.0.0.1"), server.port(), kUser, kPassword};
 
-  std::vector<double> getRatios, putRatios, getRates, putRates, plainRates, gaps, replaceMs;
+  std::vector<double> gaps, replaceMs;
   qint64 getPeakKiB = 0;
-  for (int round = 1; round <= rounds; ++round) {
+  TransferRounds rounds(size);
+  for (int round = 1; round <= roundCount; ++round) {
     const double plain = PlainCopySeconds(serverPath, dir.filePath(QStringLiteral("plain.bin")));
     ::sync();
 
@@ -131,21 +132,12 @@ int main(int argc, char** argv) {
                   qPrintable(put.message));
       return 1;
     }
-    plainRates.push_back(size / plain);
-    getRates.push_back(size / getSeconds);
-    putRates.push_back(size / putSeconds);
-    getRatios.push_back(plain / getSeconds);
-    putRatios.push_back(plain / putSeconds);
+    rounds.add(round, plain, getSeconds, putSeconds);
     std::printf("round %d: plain %7.1f MiB/s, get %7.1f MiB/s (%.2f), put %7.1f MiB/s (%.2f)\n",
                 round, size / plain, size / getSeconds, plain / getSeconds, size / putSeconds,
                 plain / putSeconds);
   }
-  std::printf("database size:                   %8.1f MiB, median of %d rounds:\n", size, rounds);
-  std::printf("plain loopback TCP copy:         %8.1f MiB/s\n", Median(plainRates));
-  std::printf("client get, checked, in place:   %8.1f MiB/s  (%.2f of plain)\n", Median(getRates),
-              Median(getRatios));
-  std::printf("client put:                      %8.1f MiB/s  (%.2f of plain)\n", Median(putRates),
-              Median(putRatios));
+  rounds.print("client get, checked, in place:", "client put:");
   std::printf("client peak resident memory:     %8.1f MiB during a get\n", getPeakKiB / 1024.0);
   std::printf("longest event-loop gap:          %8.1f ms while a file travels\n",
               *std::max_element(gaps.begin(), gaps.end()));

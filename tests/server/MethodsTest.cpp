@@ -6,6 +6,7 @@
 #include "FileStamp.h"
 #include "FrameChannel.h"
 #include "StreamCopy.h"
+#include "TlsPeer.h"
 #include "TlsSetup.h"
 #include "TresoriaServerMethod.h"
 
@@ -147,14 +148,8 @@ class StalledServer {
 
  private:
   void serve() {
-    if (!listener_.waitForNewConnection(10000)) {
-      return;
-    }
     QSslSocket socket;
-    socket.setSocketDescriptor(listener_.nextPendingConnection()->socketDescriptor());
-    wire::PrepareTlsSocket(socket, wire::DerivePreSharedKey(kPassphrase));
-    socket.startServerEncryption();
-    if (!socket.waitForEncrypted(10000)) {
+    if (!tresoria::test::AcceptSecured(listener_, socket, kPassphrase)) {
       return;
     }
     wire::FrameChannel channel(socket, std::chrono::seconds(30), &done_);

@@ -8,7 +8,7 @@
 #include "Error.h"
 #include "FrameChannel.h"
 #include "LocalDatabase.h"
-#include "TlsSetup.h"
+#include "TlsPeer.h"
 #include "WireFrames.h"
 
 #include <QDir>
@@ -43,14 +43,8 @@ class ServingPeer {
 
  private:
   void serve() {
-    if (!listener_.waitForNewConnection(10000)) {
-      return;
-    }
     QSslSocket socket;
-    socket.setSocketDescriptor(listener_.nextPendingConnection()->socketDescriptor());
-    wire::PrepareTlsSocket(socket, wire::DerivePreSharedKey(kPassphrase));
-    socket.startServerEncryption();
-    if (!socket.waitForEncrypted(10000)) {
+    if (!test::AcceptSecured(listener_, socket, kPassphrase)) {
       return;
     }
     wire::FrameChannel channel(socket, std::chrono::seconds(10), &done_);
@@ -134,8 +128,9 @@ TEST(ServerTransferTest, OnlyAWholeWalletOfThisKeyReplacesTheTarget) {
     QFile now(target);
     ASSERT_TRUE(now.open(QIODevice::ReadOnly));
     EXPECT_EQ(now.readAll(), c.outcome == TransferOutcome::Done ? wallet : "the local wallet");
-    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral(".TRESORIA*")}, QDir::Files | QDir::Hidden),
-              QStringList());
+    EXPECT_EQ(
+        QDir(dir.path()).entryList({QStringLiteral(".TRESORIA*")}, QDir::Files | QDir::Hidden),
+        QStringList());
     if (c.outcome == TransferOutcome::Done) {
       EXPECT_EQ(result.version, QStringLiteral("v1"));
     }

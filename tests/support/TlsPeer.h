@@ -1,0 +1,25 @@
+#pragma once
+
+// The server's side of the link for stand-in peers that speak the protocol
+// wrongly on purpose.
+
+#include "TlsSetup.h"
+
+#include <QSslSocket>
+#include <QTcpServer>
+
+namespace tresoria::test {
+
+// Takes the next connection of `listener` into `socket` and secures it with the
+// key of `passphrase`. False when nobody came or the handshake failed.
+inline bool AcceptSecured(QTcpServer& listener, QSslSocket& socket, const QString& passphrase) {
+  if (!listener.waitForNewConnection(10000)) {
+    return false;
+  }
+  socket.setSocketDescriptor(listener.nextPendingConnection()->socketDescriptor());
+  wire::PrepareTlsSocket(socket, wire::DerivePreSharedKey(passphrase));
+  socket.startServerEncryption();
+  return socket.waitForEncrypted(10000);
+}
+
+}  // namespace tresoria::test
