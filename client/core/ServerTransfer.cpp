@@ -23,9 +23,12 @@ QString SectionOf(const ServerSettings& server) {
 
 // Connects and logs in, or says why not.
 std::optional<TransferResult> Connect(RemoteClient& client, const ServerSettings& server,
-                                      const QString& passphrase) {
+                                      const QString& passphrase, TransferProgress& progress) {
   try {
-    client.connectToServer(server.host, server.port, server.user, server.password, passphrase);
+    client.connectToServer(server.host, server.port, server.user, server.password, passphrase,
+                           &progress.cancel);
+  } catch (const wire::TransferCancelled& cancelled) {
+    return TransferResult{TransferOutcome::Cancelled, cancelled.text(), {}};
   } catch (const Error& error) {
     return TransferResult{TransferOutcome::NotConnected, error.text(), {}};
   }
@@ -97,7 +100,7 @@ void TransferMemory::remember(const ServerSettings& server, const Entry& entry) 
 TransferResult ReceiveDatabase(const ServerSettings& server, const QString& passphrase,
                                const QString& target, TransferProgress& progress) {
   RemoteClient client;
-  if (auto refused = Connect(client, server, passphrase)) {
+  if (auto refused = Connect(client, server, passphrase, progress)) {
     return *refused;
   }
   RemoteClient::GetOptions options;
@@ -126,7 +129,7 @@ TransferResult SendDatabase(const ServerSettings& server, const QString& passphr
                             const QString& source, const std::optional<QString>& expectedVersion,
                             TransferProgress& progress) {
   RemoteClient client;
-  if (auto refused = Connect(client, server, passphrase)) {
+  if (auto refused = Connect(client, server, passphrase, progress)) {
     return *refused;
   }
   RemoteClient::PutOptions options;

@@ -7,6 +7,7 @@
 #include "StreamFrames.h"
 #include "TlsSetup.h"
 
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -56,6 +57,8 @@ FrameChannel& RemoteClient::channel() {
 
 namespace {
 
+constexpr int kConnectSliceMs = 100;
+
 // Why a connection failed, in words a person can act on, with the system's own
 // text after them.
 QString ConnectFailure(const QSslSocket& socket, const QString& host, int port) {
@@ -95,7 +98,8 @@ QString ConnectFailure(const QSslSocket& socket, const QString& host, int port) 
 }  // namespace
 
 void RemoteClient::connectToServer(const QString& host, int port, const QString& user,
-                                   const QString& password, const QString& passphrase) {
+                                   const QString& password, const QString& passphrase,
+                                   const std::atomic_bool* cancel) {
   close();
   try {
     if (port < 1 || port > 65535) {
@@ -104,10 +108,23 @@ void RemoteClient::connectToServer(const QString& host, int port, const QString&
     socket_ = std::make_unique<QSslSocket>();
     PrepareTlsSocket(*socket_, DerivePreSharedKey(passphrase));
     socket_->connectToHostEncrypted(host, static_cast<quint16>(port), host);
-    if (!socket_->waitForEncrypted(static_cast<int>(timeouts_.connect.count()))) {
-      throw WireError(ConnectFailure(*socket_, host, port));
+    // In slices, so that a cancel need not wait for the whole time-out.
+    const QDeadlineTimer deadline(timeouts_.connect);
+    while (!socket_->waitForEncrypted(kConnectSliceMs)) {
+      if (cancel != nullptr && cancel->load()) {
+        throw TransferCancelled(QStringLiteral("The transfer was cancelled."));
+      }
+      if (socket_->error() != QAbstractSocket::SocketTimeoutError || deadline.hasExpired()) {
+        throw WireError(ConnectFailure(*socket_, host, port));
+      }
     }
     channel_ = std::make_unique<FrameChannel>(*socket_, timeouts_.idle);
+    channel_->setCancelFlag(cancel);
+    const auto clearFlag = qScopeGuard([this] {
+      if (channel_) {
+        channel_->setCancelFlag(nullptr);
+      }
+    });
     channel_->write(FrameType::Login, EncodeLogin(user, password));
     channel_->expect(FrameType::Ok);
   } catch (const WireError&) {

@@ -49,9 +49,10 @@ class RemoteClient {
   RemoteClient& operator=(const RemoteClient&) = delete;
 
   // Connects, runs the TLS handshake with the key derived from `passphrase` and
-  // logs in.
+  // logs in. `cancel`, set from any thread, stops the attempt within a tenth of
+  // a second with TransferCancelled.
   void connectToServer(const QString& host, int port, const QString& user, const QString& password,
-                       const QString& passphrase);
+                       const QString& passphrase, const std::atomic_bool* cancel = nullptr);
   void close();
   bool isConnected() const;
 

@@ -137,5 +137,23 @@ TEST(ServerTransferTest, OnlyAWholeWalletOfThisKeyReplacesTheTarget) {
   }
 }
 
+// A server that takes the connection but never answers the handshake: Cancel
+// ends the attempt, which would otherwise end as a failure to connect.
+TEST(ServerTransferTest, CancelStopsAnAttemptToConnect) {
+  QTcpServer silent;  // the system accepts; nobody speaks
+  ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+  const QTemporaryDir dir;
+  TransferProgress progress;
+  std::thread user([&progress] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    progress.cancel = true;
+  });
+  const TransferResult result = ReceiveDatabase(
+      {QStringLiteral("127.0.0.1"), silent.serverPort(), QStringLiteral("u"), QStringLiteral("p")},
+      kPassphrase, dir.filePath(QStringLiteral("TRESORIA.DB3")), progress);
+  user.join();
+  EXPECT_EQ(result.outcome, TransferOutcome::Cancelled) << result.message.toStdString();
+}
+
 }  // namespace
 }  // namespace tresoria
