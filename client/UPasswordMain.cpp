@@ -573,7 +573,9 @@ void TFrmPasswordMain::Putdatabase1Click() {
     try {
       session.open();
     } catch (const Error& error) {
+      // One message, not one per list that cannot be read.
       context_.dialogs.error(this, error.text());
+      return;
     }
     if (result.outcome == TransferOutcome::NotConnected) {
       context_.dialogs.error(this, kNotConnected + QStringLiteral("\n\r") + result.message);
