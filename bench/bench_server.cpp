@@ -101,9 +101,6 @@ int main(int argc, char** argv) {
       return 1;
     }
     rounds.add(round, plain, getSeconds, putSeconds);
-    std::printf("round %d: plain %7.1f MiB/s, get %7.1f MiB/s (%.2f), put %7.1f MiB/s (%.2f)\n",
-                round, size / plain, size / getSeconds, plain / getSeconds, size / putSeconds,
-                plain / putSeconds);
   }
   const qint64 afterPutKiB = PeakResidentKiB(server.pid());
   client.close();

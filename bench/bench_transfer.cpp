@@ -105,8 +105,10 @@ int main(int argc, char** argv) {
     replace.start();
     if (got.outcome == TransferOutcome::Done) {
       session.replaceWith(
-          received, DatedCopyPath(session.databasePath(),
-                                  FileStampText(QDateTime::currentDateTime().addSecs(2 * round))));
+          received,
+          DatedCopyPath(session.databasePath(),
+                        FileStampText(QDateTime::currentDateTime().addSecs(2 * round))),
+          DatabaseSession::Candidate::CheckedWithThisKey);
     }
     replaceMs.push_back(replace.nsecsElapsed() / 1e6);
     const double getSeconds = timer.elapsed() / 1000.0;
@@ -133,16 +135,12 @@ int main(int argc, char** argv) {
       return 1;
     }
     rounds.add(round, plain, getSeconds, putSeconds);
-    std::printf("round %d: plain %7.1f MiB/s, get %7.1f MiB/s (%.2f), put %7.1f MiB/s (%.2f)\n",
-                round, size / plain, size / getSeconds, plain / getSeconds, size / putSeconds,
-                plain / putSeconds);
   }
   rounds.print("client get, checked, in place:", "client put:");
   std::printf("client peak resident memory:     %8.1f MiB during a get\n", getPeakKiB / 1024.0);
   std::printf("longest event-loop gap:          %8.1f ms while a file travels\n",
               *std::max_element(gaps.begin(), gaps.end()));
-  std::printf("check, rename and reopen after a get (on the GUI thread): %.1f ms\n",
-              Median(replaceMs));
+  std::printf("rename and reopen after a get (on the GUI thread): %.1f ms\n", Median(replaceMs));
 
   // The fixed costs inside each transfer.
   std::vector<double> connectMs, checkMs;

@@ -540,7 +540,8 @@ void TFrmPasswordMain::Getdatabase1Click() {
     return;
   }
   try {
-    session.replaceWith(received, DatedCopyPath(session.databasePath(), FileStampText(Clock())));
+    session.replaceWith(received, DatedCopyPath(session.databasePath(), FileStampText(Clock())),
+                        DatabaseSession::Candidate::CheckedWithThisKey);
   } catch (const Error& error) {
     ShowListsAfterTransfer();
     context_.dialogs.information(this, error.text());

@@ -31,15 +31,23 @@ void DatabaseSession::open() {
 }
 
 void DatabaseSession::replaceWith(const QString& candidate, const QString& datedCopy) {
+  replaceWith(candidate, datedCopy, Candidate::Unchecked);
+}
+
+void DatabaseSession::replaceWith(const QString& candidate, const QString& datedCopy,
+                                  Candidate state) {
   const QString path = databasePath();
-  if (db::IsPlainDatabaseFile(candidate)) {
-    db::EncryptInPlace(candidate, passphrase_);
-  }
-  try {
-    db::CheckDatabaseFile(candidate, passphrase_);
-  } catch (const db::DatabaseError& error) {
-    throw db::DatabaseError(
-        QStringLiteral("The file is not a Tresoria database of this wallet: %1").arg(error.text()));
+  if (state == Candidate::Unchecked) {
+    if (db::IsPlainDatabaseFile(candidate)) {
+      db::EncryptInPlace(candidate, passphrase_);
+    }
+    try {
+      db::CheckDatabaseFile(candidate, passphrase_);
+    } catch (const db::DatabaseError& error) {
+      throw db::DatabaseError(
+          QStringLiteral("The file is not a Tresoria database of this wallet: %1")
+              .arg(error.text()));
+    }
   }
   SyncFile(candidate);
   if (!datedCopy.isEmpty()) {

@@ -43,6 +43,11 @@ class DatabaseSession final : public QObject {
   // open; the candidate is left to the caller.
   void replaceWith(const QString& candidate, const QString& datedCopy = {});
 
+  // Whether a candidate still needs its check. A get checks what it received
+  // before it hands it over; checking again would only hold the window up.
+  enum class Candidate { Unchecked, CheckedWithThisKey };
+  void replaceWith(const QString& candidate, const QString& datedCopy, Candidate state);
+
  signals:
   void replaced();
 
