@@ -35,4 +35,13 @@ void CheckDatabaseFile(const QString& path, const QString& passphrase) {
   probe.exec();
 }
 
+void CheckReceivedDatabase(const QString& path, const QString& passphrase) {
+  try {
+    CheckDatabaseFile(path, passphrase);
+  } catch (const DatabaseError& error) {
+    throw DatabaseError(
+        QStringLiteral("The received file is not a Tresoria database: %1").arg(error.text()));
+  }
+}
+
 }  // namespace tresoria::db

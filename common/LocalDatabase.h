@@ -19,4 +19,7 @@ void OpenLocalDatabase(Connection& connection, const QString& path, const QStrin
 // it would lock every user out once in place. Reads only.
 void CheckDatabaseFile(const QString& path, const QString& passphrase);
 
+// CheckDatabaseFile for a file that came over the wire, with a text that says so.
+void CheckReceivedDatabase(const QString& path, const QString& passphrase);
+
 }  // namespace tresoria::db

@@ -1,6 +1,7 @@
 #include "ConnectionSession.h"
 
 #include "Authentication.h"
+#include "FileVersion.h"
 #include "FrameChannel.h"
 #include "ServerContext.h"
 #include "StreamFrames.h"
@@ -73,7 +74,7 @@ void ServeCall(FrameChannel& channel, const TTresoriaServerMethods& methods,
     }
     if (name == MethodName("GetDatabaseVersioned")) {
       // Of the file being sent, not of whatever a put renames in meanwhile.
-      channel.writeText(VersionOf(*file));
+      channel.writeText(FileVersion(file->handle()));
     }
     wire::SendStream(channel, *file);
     channel.write(FrameType::CallEnd);

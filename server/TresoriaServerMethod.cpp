@@ -69,15 +69,6 @@ std::unique_ptr<QTemporaryFile> Receive(const BlockReader& str, const QString& d
   return file;
 }
 
-void CheckReceivedDatabase(const QString& path, const QString& passphrase) {
-  try {
-    db::CheckDatabaseFile(path, passphrase);
-  } catch (const db::DatabaseError& error) {
-    throw db::DatabaseError(
-        QStringLiteral("The received file is not a Tresoria database: %1").arg(error.text()));
-  }
-}
-
 }  // namespace
 
 QString TTresoriaServerMethods::EchoString(const QString& Value) const {
@@ -105,7 +96,7 @@ QString TTresoriaServerMethods::PutDatabase(const BlockReader& str) const {
 }
 
 QString TTresoriaServerMethods::DatabaseVersion() const {
-  return VersionOf(context_.databasePath);
+  return FileVersion(context_.databasePath);
 }
 
 auto TTresoriaServerMethods::PutDatabaseIfVersion(const QString& expected,
@@ -132,14 +123,14 @@ auto TTresoriaServerMethods::Put(const BlockReader& str,
     // dated copy holds the very file that its put replaces.
     const std::unique_ptr<QTemporaryFile> received =
         Receive(str, context_.databasePath, context_.limits.maxDatabaseBytes);
-    CheckReceivedDatabase(received->fileName(), context_.passphrase);
+    db::CheckReceivedDatabase(received->fileName(), context_.passphrase);
     if (::fsync(received->handle()) != 0) {
       throw FileError(QStringLiteral("Cannot write the received database: %1")
                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
     }
     const std::lock_guard lock(context_.putLock);
     if (expected) {
-      const QString current = VersionOf(context_.databasePath);
+      const QString current = FileVersion(context_.databasePath);
       if (current != *expected) {
         context_.log.WriteLog(
             QStringLiteral("Put refused: the database changed since the "
@@ -157,7 +148,7 @@ auto TTresoriaServerMethods::Put(const BlockReader& str,
       throw;
     }
     received->setAutoRemove(false);
-    result.version = VersionOf(*received);
+    result.version = FileVersion(received->handle());
     try {
       SyncFolder(QFileInfo(context_.databasePath).absolutePath());
     } catch (const Error& error) {
@@ -171,14 +162,6 @@ auto TTresoriaServerMethods::Put(const BlockReader& str,
     return {message, QString()};
   }
   return result;
-}
-
-QString VersionOf(const QFile& file) {
-  return FileVersion(file.handle());
-}
-
-QString VersionOf(const QString& path) {
-  return FileVersion(path);
 }
 
 }  // namespace tresoria::server

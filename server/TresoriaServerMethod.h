@@ -36,8 +36,8 @@ class TTresoriaServerMethods {
   // in place. Returns "" or the error text (also logged); never throws.
   QString PutDatabase(const BlockReader& str) const;
 
-  // The version of the database file: a token that every replacement changes
-  // (see VersionOf); "" when there is no file.
+  // The version of the database file (FileVersion); a put renames a new file
+  // in, so every put changes it. "" when there is no file.
   QString DatabaseVersion() const;
 
   // What a put that compares versions gives back.
@@ -56,11 +56,6 @@ class TTresoriaServerMethods {
 
   ServerContext& context_;
 };
-
-// The file's version (FileVersion). A put renames a new file in, so it always
-// gets a new inode while the dated copy keeps the old one alive.
-QString VersionOf(const QFile& file);
-QString VersionOf(const QString& path);
 
 class MethodError : public Error {
  public:

@@ -4,12 +4,16 @@
 #include "Error.h"
 #include "IniFile.h"
 #include "LocalDatabase.h"
+#include "MasterPasswordStore.h"
 #include "RemoteClient.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QUrl>
+
+#include <algorithm>
 
 namespace tresoria {
 
@@ -17,8 +21,17 @@ namespace {
 
 using wire::RemoteClient;
 
+// A host typed with "]" or a line break must not reach another server's entry.
 QString SectionOf(const ServerSettings& server) {
-  return server.host + QLatin1Char(':') + QString::number(server.port);
+  return QString::fromLatin1(QUrl::toPercentEncoding(server.host)) + QLatin1Char(':') +
+         QString::number(server.port);
+}
+
+// Versions are the server's tokens; one with line breaks or other control
+// characters could write entries of its own into the file.
+bool IsPlainValue(const QString& value) {
+  return std::none_of(value.begin(), value.end(),
+                      [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 // Connects and logs in, or says why not.
@@ -51,17 +64,8 @@ TransferResult FailureOf(const Error& error) {
 }  // namespace
 
 ServerSettings ReadServerSettings(db::Connection& connection) {
-  db::Statement query(connection, QStringLiteral("Select * from MASTERPASSWORD"));
-  ServerSettings settings;
-  if (query.next()) {
-    settings.host = query.text(QStringLiteral("HOST"));
-    settings.port = query.isNull(QStringLiteral("PORT"))
-                        ? 0
-                        : static_cast<int>(query.integer(QStringLiteral("PORT")));
-    settings.user = query.text(QStringLiteral("USERNAME"));
-    settings.password = query.text(QStringLiteral("PASSWORD"));
-  }
-  return settings;
+  const OwnerRecord owner = MasterPasswordStore(connection).load();
+  return {owner.host, owner.port.value_or(0), owner.userName, owner.password};
 }
 
 TransferMemory::TransferMemory(const QString& databasePath)
@@ -82,6 +86,11 @@ auto TransferMemory::last(const ServerSettings& server) const -> std::optional<E
 }
 
 void TransferMemory::remember(const ServerSettings& server, const Entry& entry) const {
+  if (!IsPlainValue(entry.server) || !IsPlainValue(entry.local)) {
+    throw FileError(
+        QStringLiteral("The server sent a version that cannot be kept; the next put "
+                       "or get will not be compared with this one."));
+  }
   QByteArray bytes;
   {
     QFile file(path_);
@@ -111,12 +120,7 @@ TransferResult ReceiveDatabase(const ServerSettings& server, const QString& pass
     return true;
   };
   options.check = [&passphrase](const QString& received) {
-    try {
-      db::CheckDatabaseFile(received, passphrase);
-    } catch (const db::DatabaseError& error) {
-      throw db::DatabaseError(
-          QStringLiteral("The received file is not a Tresoria database: %1").arg(error.text()));
-    }
+    db::CheckReceivedDatabase(received, passphrase);
   };
   try {
     return {TransferOutcome::Done, {}, client.GetDatabase(target, options)};

@@ -119,18 +119,23 @@ void RemoteClient::connectToServer(const QString& host, int port, const QString&
       }
     }
     channel_ = std::make_unique<FrameChannel>(*socket_, timeouts_.idle);
-    channel_->setCancelFlag(cancel);
-    const auto clearFlag = qScopeGuard([this] {
-      if (channel_) {
-        channel_->setCancelFlag(nullptr);
-      }
-    });
+    const auto cancelScope = cancellableBy(cancel);
     channel_->write(FrameType::Login, EncodeLogin(user, password));
     channel_->expect(FrameType::Ok);
   } catch (const WireError&) {
     close();
     throw;
   }
+}
+
+auto RemoteClient::cancellableBy(const std::atomic_bool* cancel) -> CancelScope {
+  channel().setCancelFlag(cancel);
+  // The channel may be gone by then: a broken call closes the connection.
+  return CancelScope([this] {
+    if (channel_) {
+      channel_->setCancelFlag(nullptr);
+    }
+  });
 }
 
 void RemoteClient::readCallEnd() {
@@ -173,12 +178,7 @@ QString RemoteClient::GetDatabase(const QString& path, const GetOptions& options
       throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, received.errorString()));
     }
     FrameChannel& link = channel();
-    link.setCancelFlag(options.cancel);
-    const auto clearFlag = qScopeGuard([this] {
-      if (channel_) {
-        channel_->setCancelFlag(nullptr);
-      }
-    });
+    const auto cancelScope = cancellableBy(options.cancel);
     link.write(FrameType::Call,
                MethodName(options.versioned ? "GetDatabaseVersioned" : "GetDatabase").toUtf8());
     link.write(FrameType::CallEnd);
@@ -244,12 +244,7 @@ QString RemoteClient::PutDatabase(const QString& path, const PutOptions& options
     if (!source.open(QIODevice::ReadOnly)) {
       throw FileError(QStringLiteral("Cannot open \"%1\": %2").arg(path, source.errorString()));
     }
-    link.setCancelFlag(options.cancel);
-    const auto clearFlag = qScopeGuard([this] {
-      if (channel_) {
-        channel_->setCancelFlag(nullptr);
-      }
-    });
+    const auto cancelScope = cancellableBy(options.cancel);
     const bool versioned = options.expectedVersion.has_value();
     link.write(FrameType::Call,
                MethodName(versioned ? "PutDatabaseIfVersion" : "PutDatabase").toUtf8());

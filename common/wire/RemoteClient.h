@@ -7,6 +7,7 @@
 
 #include "WireFrames.h"
 
+#include <QScopeGuard>
 #include <QString>
 
 #include <atomic>
@@ -101,6 +102,9 @@ class RemoteClient {
 
  private:
   FrameChannel& channel();
+  // Every wait of the connection ends when `cancel` is set, until the scope ends.
+  using CancelScope = QScopeGuard<std::function<void()>>;
+  CancelScope cancellableBy(const std::atomic_bool* cancel);
   QString callText(const QString& method, const QString& value);
   void readCallEnd();
 

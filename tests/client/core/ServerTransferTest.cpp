@@ -137,6 +137,29 @@ TEST(ServerTransferTest, OnlyAWholeWalletOfThisKeyReplacesTheTarget) {
   }
 }
 
+// The memory file is written from what servers send and hosts as typed: none
+// of it may reach another server's entry.
+TEST(TransferMemoryTest, EntriesStayApartWhateverTheyHold) {
+  const QTemporaryDir dir;
+  const TransferMemory memory(dir.filePath(QStringLiteral("TRESORIA.DB3")));
+  const ServerSettings home{QStringLiteral("home.lan"), 21100, {}, {}};
+  const ServerSettings odd{QStringLiteral("odd]\n[home.lan:21100"), 21100, {}, {}};
+  EXPECT_FALSE(memory.last(home).has_value());
+
+  ASSERT_NO_THROW(memory.remember(home, {QStringLiteral("s1"), QStringLiteral("l1")}));
+  ASSERT_NO_THROW(memory.remember(odd, {QStringLiteral("s2"), QStringLiteral("l2")}));
+  EXPECT_THROW(
+      memory.remember(home, {QStringLiteral("s3\n[odd:1]\nSERVER=x"), QStringLiteral("l3")}),
+      FileError);
+
+  ASSERT_TRUE(memory.last(home).has_value());
+  EXPECT_EQ(memory.last(home)->server, QStringLiteral("s1"));
+  EXPECT_EQ(memory.last(home)->local, QStringLiteral("l1"));
+  ASSERT_TRUE(memory.last(odd).has_value());
+  EXPECT_EQ(memory.last(odd)->server, QStringLiteral("s2"));
+  EXPECT_FALSE(memory.last({home.host, 21101, {}, {}}).has_value());
+}
+
 // A server that takes the connection but never answers the handshake: Cancel
 // ends the attempt, which would otherwise end as a failure to connect.
 TEST(ServerTransferTest, CancelStopsAnAttemptToConnect) {
