@@ -14,6 +14,7 @@
 #include <QSslSocket>
 #include <QTemporaryFile>
 
+#include <future>
 #include <limits>
 
 namespace tresoria::wire {
@@ -209,10 +210,12 @@ QString RemoteClient::GetDatabase(const QString& path, const GetOptions& options
       throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, received.errorString()));
     }
     received.close();
+    // The disk writes the last blocks while the file is checked.
+    auto flushed = std::async(std::launch::async, [name = received.fileName()] { SyncFile(name); });
     if (options.check) {
       options.check(received.fileName());
     }
-    SyncFile(received.fileName());
+    flushed.get();
     ReplaceFile(received.fileName(), path);
     received.setAutoRemove(false);
   } catch (const TransferCancelled&) {
