@@ -1,0 +1,230 @@
+// The XML data packet on its own: the exact bytes written, packets of the same
+// layout written by other programs, and input that must be refused cleanly.
+
+#include "XmlPacket.h"
+
+#include "TestSupport.h"
+
+#include <QBuffer>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace tresoria {
+namespace {
+
+using xml::PacketError;
+using xml::PacketField;
+
+PacketField Field(const char* name, const char* type, int width = 0, bool required = false) {
+  PacketField field;
+  field.name = QString::fromLatin1(name);
+  field.fieldType = QString::fromLatin1(type);
+  field.width = width;
+  field.required = required;
+  return field;
+}
+
+xml::Packet Read(const QByteArray& bytes) {
+  QByteArray copy = bytes;
+  QBuffer buffer(&copy);
+  buffer.open(QIODevice::ReadOnly);
+  return xml::ReadPacket(buffer, QStringLiteral("T.XML"));
+}
+
+QString ReadError(const QByteArray& bytes) {
+  try {
+    Read(bytes);
+  } catch (const PacketError& error) {
+    return error.text();
+  }
+  return QStringLiteral("(read without an error)");
+}
+
+QByteArray Packet(const QByteArray& fields, const QByteArray& rows) {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"
+         "<METADATA><FIELDS>" +
+         fields + "</FIELDS><PARAMS/></METADATA><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>";
+}
+
+TEST(XmlPacketTest, TheWriterWritesTheLayoutByteForByte) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  PacketField id = Field("ID", "i4");
+  id.readOnly = true;
+  id.subtype = QStringLiteral("Autoinc");
+  xml::PacketWriter writer(buffer, {id, Field("NAME", "string.uni", 400, true),
+                                    Field("AMOUNT", "r8"), Field("SUBDATE", "date")});
+  writer.writeRow(
+      {QVariant::fromValue<qint64>(7), test::U(u"Q\"<&>'\n\r\tя"), 12.5, QDate(2024, 2, 29)});
+  writer.writeRow({QVariant::fromValue<qint64>(8), QVariant(), QVariant(), QVariant()});
+  writer.writeRow({QVariant::fromValue<qint64>(9), QStringLiteral(""), 0.1, QVariant()});
+  writer.finish();
+  EXPECT_EQ(buffer.data().toStdString(),
+            std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                        "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                        "<FIELD attrname=\"ID\" fieldtype=\"i4\" readonly=\"true\" "
+                        "SUBTYPE=\"Autoinc\"/>"
+                        "<FIELD attrname=\"NAME\" fieldtype=\"string.uni\" WIDTH=\"400\" "
+                        "required=\"true\"/>"
+                        "<FIELD attrname=\"AMOUNT\" fieldtype=\"r8\"/>"
+                        "<FIELD attrname=\"SUBDATE\" fieldtype=\"date\"/>"
+                        "</FIELDS><PARAMS/></METADATA><ROWDATA>"
+                        "<ROW ID=\"7\" NAME=\"Q&quot;&lt;&amp;&gt;'&#10;&#13;&#9;\xD1\x8F\" "
+                        "AMOUNT=\"12.5\" SUBDATE=\"20240229\"/>"
+                        "<ROW ID=\"8\"/>"
+                        "<ROW ID=\"9\" NAME=\"\" AMOUNT=\"0.1\"/>"
+                        "</ROWDATA></DATAPACKET>\n"));
+}
+
+TEST(XmlPacketTest, WhatIsWrittenReadsBackValueForValue) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  xml::PacketWriter writer(
+      buffer, {Field("NAME", "string.uni", 400), Field("AMOUNT", "r8"), Field("SUBDATE", "date")});
+  const QString name = test::U(u"  Ключ \"<&>\"\r\nline two\t ");
+  writer.writeRow({name, 1e-7, QDate(1999, 12, 31)});
+  writer.writeRow({QStringLiteral(""), QVariant(), QVariant()});
+  writer.writeRow({QVariant(), -0.0001234, QVariant()});
+  writer.finish();
+
+  const xml::Packet packet = Read(buffer.data());
+  ASSERT_EQ(packet.rowCount(), 3);
+  EXPECT_EQ(packet.text(0, 0), name);
+  EXPECT_EQ(packet.number(0, 1), 1e-7);
+  EXPECT_EQ(packet.date(0, 2), QDate(1999, 12, 31));
+  EXPECT_FALSE(packet.isNull(1, 0)) << "an empty text is a value, not a null";
+  EXPECT_EQ(packet.text(1, 0), QString());
+  EXPECT_EQ(packet.number(1, 1), std::nullopt);
+  EXPECT_TRUE(packet.isNull(2, 0));
+  EXPECT_EQ(packet.number(2, 1), -0.0001234);
+}
+
+TEST(XmlPacketTest, TextThatXmlCannotCarryIsRefusedWhenWritten) {
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  xml::PacketWriter writer(buffer, {Field("NAME", "string.uni", 400)});
+  try {
+    writer.writeRow({QStringLiteral("bell\x07")});
+    FAIL() << "written";
+  } catch (const PacketError& error) {
+    EXPECT_EQ(
+        error.text(),
+        QStringLiteral("Row 1: NAME holds a control character that an XML file cannot carry."));
+  }
+}
+
+// Packets as other programs write them: any letter case, either field order,
+// row states, unknown attributes and elements, long text as hex.
+TEST(XmlPacketTest, PacketsOfOtherWritersAreRead) {
+  const QByteArray bytes =
+      "<?xml version=\"1.0\" standalone=\"yes\"?>\n"
+      "<datapacket Version=\"2.0\">\n"
+      "  <METADATA>\n"
+      "    <FIELDS>\n"
+      "      <FIELD fieldtype=\"dateTime\" attrname=\"When\"/>\n"
+      "      <FIELD attrname=\"Name\" fieldtype=\"string\" WIDTH=\"20\"/>\n"
+      "      <FIELD attrname=\"Memo\" fieldtype=\"bin.hex\" SUBTYPE=\"WideText\"/>\n"
+      "      <FIELD attrname=\"Note\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>\n"
+      "      <FIELD attrname=\"Count\" fieldtype=\"i8\"/>\n"
+      "      <FIELD attrname=\"Paid\" fieldtype=\"boolean\"/>\n"
+      "    </FIELDS>\n"
+      "    <PARAMS CHANGE_LOG=\"1 0 4\" LCID=\"1033\"/>\n"
+      "  </METADATA>\n"
+      "  <ROWDATA>\n"
+      "    <ROW RowState=\"4\" name=\"b\" WHEN=\"20240131T13:45:07.250\" memo=\"2F042000\" "
+      "Other=\"x\" Note=\"6869\" COUNT=\"-3\" Paid=\"TRUE\"><Extra/></ROW>\n"
+      "    <ROW When=\"20240131T13:45:07250\" Note=\"not hex\"/>\n"
+      "  </ROWDATA>\n"
+      "</datapacket>\n";
+  const xml::Packet packet = Read(bytes);
+  ASSERT_EQ(packet.rowCount(), 2);
+  EXPECT_EQ(packet.fieldIndex(QStringLiteral("NAME")), 1);
+  EXPECT_EQ(packet.text(0, 1), QStringLiteral("b"));
+  EXPECT_EQ(packet.date(0, 0), QDate(2024, 1, 31));
+  EXPECT_EQ(packet.text(0, 0), QStringLiteral("2024-01-31T13:45:07"));
+  EXPECT_EQ(packet.text(0, 2), test::U(u"Я "));
+  EXPECT_EQ(packet.text(0, 3), QStringLiteral("hi"));
+  EXPECT_EQ(packet.integer(0, 4), -3);
+  EXPECT_EQ(packet.date(1, 0), QDate(2024, 1, 31));
+  EXPECT_EQ(packet.text(1, 3), QStringLiteral("not hex"));
+  EXPECT_TRUE(packet.isNull(1, 1));
+}
+
+TEST(XmlPacketTest, ValuesConvertOrSayWhyNot) {
+  const xml::Packet packet = Read(Packet(
+      "<FIELD attrname=\"AMOUNT\" fieldtype=\"string.uni\" WIDTH=\"40\"/>"
+      "<FIELD attrname=\"SUBDATE\" fieldtype=\"string.uni\" WIDTH=\"40\"/>",
+      "<ROW AMOUNT=\" 12.5 \" SUBDATE=\"2024-02-29\"/><ROW AMOUNT=\"12,5\" SUBDATE=\"soon\"/>"));
+  EXPECT_EQ(packet.number(0, 0), 12.5);
+  EXPECT_EQ(packet.date(0, 1), QDate(2024, 2, 29));
+  const auto error = [](auto read) {
+    try {
+      read();
+    } catch (const PacketError& error) {
+      return error.text();
+    }
+    return QString();
+  };
+  EXPECT_EQ(error([&] { packet.number(1, 0); }),
+            QStringLiteral("T.XML, row 2: \"12,5\" in AMOUNT is not a number."));
+  EXPECT_EQ(error([&] { packet.date(1, 1); }),
+            QStringLiteral("T.XML, row 2: \"soon\" in SUBDATE is not a date."));
+  EXPECT_EQ(error([&] { packet.requireField(QStringLiteral("COMMENT")); }),
+            QStringLiteral("T.XML: Field 'COMMENT' not found"));
+}
+
+struct BadInput {
+  const char* name;
+  QByteArray bytes;
+  const char* says;  // a part of the error text
+};
+
+class XmlPacketRefusalTest : public ::testing::TestWithParam<BadInput> {};
+
+TEST_P(XmlPacketRefusalTest, IsRefusedWithAReason) {
+  EXPECT_TRUE(ReadError(GetParam().bytes).contains(QString::fromUtf8(GetParam().says)))
+      << ReadError(GetParam().bytes).toStdString();
+}
+
+QByteArray Nested(int depth) {
+  return Packet("<FIELD attrname=\"A\" fieldtype=\"i4\"/>",
+                "<ROW A=\"1\">" + QByteArray("<x>").repeated(depth) +
+                    QByteArray("</x>").repeated(depth) + "</ROW>");
+}
+
+const QByteArray kOneField = "<FIELD attrname=\"A\" fieldtype=\"r8\"/>";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, XmlPacketRefusalTest,
+    ::testing::Values(
+        BadInput{"Empty", "", "T.XML is not a data packet: it is empty."},
+        BadInput{"NotXml", "name,email\nme,me@example.com\n", "T.XML is not a data packet:"},
+        BadInput{"AnotherRoot", "<html><body/></html>", "its first element is <html>"},
+        BadInput{"CutShort", Packet(kOneField, "<ROW A=\"1\"/>").left(120),
+                 "it ends before the packet does"},
+        BadInput{"DocumentType",
+                 "<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET [<!ENTITY a \"aaaaaaaaaa\">"
+                 "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>" +
+                     Packet(kOneField, "<ROW A=\"&b;\"/>").mid(55),
+                 "declares a document type"},
+        BadInput{"UndeclaredEntity", Packet(kOneField, "<ROW A=\"&lol;\"/>"), "lol"},
+        BadInput{"HugeAttribute",
+                 Packet("<FIELD attrname=\"A\" fieldtype=\"string\"/>",
+                        "<ROW A=\"" + QByteArray(17 * 1024 * 1024, 'a') + "\"/>"),
+                 "larger than 16 MiB"},
+        BadInput{"DeeplyNested", Nested(40), "nest more than 32 deep"},
+        BadInput{"NumberThatIsNot", Packet(kOneField, "<ROW A=\"abc\"/>"),
+                 "T.XML, row 1: \"abc\" in A is not a number."},
+        BadInput{"DateThatIsNot",
+                 Packet("<FIELD attrname=\"D\" fieldtype=\"date\"/>", "<ROW D=\"20241345\"/>"),
+                 "\"20241345\" in D is not a date."},
+        BadInput{"WholeNumberThatIsNot",
+                 Packet("<FIELD attrname=\"N\" fieldtype=\"i4\"/>", "<ROW N=\"1.5\"/>"),
+                 "\"1.5\" in N is not a whole number."},
+        BadInput{"FieldWithoutName", Packet("<FIELD fieldtype=\"i4\"/>", ""), "has no name"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tresoria
