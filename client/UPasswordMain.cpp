@@ -203,6 +203,8 @@ void TFrmPasswordMain::ConnectActions() {
     connect(browse, &QAction::triggered, this, &TFrmPasswordMain::LBrowseClick);
   }
   connect(&SBBrowse, &QToolButton::clicked, this, &TFrmPasswordMain::LBrowseClick);
+  connect(&ExportToXML1, &QAction::triggered, this, &TFrmPasswordMain::ExportToXML1Click);
+  connect(&ImportFromXML1, &QAction::triggered, this, &TFrmPasswordMain::ImportFromXML1Click);
 }
 
 void TFrmPasswordMain::BindKeys() {

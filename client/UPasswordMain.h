@@ -65,6 +65,10 @@ class TFrmPasswordMain final : public QMainWindow {
   void Putdatabase1Click();
   void ShowListsAfterTransfer();
   void RememberTransfer(const ServerSettings& server, const QString& version);
+  // The active page's records out to XML files, and the records of a file in.
+  void ExportToXML1Click();
+  void ImportFromXML1Click();
+
   void StyleClick(QAction* entry);
   void ReadRegStyle();
   void ReadRegWindowState();

@@ -22,7 +22,16 @@ class ScriptedDialogs final : public Dialogs {
     QString text;
   };
 
+  // What each file dialog was opened with: its caption, the proposed path or
+  // folder, and its filter.
+  struct FileRequest {
+    QString caption;
+    QString start;
+    QString filter;
+  };
+
   std::vector<Message> shown;
+  std::vector<FileRequest> fileRequests;
   std::deque<bool> confirmAnswers;  // empty: No
   std::deque<QString> fileAnswers;  // empty: cancelled
   // Runs while each message box is up, as a real box takes the focus.
@@ -35,13 +44,18 @@ class ScriptedDialogs final : public Dialogs {
     show(Kind::Confirm, text);
     return Next(confirmAnswers, false);
   }
-  QString openFile(QWidget*, const QString&, const QString&, const QString&) override {
+  QString openFile(QWidget*, const QString& caption, const QString& folder,
+                   const QString& filter) override {
+    fileRequests.push_back({caption, folder, filter});
     return Next(fileAnswers, QString());
   }
-  QString saveFile(QWidget*, const QString&, const QString&, const QString&) override {
+  QString saveFile(QWidget*, const QString& caption, const QString& path,
+                   const QString& filter) override {
+    fileRequests.push_back({caption, path, filter});
     return Next(fileAnswers, QString());
   }
-  QString pickFolder(QWidget*, const QString&, const QString&) override {
+  QString pickFolder(QWidget*, const QString& caption, const QString& folder) override {
+    fileRequests.push_back({caption, folder, {}});
     return Next(fileAnswers, QString());
   }
 

@@ -1,0 +1,89 @@
+// The main window's exchange of records with files.
+
+#include "UPasswordMain.h"
+
+#include "DatabaseSession.h"
+#include "Dialogs.h"
+#include "FileStamp.h"
+#include "XmlExchange.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QScopeGuard>
+
+namespace tresoria {
+
+namespace {
+
+// Both cases: the desktop's own file systems tell them apart.
+const QString kXmlFilter = QStringLiteral("Extensible Markup Language (*.XML *.xml)");
+
+QString WithSeparator(const QString& folder) {
+  return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+auto WaitCursor() {
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  return qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+}
+
+}  // namespace
+
+void TFrmPasswordMain::ExportToXML1Click() {
+  const QString stamp = FileStampText(Clock());
+  const RecordKind kind = ActiveKind();
+  const std::vector<XmlExportFile>& files = XmlExportFiles(kind);
+  const QString caption = ExportToXML1.text().remove(QLatin1Char('&'));
+  const QString start = context_.session.dataDir();
+  QStringList paths;
+  QString folder;
+  if (files.size() == 1) {
+    const QString path = context_.dialogs.saveFile(
+        this, caption, QDir(start).filePath(files.front().fileName(stamp)), kXmlFilter);
+    if (path.isEmpty()) {
+      return;
+    }
+    paths << path;
+    folder = QFileInfo(path).absolutePath();
+  } else {
+    folder = context_.dialogs.pickFolder(this, caption, start);
+    if (folder.isEmpty()) {
+      return;
+    }
+    for (const XmlExportFile& file : files) {
+      paths << QDir(folder).filePath(file.fileName(stamp));
+    }
+  }
+  try {
+    const auto restore = WaitCursor();
+    ExportXml(context_.session.connection(), kind, paths);
+  } catch (const Error& error) {
+    context_.dialogs.error(this, error.text());
+    return;
+  }
+  context_.dialogs.information(this,
+                               QStringLiteral("Data exportet to:\n\r") + WithSeparator(folder));
+}
+
+void TFrmPasswordMain::ImportFromXML1Click() {
+  const QString path = context_.dialogs.openFile(
+      this, ImportFromXML1.text().remove(QLatin1Char('&')), context_.session.dataDir(), kXmlFilter);
+  if (path.isEmpty() || !context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
+    return;
+  }
+  try {
+    const auto restore = WaitCursor();
+    const XmlImportReport report = ImportXml(context_.session.connection(), path);
+    for (const RecordKind kind : report.kinds) {
+      Fill(kind);
+    }
+  } catch (const Error& error) {
+    context_.dialogs.error(this, QStringLiteral("Import failed!\r\n") + error.text());
+    AddWeb();
+    return;
+  }
+  context_.dialogs.information(this, QStringLiteral("Data Imported Successfully."));
+}
+
+}  // namespace tresoria

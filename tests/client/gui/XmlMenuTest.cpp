@@ -1,0 +1,140 @@
+// The menu's XML export and import, driven through the main window with every
+// dialog answered by script.
+
+#include "ClientHarness.h"
+#include "FileStamp.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <string>
+
+namespace tresoria::test {
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 16), QTime(10, 20, 30));
+
+class XmlMenuTest : public ClientHarness {
+ protected:
+  void SetUp() override {
+    ClientHarness::SetUp();
+    ASSERT_TRUE(out_.isValid());
+    startWith(
+        {"insert into CREDITCARD (ID, NAME, CARDTYPE, CARDNUMBER) values (3, 'Visa', "
+         "'Visa', '4111'), (4, 'Amex', 'Amex', '3782')",
+         "insert into CARDSUBSCRIPTION (CARDID, NAME, AMOUNT) values (3, 'music', 9.5), "
+         "(4, 'cloud', NULL), (3, 'news', 1)",
+         "insert into WEB (NAME, USER, PASS) values ('mail', 'me', 'pw')",
+         "insert into PCOMPUTER (NAME, HOST) values ('desk', 'desk.lan')"});
+    main().Clock = [] { return kNow; };
+  }
+
+  void showPage(RecordKind kind) { main().PageControl1.setCurrentWidget(&main().PageOf(kind)); }
+
+  QStringList written() const { return QDir(out_.path()).entryList(QDir::Files, QDir::Name); }
+
+  QString stamp() const { return FileStampText(kNow); }
+
+  QTemporaryDir out_;
+};
+
+TEST_F(XmlMenuTest, EachPageWritesItsFilesWithOneStamp) {
+  const struct {
+    RecordKind kind;
+    QStringList prefixes;
+  } pages[] = {
+      {RecordKind::Card, {"CARDSUBSCRIPTION_", "CARD_"}},
+      {RecordKind::Computer, {"COMPUTERIP_", "COMPUTERPASSWORD_", "COMPUTER_"}},
+  };
+  for (const auto& page : pages) {
+    QDir(out_.path()).removeRecursively();
+    QDir().mkpath(out_.path());
+    showPage(page.kind);
+    dialogs_.clear();
+    dialogs_.fileAnswers = {out_.path()};
+
+    main().ExportToXML1.trigger();
+
+    QStringList expected;
+    for (const QString& prefix : page.prefixes) {
+      expected << prefix + stamp() + QStringLiteral(".XML");
+    }
+    EXPECT_EQ(written(), expected);
+    EXPECT_EQ(dialogs_.texts(),
+              QStringList{QStringLiteral("Data exportet to:\n\r") + out_.path() + u'/'});
+  }
+}
+
+TEST_F(XmlMenuTest, TheWebPageProposesItsFileNameInTheDataFolder) {
+  showPage(RecordKind::Web);
+  const QString chosen = out_.filePath(QStringLiteral("mine.XML"));
+  dialogs_.fileAnswers = {chosen};
+
+  main().ExportToXML1.trigger();
+
+  ASSERT_EQ(dialogs_.fileRequests.size(), 1U);
+  EXPECT_EQ(dialogs_.fileRequests[0].caption, QStringLiteral("Export To XML"));
+  EXPECT_EQ(dialogs_.fileRequests[0].start,
+            QDir(dataDir()).filePath(QStringLiteral("ACCOUNT_") + stamp() + ".XML"));
+  EXPECT_EQ(written(), QStringList{"mine.XML"});
+  EXPECT_EQ(dialogs_.last(), QStringLiteral("Data exportet to:\n\r") + out_.path() + u'/');
+
+  dialogs_.clear();
+  dialogs_.fileAnswers = {};
+  main().ExportToXML1.trigger();
+  EXPECT_TRUE(dialogs_.shown.empty()) << "a cancelled dialog exports nothing";
+}
+
+TEST_F(XmlMenuTest, AnImportReplacesTheKindOnlyAfterYesAndRefillsItsList) {
+  showPage(RecordKind::Card);
+  dialogs_.fileAnswers = {out_.path()};
+  main().ExportToXML1.trigger();
+  seed(QStringLiteral("delete from CARDSUBSCRIPTION where NAME = 'news'"));
+  seed(QStringLiteral(
+      "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('new', 'MC', '5')"));
+  main().AddCreditcard();
+  const Rows before = rows("select NAME from CREDITCARD order by NAME");
+  const QString cards = out_.filePath(QStringLiteral("CARD_") + stamp() + ".XML");
+
+  dialogs_.clear();
+  dialogs_.fileAnswers = {cards};
+  dialogs_.confirmAnswers = {false};
+  main().ImportFromXML1.trigger();
+  EXPECT_EQ(rows("select NAME from CREDITCARD order by NAME"), before);
+  EXPECT_EQ(dialogs_.texts(), QStringList{"Are your sure?"});
+
+  dialogs_.clear();
+  dialogs_.fileAnswers = {cards};
+  dialogs_.confirmAnswers = {true};
+  main().ImportFromXML1.trigger();
+  EXPECT_EQ(dialogs_.texts(), (QStringList{"Are your sure?", "Data Imported Successfully."}));
+  EXPECT_EQ(rows("select c.NAME, s.NAME from CARDSUBSCRIPTION s join CREDITCARD c on c.ID = "
+                 "s.CARDID order by s.NAME"),
+            (Rows{"Amex|cloud", "Visa|music", "Visa|news"}));
+  EXPECT_EQ(main().PageControl1.tabText(main().PageControl1.indexOf(&main().TabCreditCard)),
+            QStringLiteral("Card - 2"));
+}
+
+TEST_F(XmlMenuTest, AFailedImportSaysWhyAndChangesNothing) {
+  const QString broken = out_.filePath(QStringLiteral("ACCOUNT_1.XML"));
+  QFile file(broken);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(
+      "<DATAPACKET><METADATA><FIELDS><FIELD attrname=\"EMAIL\" fieldtype=\"string\"/>"
+      "</FIELDS></METADATA><ROWDATA><ROW EMAIL=\"a\"/></ROWDATA></DATAPACKET>");
+  file.close();
+  dialogs_.fileAnswers = {broken};
+  dialogs_.confirmAnswers = {true};
+
+  main().ImportFromXML1.trigger();
+
+  ASSERT_EQ(dialogs_.shown.size(), 2U);
+  EXPECT_EQ(dialogs_.shown[1].kind, ScriptedDialogs::Kind::Error);
+  EXPECT_EQ(dialogs_.shown[1].text,
+            QStringLiteral("Import failed!\r\nACCOUNT_1.XML: Field 'NAME' not found"));
+  EXPECT_EQ(rows("select NAME, USER from WEB"), Rows{"mail|me"});
+  EXPECT_EQ(main().StringGridWeb.model()->rowCount(), 1);
+}
+
+}  // namespace
+}  // namespace tresoria::test
