@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${BUILD_DIR:-$root/build}"
 cmake --build "$build" --target tresoria_bench tresoria_bench_lists tresoria_bench_server \
-  tresoria_bench_transfer >/dev/null
+  tresoria_bench_transfer tresoria_bench_xml >/dev/null
 bench="$build/bench/tresoria_bench"
 
 "$bench"
@@ -29,3 +29,5 @@ echo
 "$build/bench/tresoria_bench_server"
 echo
 "$build/bench/tresoria_bench_transfer"
+echo
+"$build/bench/tresoria_bench_xml"

@@ -294,6 +294,31 @@ void ReplaceKind(db::Connection& connection, RecordKind kind, const Packet& pack
   }
 }
 
+constexpr int kImportCacheKiB = 32 * 1024;
+
+// The connection's page cache set for a while; the size it had comes back.
+class CacheSize {
+ public:
+  CacheSize(db::Connection& connection, int kibibytes) : connection_(connection) {
+    db::Statement size(connection, QStringLiteral("PRAGMA cache_size"));
+    previous_ = size.next() ? size.integer(0) : 0;
+    connection_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(-kibibytes));
+  }
+  ~CacheSize() {
+    try {
+      connection_.exec(QStringLiteral("PRAGMA cache_size = %1").arg(previous_));
+    } catch (const Error&) {
+      // Only memory: the next connection starts with the default again.
+    }
+  }
+  CacheSize(const CacheSize&) = delete;
+  CacheSize& operator=(const CacheSize&) = delete;
+
+ private:
+  db::Connection& connection_;
+  std::int64_t previous_ = 0;
+};
+
 }  // namespace
 
 const std::vector<XmlExportFile>& XmlExportFiles(RecordKind kind) {
@@ -356,6 +381,8 @@ XmlImportReport ImportXml(db::Connection& connection, const QString& path) {
   if (kinds.empty()) {
     return report;
   }
+  // Tens of thousands of rows and their indexes: pages read once stay in memory.
+  const CacheSize cache(connection, kImportCacheKiB);
   db::Transaction transaction(connection);
   for (size_t i = 0; i < kinds.size(); ++i) {
     ReplaceKind(connection, kinds[i], packet, children[i], report);

@@ -200,6 +200,9 @@ ValueKind PacketField::kind() const {
 
 PacketWriter::PacketWriter(QIODevice& device, std::vector<PacketField> fields)
     : xml_(&device), fields_(std::move(fields)) {
+  for (const PacketField& field : fields_) {
+    kinds_.push_back(field.kind());
+  }
   xml_.writeStartDocument(QStringLiteral("1.0"), true);
   xml_.writeStartElement(QStringLiteral("DATAPACKET"));
   xml_.writeAttribute(QStringLiteral("Version"), QStringLiteral("2.0"));
@@ -237,7 +240,7 @@ void PacketWriter::writeRow(const std::vector<QVariant>& values) {
       continue;
     }
     QString text;
-    switch (fields_[i].kind()) {
+    switch (kinds_[i]) {
       case ValueKind::Integer:
         text = QString::number(value.toLongLong());
         break;
@@ -292,6 +295,7 @@ void Packet::addField(PacketField field) {
   if (!byName_.contains(key)) {
     byName_.insert(key, static_cast<int>(fields_.size()));
   }
+  kinds_.push_back(field.kind());
   fields_.push_back(std::move(field));
 }
 
@@ -319,7 +323,7 @@ QString Packet::text(int row, int field) const {
   if (raw.isNull()) {
     return QString(0, QChar());
   }
-  switch (fields_[field].kind()) {
+  switch (kinds_[field]) {
     case ValueKind::Date:
       if (const auto date = ParseDate(raw)) {
         return date->toString(Qt::ISODate);
@@ -342,7 +346,7 @@ std::optional<double> Packet::number(int row, int field) const {
   if (raw.isNull()) {
     return std::nullopt;
   }
-  switch (fields_[field].kind()) {
+  switch (kinds_[field]) {
     case ValueKind::Date:
     case ValueKind::DateTime:
     case ValueKind::Boolean:
@@ -361,7 +365,7 @@ std::optional<QDate> Packet::date(int row, int field) const {
   if (raw.isNull()) {
     return std::nullopt;
   }
-  switch (fields_[field].kind()) {
+  switch (kinds_[field]) {
     case ValueKind::Date:
       if (auto date = ParseDate(raw)) {
         return date;
@@ -392,7 +396,7 @@ std::optional<qint64> Packet::integer(int row, int field) const {
   if (auto whole = ParseInteger(raw)) {
     return whole;
   }
-  if (const auto number = ParseFloat(raw); number && fields_[field].kind() == ValueKind::Float) {
+  if (const auto number = ParseFloat(raw); number && kinds_[field] == ValueKind::Float) {
     return std::llround(*number);
   }
   refuse(row, field, QStringLiteral("a whole number"));

@@ -55,6 +55,7 @@ class PacketWriter {
  private:
   QXmlStreamWriter xml_;
   std::vector<PacketField> fields_;
+  std::vector<ValueKind> kinds_;
   qint64 rows_ = 0;
 };
 
@@ -93,6 +94,7 @@ class Packet {
 
   QString source_;
   std::vector<PacketField> fields_;
+  std::vector<ValueKind> kinds_;
   QHash<QString, int> byName_;   // lower-case name to field
   std::vector<QString> values_;  // row after row; a null QString is a null value
 };

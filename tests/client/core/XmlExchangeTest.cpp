@@ -181,7 +181,9 @@ TEST_F(XmlExchangeTest, ChildrenFollowTheirParentsNewIdAndOrphansStayBehind) {
             "<ROW ID=\"3\" cardid=\"7\" name=\"s2\"/>"
             "</ROWDATA></DATAPACKET>");
 
+  const QStringList cacheBefore = rows(QStringLiteral("PRAGMA cache_size"));
   const XmlImportReport report = ImportXml(connection_, path(QStringLiteral("CARD_9.XML")));
+  EXPECT_EQ(rows(QStringLiteral("PRAGMA cache_size")), cacheBefore);
 
   EXPECT_EQ(rows(QStringLiteral("select ID, NAME, CARDTYPE, CARDNUMBER, CVC, PIN from CREDITCARD "
                                 "order by NAME")),
