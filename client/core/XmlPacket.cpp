@@ -117,6 +117,14 @@ QString DecodeBinary(const QString& value, const QString& subtype) {
   return QString::fromUtf8(bytes);
 }
 
+PacketError NotA(const QString& source, int row, const QString& field, const QString& value,
+                 const QString& what) {
+  return PacketError(QStringLiteral("%1, row %2: %3 in %4 is not %5.")
+                         .arg(source)
+                         .arg(row + 1)
+                         .arg(Shown(value), field, what));
+}
+
 bool Named(QStringView name, QLatin1String expected) {
   return name.compare(expected, Qt::CaseInsensitive) == 0;
 }
@@ -312,10 +320,7 @@ void Packet::set(int field, QString value) {
 }
 
 void Packet::refuse(int row, int field, const QString& what) const {
-  throw PacketError(QStringLiteral("%1, row %2: %3 in %4 is not %5.")
-                        .arg(source_)
-                        .arg(row + 1)
-                        .arg(Shown(value(row, field)), fields_[field].name, what));
+  throw NotA(source_, row, fields_[field].name, value(row, field), what);
 }
 
 QString Packet::text(int row, int field) const {
@@ -534,11 +539,8 @@ class PacketReader {
       }
       QString value = attributes[i].value().toString();
       if (!Fits(kinds_[field], value)) {
-        throw PacketError(
-            QStringLiteral("%1, row %2: %3 in %4 is not %5.")
-                .arg(packet_.source())
-                .arg(row + 1)
-                .arg(Shown(value), packet_.fields()[field].name, KindName(kinds_[field])));
+        throw NotA(packet_.source(), row, packet_.fields()[field].name, value,
+                   KindName(kinds_[field]));
       }
       packet_.set(field, std::move(value));
     }
