@@ -1,10 +1,13 @@
 // XML exchange figures: export and import of 10,000 cards with 50,000
 // subscriptions and of 20,000 computers with 40,000 IP addresses and 40,000
 // accounts, and of twice as many; beside the bare SELECTs plus writing the same
-// bytes, and the bare inserts of the same rows in one transaction.
-// Argument: the number of cards (10000); computers are twice as many.
+// bytes, and the bare inserts of the same rows in one transaction. Also the
+// login export of 20,000 web accounts beside the bare SELECT plus writing the
+// same bytes.
+// Argument: the number of cards (10000); computers and accounts are twice as many.
 
 #include "BenchSupport.h"
+#include "BitwardenCsv.h"
 #include "Database.h"
 #include "LocalDatabase.h"
 #include "Tables.h"
@@ -180,6 +183,34 @@ void Report(const char* what, const Shape& shape) {
               doubled.exportMs / once.exportMs, doubled.importMs / once.importMs);
 }
 
+void ReportLogins(int accounts) {
+  QTemporaryDir dir;
+  db::Connection connection;
+  db::OpenLocalDatabase(connection, dir.filePath(QStringLiteral("TRESORIA.DB3")),
+                        QStringLiteral("bench pass phrase"));
+  Seed(connection, {RecordKind::Web, accounts, {}});
+  const QString path = dir.filePath(QStringLiteral("logins.CSV"));
+  const double exportMs = MedianMs(kRuns, [&] { ExportBitwardenCsv(connection, path); });
+  QFile file(path);
+  file.open(QIODevice::ReadOnly);
+  const QByteArray bytes = file.readAll();
+  const double bareMs = MedianMs(kRuns, [&] {
+    Statement rows(connection, QStringLiteral("select NAME, URL, EMAIL, USER, PASS, COMMENT from "
+                                              "web order by name"));
+    while (rows.next()) {
+      for (int c = 0; c < rows.columnCount(); ++c) {
+        static_cast<void>(rows.text(c));
+      }
+    }
+    QSaveFile out(dir.filePath(QStringLiteral("bare.CSV")));
+    out.open(QIODevice::WriteOnly);
+    out.write(bytes);
+    out.commit();
+  });
+  std::printf("logins     %7d rows: CSV export %5.0f ms (%.2f x bare select + write %.0f ms)\n",
+              accounts, exportMs, exportMs / bareMs, bareMs);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -188,5 +219,6 @@ int main(int argc, char** argv) {
   std::printf("XML exchange, median of %d runs each:\n", kRuns);
   Report("cards", {RecordKind::Card, cards, {5}});
   Report("computers", {RecordKind::Computer, 2 * cards, {2, 2}});
+  ReportLogins(2 * cards);
   return 0;
 }

@@ -205,6 +205,7 @@ void TFrmPasswordMain::ConnectActions() {
   connect(&SBBrowse, &QToolButton::clicked, this, &TFrmPasswordMain::LBrowseClick);
   connect(&ExportToXML1, &QAction::triggered, this, &TFrmPasswordMain::ExportToXML1Click);
   connect(&ImportFromXML1, &QAction::triggered, this, &TFrmPasswordMain::ImportFromXML1Click);
+  connect(&Export1, &QAction::triggered, this, &TFrmPasswordMain::Export1Click);
 }
 
 void TFrmPasswordMain::BindKeys() {

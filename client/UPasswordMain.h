@@ -68,6 +68,8 @@ class TFrmPasswordMain final : public QMainWindow {
   // The active page's records out to XML files, and the records of a file in.
   void ExportToXML1Click();
   void ImportFromXML1Click();
+  // Every web account as a login import file for another password manager.
+  void Export1Click();
 
   void StyleClick(QAction* entry);
   void ReadRegStyle();

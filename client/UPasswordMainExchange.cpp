@@ -2,6 +2,7 @@
 
 #include "UPasswordMain.h"
 
+#include "BitwardenCsv.h"
 #include "DatabaseSession.h"
 #include "Dialogs.h"
 #include "FileStamp.h"
@@ -18,6 +19,8 @@ namespace {
 
 // Both cases: the desktop's own file systems tell them apart.
 const QString kXmlFilter = QStringLiteral("Extensible Markup Language (*.XML *.xml)");
+const QString kCsvFilter = QStringLiteral("Comma Text File (*.CSV *.csv)");
+const QString kExported = QStringLiteral("Data exportet to:\n\r");
 
 QString WithSeparator(const QString& folder) {
   return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -62,8 +65,7 @@ void TFrmPasswordMain::ExportToXML1Click() {
     context_.dialogs.error(this, error.text());
     return;
   }
-  context_.dialogs.information(this,
-                               QStringLiteral("Data exportet to:\n\r") + WithSeparator(folder));
+  context_.dialogs.information(this, kExported + WithSeparator(folder));
 }
 
 void TFrmPasswordMain::ImportFromXML1Click() {
@@ -84,6 +86,24 @@ void TFrmPasswordMain::ImportFromXML1Click() {
     return;
   }
   context_.dialogs.information(this, QStringLiteral("Data Imported Successfully."));
+}
+
+void TFrmPasswordMain::Export1Click() {
+  const QString path = context_.dialogs.saveFile(
+      this, Export1.text().remove(QLatin1Char('&')),
+      QDir(context_.session.dataDir()).filePath(BitwardenCsvFileName(FileStampText(Clock()))),
+      kCsvFilter);
+  if (path.isEmpty()) {
+    return;
+  }
+  try {
+    const auto restore = WaitCursor();
+    ExportBitwardenCsv(context_.session.connection(), path);
+  } catch (const Error& error) {
+    context_.dialogs.error(this, error.text());
+    return;
+  }
+  context_.dialogs.information(this, kExported + WithSeparator(QFileInfo(path).absolutePath()));
 }
 
 }  // namespace tresoria

@@ -2,6 +2,7 @@
 
 #include "Database.h"
 #include "Error.h"
+#include "ExportFile.h"
 #include "Tables.h"
 #include "XmlPacket.h"
 
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 
 #include <memory>
 #include <optional>
@@ -354,19 +354,13 @@ void WriteXmlPacket(db::Connection& connection, const XmlExportFile& file, QIODe
 
 void ExportXml(db::Connection& connection, RecordKind kind, const QStringList& paths) {
   const std::vector<XmlExportFile>& files = XmlExportFiles(kind);
-  std::vector<std::unique_ptr<QSaveFile>> written;
+  std::vector<std::unique_ptr<ExportFile>> written;
   for (size_t i = 0; i < files.size() && i < static_cast<size_t>(paths.size()); ++i) {
-    auto& out = written.emplace_back(std::make_unique<QSaveFile>(paths[i]));
-    if (!out->open(QIODevice::WriteOnly)) {
-      throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(paths[i], out->errorString()));
-    }
-    WriteXmlPacket(connection, files[i], *out);
+    written.push_back(std::make_unique<ExportFile>(paths[i]));
+    WriteXmlPacket(connection, files[i], written.back()->device());
   }
   for (const auto& out : written) {
-    if (!out->commit()) {
-      throw FileError(
-          QStringLiteral("Cannot write \"%1\": %2").arg(out->fileName(), out->errorString()));
-    }
+    out->commit();
   }
 }
 

@@ -1,6 +1,7 @@
-// The menu's XML export and import, driven through the main window with every
+// The menu's exports and imports, driven through the main window with every
 // dialog answered by script.
 
+#include "BitwardenCsv.h"
 #include "ClientHarness.h"
 #include "FileStamp.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 12, 16), QTime(10, 20, 30));
 
-class XmlMenuTest : public ClientHarness {
+class ExchangeMenuTest : public ClientHarness {
  protected:
   void SetUp() override {
     ClientHarness::SetUp();
@@ -38,7 +39,7 @@ class XmlMenuTest : public ClientHarness {
   QTemporaryDir out_;
 };
 
-TEST_F(XmlMenuTest, EachPageWritesItsFilesWithOneStamp) {
+TEST_F(ExchangeMenuTest, EachPageWritesItsFilesWithOneStamp) {
   const struct {
     RecordKind kind;
     QStringList prefixes;
@@ -65,7 +66,7 @@ TEST_F(XmlMenuTest, EachPageWritesItsFilesWithOneStamp) {
   }
 }
 
-TEST_F(XmlMenuTest, TheWebPageProposesItsFileNameInTheDataFolder) {
+TEST_F(ExchangeMenuTest, TheWebPageProposesItsFileNameInTheDataFolder) {
   showPage(RecordKind::Web);
   const QString chosen = out_.filePath(QStringLiteral("mine.XML"));
   dialogs_.fileAnswers = {chosen};
@@ -85,7 +86,7 @@ TEST_F(XmlMenuTest, TheWebPageProposesItsFileNameInTheDataFolder) {
   EXPECT_TRUE(dialogs_.shown.empty()) << "a cancelled dialog exports nothing";
 }
 
-TEST_F(XmlMenuTest, AnImportReplacesTheKindOnlyAfterYesAndRefillsItsList) {
+TEST_F(ExchangeMenuTest, AnImportReplacesTheKindOnlyAfterYesAndRefillsItsList) {
   showPage(RecordKind::Card);
   dialogs_.fileAnswers = {out_.path()};
   main().ExportToXML1.trigger();
@@ -115,7 +116,7 @@ TEST_F(XmlMenuTest, AnImportReplacesTheKindOnlyAfterYesAndRefillsItsList) {
             QStringLiteral("Card - 2"));
 }
 
-TEST_F(XmlMenuTest, AFailedImportSaysWhyAndChangesNothing) {
+TEST_F(ExchangeMenuTest, AFailedImportSaysWhyAndChangesNothing) {
   const QString broken = out_.filePath(QStringLiteral("ACCOUNT_1.XML"));
   QFile file(broken);
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -134,6 +135,25 @@ TEST_F(XmlMenuTest, AFailedImportSaysWhyAndChangesNothing) {
             QStringLiteral("Import failed!\r\nACCOUNT_1.XML: Field 'NAME' not found"));
   EXPECT_EQ(rows("select NAME, USER from WEB"), Rows{"mail|me"});
   EXPECT_EQ(main().StringGridWeb.model()->rowCount(), 1);
+}
+
+TEST_F(ExchangeMenuTest, TheLoginExportProposesItsNameAndWritesAFileOnlyItsOwnerReads) {
+  showPage(RecordKind::Card);  // whatever the page
+  const QString chosen = out_.filePath(QStringLiteral("logins.CSV"));
+  dialogs_.fileAnswers = {chosen};
+
+  main().Export1.trigger();
+
+  ASSERT_EQ(dialogs_.fileRequests.size(), 1U);
+  EXPECT_EQ(dialogs_.fileRequests[0].caption, QStringLiteral("CSV Export Bitwarden"));
+  EXPECT_EQ(dialogs_.fileRequests[0].start,
+            QDir(dataDir()).filePath(BitwardenCsvFileName(stamp())));
+  EXPECT_EQ(dialogs_.texts(),
+            QStringList{QStringLiteral("Data exportet to:\n\r") + out_.path() + u'/'});
+  QFile file(chosen);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  EXPECT_EQ(file.readAll().split('\n').size(), 3) << "the header, one account, the end";
+  EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }
 
 }  // namespace
