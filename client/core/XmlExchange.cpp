@@ -195,7 +195,9 @@ class RowInserter {
 class ChildRows {
  public:
   ChildRows(db::Connection& connection, const XmlExportFile& file, const Packet& packet)
-      : file_(file), packet_(packet), inserter_(connection, file.table, packet) {}
+      : reference_(*file.table.reference()),
+        packet_(packet),
+        inserter_(connection, file.table, packet) {}
 
   void insertFor(std::int64_t oldParent, std::int64_t newParent) {
     if (!grouped_) {
@@ -210,7 +212,6 @@ class ChildRows {
     }
   }
 
-  const XmlExportFile& file() const { return file_; }
   int count() const { return inserter_.count(); }
 
  private:
@@ -219,13 +220,13 @@ class ChildRows {
     if (packet_.rowCount() == 0) {
       return;
     }
-    const int link = packet_.requireField(file_.table.reference()->columnName());
+    const int link = packet_.requireField(reference_.columnName());
     for (int row = 0; row < packet_.rowCount(); ++row) {
       byParent_[packet_.integer(row, link).value_or(0)].push_back(row);
     }
   }
 
-  const XmlExportFile& file_;
+  const db::Column& reference_;
   const Packet& packet_;
   RowInserter inserter_;
   bool grouped_ = false;
@@ -260,11 +261,12 @@ void ReplaceKind(db::Connection& connection, RecordKind kind, const Packet& pack
   }
   const XmlExportFile& parentFile = files.front();
   RowInserter parents(connection, parentFile.table, packet);
+  // One per child file; none where the file was not there.
   std::vector<std::unique_ptr<ChildRows>> children;
   for (size_t i = 1; i < files.size(); ++i) {
-    if (childPackets[i - 1]) {
-      children.push_back(std::make_unique<ChildRows>(connection, files[i], *childPackets[i - 1]));
-    }
+    children.push_back(childPackets[i - 1]
+                           ? std::make_unique<ChildRows>(connection, files[i], *childPackets[i - 1])
+                           : nullptr);
   }
   std::optional<int> link;
   for (int row = 0; row < packet.rowCount(); ++row) {
@@ -278,19 +280,16 @@ void ReplaceKind(db::Connection& connection, RecordKind kind, const Packet& pack
     parents.insert(row);
     const std::int64_t newId = connection.lastInsertRowId();
     for (const auto& child : children) {
-      child->insertFor(oldId, newId);
+      if (child) {
+        child->insertFor(oldId, newId);
+      }
     }
   }
   report.kinds.push_back(kind);
   report.stored.push_back({parentFile.table.tableName(), parents.count()});
   for (size_t i = 1; i < files.size(); ++i) {
-    int stored = 0;
-    for (const auto& child : children) {
-      if (&child->file() == &files[i]) {
-        stored = child->count();
-      }
-    }
-    report.stored.push_back({files[i].table.tableName(), stored});
+    report.stored.push_back(
+        {files[i].table.tableName(), children[i - 1] ? children[i - 1]->count() : 0});
   }
 }
 

@@ -524,7 +524,6 @@ class PacketReader {
     if (packet_.rowCount() > 0) {
       refuse(QStringLiteral("it defines field %1 after its rows").arg(field.name));
     }
-    kinds_.push_back(field.kind());
     packet_.addField(std::move(field));
   }
 
@@ -538,9 +537,9 @@ class PacketReader {
         continue;  // RowState and attributes of no field
       }
       QString value = attributes[i].value().toString();
-      if (!Fits(kinds_[field], value)) {
+      if (!Fits(packet_.kind(field), value)) {
         throw NotA(packet_.source(), row, packet_.fields()[field].name, value,
-                   KindName(kinds_[field]));
+                   KindName(packet_.kind(field)));
       }
       packet_.set(field, std::move(value));
     }
@@ -581,7 +580,6 @@ class PacketReader {
   QXmlStreamReader xml_;
   qint64 pending_ = 0;  // bytes fed since the last whole token
   std::vector<Place> places_;
-  std::vector<ValueKind> kinds_;
   std::vector<std::pair<QString, int>> lastNames_;
 };
 

@@ -66,6 +66,7 @@ class Packet {
 
   const QString& source() const { return source_; }
   const std::vector<PacketField>& fields() const { return fields_; }
+  ValueKind kind(int field) const { return kinds_[field]; }
   // The field of that name, in any letter case; -1 when the packet has none.
   int fieldIndex(const QString& name) const;
   bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
