@@ -206,6 +206,7 @@ void TFrmPasswordMain::ConnectActions() {
   connect(&ExportToXML1, &QAction::triggered, this, &TFrmPasswordMain::ExportToXML1Click);
   connect(&ImportFromXML1, &QAction::triggered, this, &TFrmPasswordMain::ImportFromXML1Click);
   connect(&Export1, &QAction::triggered, this, &TFrmPasswordMain::Export1Click);
+  connect(&SBExcel, &QToolButton::clicked, this, &TFrmPasswordMain::SBExcelClick);
 }
 
 void TFrmPasswordMain::BindKeys() {

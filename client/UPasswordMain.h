@@ -70,6 +70,8 @@ class TFrmPasswordMain final : public QMainWindow {
   void ImportFromXML1Click();
   // Every web account as a login import file for another password manager.
   void Export1Click();
+  // The active page as a workbook, opened with the desktop's spreadsheet program.
+  void SBExcelClick();
 
   void StyleClick(QAction* entry);
   void ReadRegStyle();

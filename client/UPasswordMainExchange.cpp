@@ -6,12 +6,18 @@
 #include "DatabaseSession.h"
 #include "Dialogs.h"
 #include "FileStamp.h"
+#include "SpreadsheetExport.h"
 #include "XmlExchange.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QScopeGuard>
+#include <QStandardPaths>
+
+#include <functional>
+#include <memory>
 
 namespace tresoria {
 
@@ -20,6 +26,7 @@ namespace {
 // Both cases: the desktop's own file systems tell them apart.
 const QString kXmlFilter = QStringLiteral("Extensible Markup Language (*.XML *.xml)");
 const QString kCsvFilter = QStringLiteral("Comma Text File (*.CSV *.csv)");
+const QString kWorkbookFilter = QStringLiteral("Excel Workbook (*.xlsx)");
 const QString kExported = QStringLiteral("Data exportet to:\n\r");
 
 QString WithSeparator(const QString& folder) {
@@ -31,7 +38,61 @@ auto WaitCursor() {
   return qScopeGuard([] { QApplication::restoreOverrideCursor(); });
 }
 
+// Hands the file to the desktop's opener without waiting for it; `failed` runs
+// when nothing could open the file.
+void OpenWithDesktop(QObject* owner, const QString& path, const std::function<void()>& failed) {
+  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
+  if (opener.isEmpty()) {
+    failed();
+    return;
+  }
+  auto process = std::make_unique<QProcess>(owner);
+  QProcess* started = process.get();
+  QObject::connect(started, &QProcess::errorOccurred, owner,
+                   [started, failed](QProcess::ProcessError e) {
+                     if (e == QProcess::FailedToStart) {
+                       failed();
+                       started->deleteLater();
+                     }
+                   });
+  QObject::connect(started, &QProcess::finished, owner,
+                   [started, failed](int code, QProcess::ExitStatus status) {
+                     if (status != QProcess::NormalExit || code != 0) {
+                       failed();
+                     }
+                     started->deleteLater();
+                   });
+  started->start(opener, {path});
+  process.release();  // the owner's child until it ends
+}
+
 }  // namespace
+
+void TFrmPasswordMain::SBExcelClick() {
+  const RecordKind kind = ActiveKind();
+  QString path = context_.dialogs.saveFile(
+      this, SBExcel.toolTip(),
+      QDir(context_.session.dataDir()).filePath(SpreadsheetFileName(kind, FileStampText(Clock()))),
+      kWorkbookFilter);
+  if (path.isEmpty()) {
+    return;
+  }
+  // The desktop tells a workbook by its name.
+  if (QFileInfo(path).suffix().isEmpty()) {
+    path += QStringLiteral(".xlsx");
+  }
+  try {
+    const auto restore = WaitCursor();
+    ExportSpreadsheet(context_.session.connection(), kind, path);
+  } catch (const Error& error) {
+    context_.dialogs.error(this, error.text());
+    return;
+  }
+  OpenWithDesktop(this, path, [this, path] {
+    context_.dialogs.error(this,
+                           QStringLiteral("На този компютър не е инсталиран Excel!\n\r") + path);
+  });
+}
 
 void TFrmPasswordMain::ExportToXML1Click() {
   const QString stamp = FileStampText(Clock());

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTest>
 
 #include <string>
 
@@ -154,6 +155,94 @@ TEST_F(ExchangeMenuTest, TheLoginExportProposesItsNameAndWritesAFileOnlyItsOwner
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(file.readAll().split('\n').size(), 3) << "the header, one account, the end";
   EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+}
+
+// The desktop's opener is a stand-in first on PATH that notes the file it was
+// given and ends with the status the test sets.
+class SpreadsheetButtonTest : public ExchangeMenuTest {
+ protected:
+  void SetUp() override {
+    ExchangeMenuTest::SetUp();
+    ASSERT_TRUE(bin_.isValid());
+    QFile opener(bin_.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\nexit \"$(cat \"$0.status\")\"\n");
+    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    opener.close();
+    openerStatus("0");
+    path_ = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin_.path()) + ':' + path_);
+  }
+  void TearDown() override {
+    qputenv("PATH", path_);
+    ExchangeMenuTest::TearDown();
+  }
+
+  void openerStatus(const char* status) {
+    QFile file(bin_.filePath(QStringLiteral("xdg-open.status")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(status);
+  }
+  QByteArray opened() const {
+    QFile file(bin_.filePath(QStringLiteral("xdg-open.args")));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+  }
+
+  QTemporaryDir bin_;
+  QByteArray path_;
+};
+
+TEST_F(SpreadsheetButtonTest, TheActivePageIsWrittenWhereTheUserSaysAndOpened) {
+  showPage(RecordKind::Card);
+  dialogs_.fileAnswers = {out_.filePath(QStringLiteral("cards"))};
+
+  main().SBExcel.click();
+
+  ASSERT_EQ(dialogs_.fileRequests.size(), 1U);
+  EXPECT_EQ(dialogs_.fileRequests[0].caption, QStringLiteral("Export to Excel"));
+  EXPECT_EQ(dialogs_.fileRequests[0].start,
+            QDir(dataDir()).filePath(QStringLiteral("CARD_") + stamp() + ".xlsx"));
+  EXPECT_EQ(dialogs_.fileRequests[0].filter, QStringLiteral("Excel Workbook (*.xlsx)"));
+  const QString path = out_.filePath(QStringLiteral("cards.xlsx"));
+  EXPECT_EQ(written(), QStringList{"cards.xlsx"});
+  QTRY_COMPARE(opened(), QFile::encodeName(path) + '\n');
+  QTest::qWait(100);
+  EXPECT_TRUE(dialogs_.texts().isEmpty()) << dialogs_.last().toStdString();
+}
+
+TEST_F(SpreadsheetButtonTest, WhenNothingOpensTheWorkbookTheUserIsToldWhereItIs) {
+  showPage(RecordKind::Web);
+  const QString path = out_.filePath(QStringLiteral("web.xlsx"));
+  for (const char* status : {"3", "missing"}) {
+    SCOPED_TRACE(status);
+    if (QByteArray(status) == "missing") {
+      qputenv("PATH", QFile::encodeName(out_.path()));
+    } else {
+      openerStatus(status);
+    }
+    dialogs_.clear();
+    dialogs_.fileAnswers = {path};
+
+    main().SBExcel.click();
+
+    QTRY_COMPARE(
+        dialogs_.texts(),
+        QStringList{QString::fromUtf8("На този компютър не е инсталиран Excel!\n\r") + path});
+    EXPECT_EQ(written(), QStringList{"web.xlsx"});
+  }
+}
+
+TEST_F(SpreadsheetButtonTest, AWorkbookThatCannotBeWrittenSaysWhyAndOpensNothing) {
+  dialogs_.fileAnswers = {out_.filePath(QStringLiteral("no such folder/web.xlsx"))};
+
+  main().SBExcel.click();
+
+  ASSERT_EQ(dialogs_.shown.size(), 1U);
+  EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
+  EXPECT_TRUE(dialogs_.last().startsWith(QStringLiteral("Cannot write")))
+      << dialogs_.last().toStdString();
+  QTest::qWait(100);
+  EXPECT_TRUE(opened().isEmpty());
 }
 
 }  // namespace
