@@ -43,6 +43,10 @@ void DatabaseSession::replaceWith(const QString& candidate, const QString& dated
     }
     try {
       db::CheckDatabaseFile(candidate, passphrase_);
+      // Brought up to date before it takes the place: a file that cannot be
+      // is refused while the database in place is still there.
+      db::Connection upgraded;
+      db::OpenLocalDatabase(upgraded, candidate, passphrase_);
     } catch (const db::DatabaseError& error) {
       throw db::DatabaseError(
           QStringLiteral("The file is not a Tresoria database of this wallet: %1")

@@ -35,8 +35,8 @@ class DatabaseSession final : public QObject {
 
   // Puts the file at `candidate`, in the database's folder, in the database's
   // place. A plain file (of an older version) is encrypted with the pass phrase
-  // first; then it must open with it as a database with MASTERPASSWORD. It is
-  // flushed; the database in place is kept under `datedCopy` when given (never
+  // first; then it must open with it as a database with MASTERPASSWORD and
+  // take the schema's upgrades. It is flushed; the database in place is kept under `datedCopy` when given (never
   // over an existing file); one rename replaces it; the new database is opened
   // with the upgrades, and replaced() tells the windows to refill. Any failure
   // before the rename throws tresoria::Error and leaves the database as it was,

@@ -71,7 +71,12 @@ QString LabelledLines(const std::vector<const db::Column*>& columns,
 
 QString ReturnItemContent(db::Connection& connection, RecordKind kind, std::int64_t id,
                           bool isToEmail) {
-  const QString b = isToEmail ? QStringLiteral("%0D%0A") : QStringLiteral("\n");
+  return ItemText(connection, kind, id,
+                  isToEmail ? QStringLiteral("%0D%0A") : QStringLiteral("\n"));
+}
+
+QString ItemText(db::Connection& connection, RecordKind kind, std::int64_t id,
+                 const QString& b) {
   const KindTables& tables = TablesOf(kind);
   Statement record(connection,
                    QStringLiteral("Select * from %1 where ID = :ID").arg(tables.table.tableName()));

@@ -23,6 +23,9 @@ namespace tresoria {
 // empty values.
 QString ReturnItemContent(db::Connection& connection, RecordKind kind, std::int64_t id,
                           bool isToEmail);
+// The same with `lineBreak` as every break it adds.
+QString ItemText(db::Connection& connection, RecordKind kind, std::int64_t id,
+                 const QString& lineBreak);
 
 // "label: value" per column, joined by `lineBreak`: a number with two
 // decimals, a date as dd.mm.yyyy, a null value as nothing.
