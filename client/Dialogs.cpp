@@ -28,6 +28,11 @@ QString QtDialogs::openFile(QWidget* parent, const QString& caption, const QStri
   return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
+QStringList QtDialogs::openFiles(QWidget* parent, const QString& caption, const QString& folder,
+                                 const QString& filter) {
+  return QFileDialog::getOpenFileNames(parent, caption, folder, filter);
+}
+
 QString QtDialogs::saveFile(QWidget* parent, const QString& caption, const QString& path,
                             const QString& filter) {
   return QFileDialog::getSaveFileName(parent, caption, path, filter);

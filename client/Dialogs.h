@@ -4,6 +4,7 @@
 // so each modal path can be answered by a script in headless tests.
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -22,6 +23,9 @@ class Dialogs {
   // Empty text when the user cancels.
   virtual QString openFile(QWidget* parent, const QString& caption, const QString& folder,
                            const QString& filter) = 0;
+  // Several files at once; an empty list when the user cancels.
+  virtual QStringList openFiles(QWidget* parent, const QString& caption, const QString& folder,
+                                const QString& filter) = 0;
   virtual QString saveFile(QWidget* parent, const QString& caption, const QString& path,
                            const QString& filter) = 0;
   virtual QString pickFolder(QWidget* parent, const QString& caption, const QString& folder) = 0;
@@ -36,6 +40,8 @@ class QtDialogs final : public Dialogs {
   bool confirm(QWidget* parent, const QString& text, bool yesIsDefault) override;
   QString openFile(QWidget* parent, const QString& caption, const QString& folder,
                    const QString& filter) override;
+  QStringList openFiles(QWidget* parent, const QString& caption, const QString& folder,
+                        const QString& filter) override;
   QString saveFile(QWidget* parent, const QString& caption, const QString& path,
                    const QString& filter) override;
   QString pickFolder(QWidget* parent, const QString& caption, const QString& folder) override;

@@ -12,6 +12,7 @@
 #include "ItemText.h"
 #include "Styles.h"
 #include "TransferDialog.h"
+#include "UAboutMain.h"
 #include "UCARDSUBSCRIPTION.h"
 #include "UEdit.h"
 #include "UEditComputer.h"
@@ -207,6 +208,15 @@ void TFrmPasswordMain::ConnectActions() {
   connect(&ImportFromXML1, &QAction::triggered, this, &TFrmPasswordMain::ImportFromXML1Click);
   connect(&Export1, &QAction::triggered, this, &TFrmPasswordMain::Export1Click);
   connect(&SBExcel, &QToolButton::clicked, this, &TFrmPasswordMain::SBExcelClick);
+  connect(&LExport, &QAction::triggered, this, &TFrmPasswordMain::LExportClick);
+  connect(&LImport, &QAction::triggered, this, &TFrmPasswordMain::LImportClick);
+  connect(&LShare, &QAction::triggered, this, &TFrmPasswordMain::LShareClick);
+  connect(&SBShareFile, &QToolButton::clicked, this, &TFrmPasswordMain::LShareClick);
+  for (QAction* share : {&LShareItem, &ShareItem1}) {
+    connect(share, &QAction::triggered, this, &TFrmPasswordMain::LShareItemClick);
+  }
+  connect(&SBShareItem, &QToolButton::clicked, this, &TFrmPasswordMain::LShareItemClick);
+  connect(&LAbout, &QAction::triggered, this, &TFrmPasswordMain::LAboutClick);
 }
 
 void TFrmPasswordMain::BindKeys() {
@@ -619,6 +629,12 @@ void TFrmPasswordMain::PopupFunctionPopup() {
   Browse1.setVisible(false);
   Subscriptions1.setVisible(PageControl1.currentWidget() == &TabCreditCard);
   Browse1.setVisible(PageControl1.currentWidget() == &TabWeb);
+}
+
+void TFrmPasswordMain::LAboutClick() {
+  TFrmAboutMain about(this);
+  about.LANG = 0;
+  about.exec();
 }
 
 void TFrmPasswordMain::SBSettingsClick() {

@@ -5,6 +5,7 @@
 
 #include "ClientContext.h"
 #include "Database.h"
+#include "MailShare.h"
 #include "RecordGrid.h"
 #include "ServerTransfer.h"
 
@@ -72,6 +73,17 @@ class TFrmPasswordMain final : public QMainWindow {
   void Export1Click();
   // The active page as a workbook, opened with the desktop's spreadsheet program.
   void SBExcelClick();
+  // The whole database out to a file and back in.
+  void LExportClick();
+  void LImportClick();
+  // Chosen files, or the selected item's text, to the user's mail program. True
+  // when the mail program was reached (as far as can be told at once).
+  void LShareClick();
+  void LShareItemClick();
+  // The About box, made and freed on each showing.
+  void LAboutClick();
+  bool CreateEmailWitAhhachment(const QString& Recipient, const QString& Subject,
+                                const QString& Content, const QStringList& Attachment);
 
   void StyleClick(QAction* entry);
   void ReadRegStyle();
@@ -177,6 +189,7 @@ class TFrmPasswordMain final : public QMainWindow {
   void SBEditClick();
   void SBCopyClick();
   void OpenEditor(EditAction action);
+  bool SendMail(const MailMessage& message);
   void LViewItemClick();
   void SBSubscriptionsClick();
   void SBDeleteClick();

@@ -3,21 +3,23 @@
 #include "UPasswordMain.h"
 
 #include "BitwardenCsv.h"
+#include "DatabaseBackup.h"
 #include "DatabaseSession.h"
+#include "DatedCopy.h"
+#include "DesktopTools.h"
 #include "Dialogs.h"
 #include "FileStamp.h"
+#include "ItemText.h"
+#include "MailShare.h"
 #include "SpreadsheetExport.h"
 #include "XmlExchange.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QProcess>
 #include <QScopeGuard>
-#include <QStandardPaths>
-
-#include <functional>
-#include <memory>
+#include <QSettings>
 
 namespace tresoria {
 
@@ -26,6 +28,7 @@ namespace {
 // Both cases: the desktop's own file systems tell them apart.
 const QString kXmlFilter = QStringLiteral("Extensible Markup Language (*.XML *.xml)");
 const QString kCsvFilter = QStringLiteral("Comma Text File (*.CSV *.csv)");
+const QString kDatabaseFilter = QStringLiteral("Database (*.db3 *.DB3)");
 const QString kWorkbookFilter = QStringLiteral("Excel Workbook (*.xlsx)");
 const QString kExported = QStringLiteral("Data exportet to:\n\r");
 
@@ -38,32 +41,15 @@ auto WaitCursor() {
   return qScopeGuard([] { QApplication::restoreOverrideCursor(); });
 }
 
-// Hands the file to the desktop's opener without waiting for it; `failed` runs
-// when nothing could open the file.
-void OpenWithDesktop(QObject* owner, const QString& path, const std::function<void()>& failed) {
-  const QString opener = QStandardPaths::findExecutable(QStringLiteral("xdg-open"));
-  if (opener.isEmpty()) {
-    failed();
-    return;
-  }
-  auto process = std::make_unique<QProcess>(owner);
-  QProcess* started = process.get();
-  QObject::connect(started, &QProcess::errorOccurred, owner,
-                   [started, failed](QProcess::ProcessError e) {
-                     if (e == QProcess::FailedToStart) {
-                       failed();
-                       started->deleteLater();
-                     }
-                   });
-  QObject::connect(started, &QProcess::finished, owner,
-                   [started, failed](int code, QProcess::ExitStatus status) {
-                     if (status != QProcess::NormalExit || code != 0) {
-                       failed();
-                     }
-                     started->deleteLater();
-                   });
-  started->start(opener, {path});
-  process.release();  // the owner's child until it ends
+QString Caption(const QAction& action) {
+  return action.text().remove(QLatin1Char('&'));
+}
+
+// Stands where the recipient goes, for the user to overwrite in the mail program.
+QString ShareRecipient() {
+  return QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria"))
+      .value(QStringLiteral("Share/Recipient"), DefaultShareRecipient())
+      .toString();
 }
 
 }  // namespace
@@ -88,10 +74,13 @@ void TFrmPasswordMain::SBExcelClick() {
     context_.dialogs.error(this, error.text());
     return;
   }
-  OpenWithDesktop(this, path, [this, path] {
+  const auto failed = [this, path] {
     context_.dialogs.error(this,
                            QStringLiteral("На този компютър не е инсталиран Excel!\n\r") + path);
-  });
+  };
+  if (!StartDesktopTool(this, QStringLiteral("xdg-open"), {path}, failed)) {
+    failed();
+  }
 }
 
 void TFrmPasswordMain::ExportToXML1Click() {
@@ -165,6 +154,88 @@ void TFrmPasswordMain::Export1Click() {
     return;
   }
   context_.dialogs.information(this, kExported + WithSeparator(QFileInfo(path).absolutePath()));
+}
+
+void TFrmPasswordMain::LExportClick() {
+  const QString path = context_.dialogs.saveFile(
+      this, Caption(LExport),
+      QDir(context_.session.dataDir()).filePath(BackupFileName(FileStampText(Clock()))),
+      kDatabaseFilter);
+  if (path.isEmpty()) {
+    return;
+  }
+  try {
+    const auto restore = WaitCursor();
+    BackupDatabase(context_.session.connection(), context_.session.passphrase(), path);
+  } catch (const Error& error) {
+    context_.dialogs.error(this, error.text());
+    return;
+  }
+  context_.dialogs.information(this, QStringLiteral("Data backuped to:\n\r") +
+                                         WithSeparator(QFileInfo(path).absolutePath()));
+}
+
+void TFrmPasswordMain::LImportClick() {
+  DatabaseSession& session = context_.session;
+  const QString path =
+      context_.dialogs.openFile(this, Caption(LImport), session.dataDir(), kDatabaseFilter);
+  if (path.isEmpty() || !context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
+    return;
+  }
+  try {
+    const auto restore = WaitCursor();
+    // The lists refill when the session says the file was replaced.
+    RestoreDatabase(session, path, DatedCopyPath(session.databasePath(), FileStampText(Clock())));
+  } catch (const Error& error) {
+    context_.dialogs.error(this, error.text());
+    return;
+  }
+  context_.dialogs.information(this, QStringLiteral("Data Restored Successfully."));
+}
+
+void TFrmPasswordMain::LShareClick() {
+  const QStringList files = context_.dialogs.openFiles(
+      this, Caption(LShare), context_.session.dataDir(), QStringLiteral("All Files (*)"));
+  if (!files.isEmpty()) {
+    SendMail(FilesMessage(ShareRecipient(), files));
+  }
+}
+
+void TFrmPasswordMain::LShareItemClick() {
+  QString text;
+  const std::optional<std::int64_t> id = ActiveGrid().selectedId();
+  if (CheckGrids(&ActiveGrid()) && id) {
+    try {
+      text = ItemText(context_.session.connection(), ActiveKind(), *id, QStringLiteral("\r\n"));
+    } catch (const db::DatabaseError& error) {
+      context_.dialogs.error(this, error.text());
+      return;
+    }
+  }
+  if (CheckGrids()) {
+    CreateEmailWitAhhachment(ShareRecipient(), QStringLiteral("Tresoria"), text, {});
+  }
+}
+
+bool TFrmPasswordMain::CreateEmailWitAhhachment(const QString& Recipient, const QString& Subject,
+                                                const QString& Content,
+                                                const QStringList& Attachment) {
+  return SendMail({Recipient, Subject, Content, Attachment});
+}
+
+bool TFrmPasswordMain::SendMail(const MailMessage& message) {
+  const auto failed = [this] {
+    context_.dialogs.information(this, QStringLiteral("Няма програма за изпращане на e-mail."));
+  };
+  // xdg-email attaches files for real; a link only asks the mail program to.
+  if (StartDesktopTool(this, QStringLiteral("xdg-email"), XdgEmailArguments(message), failed)) {
+    return true;
+  }
+  if (QDesktopServices::openUrl(MailtoUrl(message))) {
+    return true;
+  }
+  failed();
+  return false;
 }
 
 }  // namespace tresoria

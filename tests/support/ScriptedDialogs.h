@@ -32,8 +32,9 @@ class ScriptedDialogs final : public Dialogs {
 
   std::vector<Message> shown;
   std::vector<FileRequest> fileRequests;
-  std::deque<bool> confirmAnswers;  // empty: No
-  std::deque<QString> fileAnswers;  // empty: cancelled
+  std::deque<bool> confirmAnswers;          // empty: No
+  std::deque<QString> fileAnswers;          // empty: cancelled
+  std::deque<QStringList> manyFileAnswers;  // empty: cancelled
   // Runs while each message box is up, as a real box takes the focus.
   std::function<void()> whileShown;
 
@@ -48,6 +49,11 @@ class ScriptedDialogs final : public Dialogs {
                    const QString& filter) override {
     fileRequests.push_back({caption, folder, filter});
     return Next(fileAnswers, QString());
+  }
+  QStringList openFiles(QWidget*, const QString& caption, const QString& folder,
+                        const QString& filter) override {
+    fileRequests.push_back({caption, folder, filter});
+    return Next(manyFileAnswers, QStringList());
   }
   QString saveFile(QWidget*, const QString& caption, const QString& path,
                    const QString& filter) override {

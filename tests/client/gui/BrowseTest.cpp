@@ -2,6 +2,7 @@
 
 #include "ClientHarness.h"
 #include "UEdit.h"
+#include "UrlCatcher.h"
 
 #include <QDesktopServices>
 
@@ -11,17 +12,6 @@
 
 namespace tresoria::test {
 namespace {
-
-// Stands in for the desktop's browser: keeps every address handed over.
-class UrlCatcher final : public QObject {
-  Q_OBJECT
-
- public:
-  QStringList opened;
-
- public slots:
-  void open(const QUrl& url) { opened << url.toString(QUrl::FullyEncoded); }
-};
 
 class BrowseTest : public ClientHarness {
  protected:
@@ -205,5 +195,3 @@ TEST_F(BrowseTest, NoBrowserFoundKeepsTheLogInOutOfTheMessages) {
 
 }  // namespace
 }  // namespace tresoria::test
-
-#include "BrowseTest.moc"

@@ -4,6 +4,7 @@
 #include "BitwardenCsv.h"
 #include "ClientHarness.h"
 #include "FileStamp.h"
+#include "StandInTool.h"
 
 #include <QDir>
 #include <QFile>
@@ -157,39 +158,10 @@ TEST_F(ExchangeMenuTest, TheLoginExportProposesItsNameAndWritesAFileOnlyItsOwner
   EXPECT_EQ(file.permissions() & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
 }
 
-// The desktop's opener is a stand-in first on PATH that notes the file it was
-// given and ends with the status the test sets.
+// The desktop's opener is a stand-in (see StandInTool).
 class SpreadsheetButtonTest : public ExchangeMenuTest {
  protected:
-  void SetUp() override {
-    ExchangeMenuTest::SetUp();
-    ASSERT_TRUE(bin_.isValid());
-    QFile opener(bin_.filePath(QStringLiteral("xdg-open")));
-    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
-    opener.write("#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args\"\nexit \"$(cat \"$0.status\")\"\n");
-    opener.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    opener.close();
-    openerStatus("0");
-    path_ = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin_.path()) + ':' + path_);
-  }
-  void TearDown() override {
-    qputenv("PATH", path_);
-    ExchangeMenuTest::TearDown();
-  }
-
-  void openerStatus(const char* status) {
-    QFile file(bin_.filePath(QStringLiteral("xdg-open.status")));
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(status);
-  }
-  QByteArray opened() const {
-    QFile file(bin_.filePath(QStringLiteral("xdg-open.args")));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-  }
-
-  QTemporaryDir bin_;
-  QByteArray path_;
+  StandInTool opener_{QStringLiteral("xdg-open")};
 };
 
 TEST_F(SpreadsheetButtonTest, TheActivePageIsWrittenWhereTheUserSaysAndOpened) {
@@ -205,7 +177,7 @@ TEST_F(SpreadsheetButtonTest, TheActivePageIsWrittenWhereTheUserSaysAndOpened) {
   EXPECT_EQ(dialogs_.fileRequests[0].filter, QStringLiteral("Excel Workbook (*.xlsx)"));
   const QString path = out_.filePath(QStringLiteral("cards.xlsx"));
   EXPECT_EQ(written(), QStringList{"cards.xlsx"});
-  QTRY_COMPARE(opened(), QFile::encodeName(path) + '\n');
+  QTRY_COMPARE(opener_.arguments(), QStringList{path});
   QTest::qWait(100);
   EXPECT_TRUE(dialogs_.texts().isEmpty()) << dialogs_.last().toStdString();
 }
@@ -213,12 +185,12 @@ TEST_F(SpreadsheetButtonTest, TheActivePageIsWrittenWhereTheUserSaysAndOpened) {
 TEST_F(SpreadsheetButtonTest, WhenNothingOpensTheWorkbookTheUserIsToldWhereItIs) {
   showPage(RecordKind::Web);
   const QString path = out_.filePath(QStringLiteral("web.xlsx"));
-  for (const char* status : {"3", "missing"}) {
-    SCOPED_TRACE(status);
-    if (QByteArray(status) == "missing") {
-      qputenv("PATH", QFile::encodeName(out_.path()));
+  for (const char* opener : {"ends with an error", "missing"}) {
+    SCOPED_TRACE(opener);
+    if (QByteArray(opener) == "missing") {
+      opener_.remove();
     } else {
-      openerStatus(status);
+      opener_.setStatus(3);
     }
     dialogs_.clear();
     dialogs_.fileAnswers = {path};
@@ -242,7 +214,7 @@ TEST_F(SpreadsheetButtonTest, AWorkbookThatCannotBeWrittenSaysWhyAndOpensNothing
   EXPECT_TRUE(dialogs_.last().startsWith(QStringLiteral("Cannot write")))
       << dialogs_.last().toStdString();
   QTest::qWait(100);
-  EXPECT_TRUE(opened().isEmpty());
+  EXPECT_FALSE(opener_.ran());
 }
 
 }  // namespace

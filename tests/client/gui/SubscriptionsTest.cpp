@@ -3,6 +3,7 @@
 #include "ClientHarness.h"
 #include "UCARDSUBSCRIPTION.h"
 #include "UView.h"
+#include "UrlCatcher.h"
 
 #include <QDesktopServices>
 #include <QHeaderView>
@@ -20,17 +21,6 @@ namespace {
 using Rows = std::vector<std::string>;
 using Column = SubscriptionTable::Column;
 using Window = TFrmCARDSUBSCRIPTION;
-
-// Stands in for the desktop's browser.
-class UrlCatcher final : public QObject {
-  Q_OBJECT
-
- public:
-  QStringList opened;
-
- public slots:
-  void open(const QUrl& url) { opened << url.toString(QUrl::FullyEncoded); }
-};
 
 // The list shows Amex (no subscriptions), Master (c, a, b) and Visa (Music,
 // News) in that order.
@@ -571,5 +561,3 @@ TEST_F(SubscriptionsTest, RowsGoneMeanwhileAreNeverWrittenToAnotherCard) {
 
 }  // namespace
 }  // namespace tresoria::test
-
-#include "SubscriptionsTest.moc"

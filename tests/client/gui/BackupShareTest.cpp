@@ -1,0 +1,218 @@
+// Backup, restore and sharing from the main window, with every dialog answered
+// by script and the mail program stood in for by a recording xdg-email.
+
+#include "ClientHarness.h"
+#include "DatabaseBackup.h"
+#include "FileStamp.h"
+#include "ItemText.h"
+#include "StandInTool.h"
+#include "UrlCatcher.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace tresoria::test {
+namespace {
+
+const QDateTime kNow(QDate(2026, 12, 16), QTime(10, 20, 30));
+
+class BackupRestoreTest : public ClientHarness {
+ protected:
+  void SetUp() override {
+    ClientHarness::SetUp();
+    ASSERT_TRUE(out_.isValid());
+    startWith({"insert into WEB (NAME) values ('mail'), ('bank')"});
+    main().Clock = [] { return kNow; };
+  }
+
+  QStringList names() {
+    const RecordGrid& grid = main().StringGridWeb;
+    QStringList texts;
+    for (int row = 0; row < grid.records().rowCount(); ++row) {
+      texts << grid.records().cell(row, 1);
+    }
+    return texts;
+  }
+
+  // A backup taken through the window, into the other folder.
+  QString backUp() {
+    const QString path = out_.filePath(QStringLiteral("saved.DB3"));
+    dialogs_.fileAnswers = {path};
+    main().LExport.trigger();
+    dialogs_.clear();
+    return path;
+  }
+
+  QTemporaryDir out_;
+};
+
+TEST_F(BackupRestoreTest, BackupProposesItsNameInTheDataFolderAndSaysWhere) {
+  main().LExport.trigger();  // cancelled
+  EXPECT_TRUE(dialogs_.shown.empty());
+
+  dialogs_.fileAnswers = {out_.filePath(QStringLiteral("saved.DB3"))};
+  main().LExport.trigger();
+
+  ASSERT_EQ(dialogs_.fileRequests.size(), 2U);
+  EXPECT_EQ(dialogs_.fileRequests[1].caption, QStringLiteral("Backup"));
+  EXPECT_EQ(dialogs_.fileRequests[1].start,
+            QDir(dataDir()).filePath(QStringLiteral("TRESORIA_") + FileStampText(kNow) + ".DB3"));
+  EXPECT_EQ(dialogs_.fileRequests[1].filter, QStringLiteral("Database (*.db3 *.DB3)"));
+  EXPECT_EQ(dialogs_.texts(),
+            QStringList{QStringLiteral("Data backuped to:\n\r") + out_.path() + u'/'});
+  db::Connection copy;
+  ASSERT_NO_THROW(copy.open(out_.filePath(QStringLiteral("saved.DB3")), session().passphrase(),
+                            db::Connection::Mode::ReadOnly));
+}
+
+TEST_F(BackupRestoreTest, RestoreAfterYesBringsTheBackupBackIntoEveryList) {
+  const QString saved = backUp();
+  seed(QStringLiteral("delete from WEB where NAME = 'bank'"));
+  main().AddWeb();
+  ASSERT_EQ(names(), QStringList{"mail"});
+
+  dialogs_.fileAnswers = {saved};
+  dialogs_.confirmAnswers = {true};
+  main().LImport.trigger();
+
+  EXPECT_EQ(dialogs_.fileRequests.back().caption, QStringLiteral("Restore"));
+  EXPECT_EQ(dialogs_.fileRequests.back().start, dataDir());
+  EXPECT_EQ(dialogs_.texts(), (QStringList{"Are your sure?", "Data Restored Successfully."}));
+  EXPECT_EQ(names(), (QStringList{"bank", "mail"}));
+  EXPECT_TRUE(QFileInfo::exists(QDir(dataDir()).filePath(QStringLiteral("Tresoria/TRESORIA_") +
+                                                         FileStampText(kNow) + ".DB3")))
+      << "the replaced database is kept";
+}
+
+TEST_F(BackupRestoreTest, RestoreAnsweredNoOrRefusedLeavesTheDatabaseAsItWas) {
+  const QString foreign = out_.filePath(QStringLiteral("list.db3"));
+  {
+    QFile file(foreign);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("not a wallet");
+  }
+  const QString saved = backUp();
+  seed(QStringLiteral("insert into WEB (NAME) values ('new')"));
+  main().AddWeb();
+
+  dialogs_.fileAnswers = {saved};
+  dialogs_.confirmAnswers = {false};
+  main().LImport.trigger();
+  EXPECT_EQ(dialogs_.texts(), QStringList{"Are your sure?"});
+
+  dialogs_.clear();
+  dialogs_.fileAnswers = {foreign};
+  dialogs_.confirmAnswers = {true};
+  main().LImport.trigger();
+  ASSERT_EQ(dialogs_.shown.size(), 2U);
+  EXPECT_EQ(dialogs_.shown[1].kind, ScriptedDialogs::Kind::Error);
+  EXPECT_TRUE(dialogs_.shown[1].text.startsWith(
+      QStringLiteral("The file is not a Tresoria database of this wallet")))
+      << dialogs_.last().toStdString();
+
+  EXPECT_EQ(rows("select NAME from WEB order by NAME"), (Rows{"bank", "mail", "new"}));
+  EXPECT_EQ(names(), (QStringList{"bank", "mail", "new"}));
+}
+
+class ShareTest : public ClientHarness {
+ protected:
+  void SetUp() override {
+    ClientHarness::SetUp();
+    startWith(
+        {"insert into WEB (NAME, URL, USER, PASS) values ('Поща & co', "
+         "'https://a.bg/?x=1&y=2#top', 'me', '50% off?')",
+         "insert into BANKACCOUNT (NAME) values ('main')"});
+  }
+
+  void showPage(RecordKind kind) { main().PageControl1.setCurrentWidget(&main().PageOf(kind)); }
+
+  StandInTool mail_{QStringLiteral("xdg-email")};
+};
+
+TEST_F(ShareTest, ShareFilesAttachesEveryChosenFile) {
+  const QStringList files{QStringLiteral("/tmp/a b.db3"), QStringLiteral("/tmp/x;y&z.XML"),
+                          QStringLiteral("/tmp/третий.CSV")};
+  dialogs_.manyFileAnswers = {files};
+
+  main().SBShareFile.click();
+
+  ASSERT_EQ(dialogs_.fileRequests.size(), 1U);
+  EXPECT_EQ(dialogs_.fileRequests[0].caption, QStringLiteral("Share Files"));
+  EXPECT_EQ(dialogs_.fileRequests[0].filter, QStringLiteral("All Files (*)"));
+  QTRY_VERIFY(mail_.ran());
+  EXPECT_EQ(
+      mail_.arguments(),
+      (QStringList{"--utf8", "--subject", "Tresoria", "--body", "Send from Tresoria", "--attach",
+                   files[0], "--attach", files[1], "--attach", files[2], "someone@example.com"}));
+  QTest::qWait(50);
+  EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+TEST_F(ShareTest, ShareItemSendsTheSelectedItemsTextWithRealLineBreaks) {
+  showPage(RecordKind::Web);
+  main().StringGridWeb.setCurrentIndex(main().StringGridWeb.model()->index(0, 1));
+  const QString text =
+      ItemText(db(), RecordKind::Web, *main().StringGridWeb.selectedId(), QStringLiteral("\r\n"));
+  ASSERT_TRUE(text.contains(QStringLiteral("50% off?\r\n")));
+
+  main().SBShareItem.click();
+
+  QTRY_VERIFY(mail_.ran());
+  EXPECT_EQ(mail_.arguments(), (QStringList{"--utf8", "--subject", "Tresoria", "--body", text,
+                                            "someone@example.com"}));
+}
+
+TEST_F(ShareTest, ShareItemOnAnEmptyPageSendsAnEmptyBodyAndWithNoRecordsAtAllNothing) {
+  showPage(RecordKind::Card);
+  main().ShareItem1.trigger();
+  QTRY_VERIFY(mail_.ran());
+  EXPECT_EQ(mail_.arguments()[4], QString());
+
+  mail_.reset();
+  seed(QStringLiteral("delete from WEB; delete from BANKACCOUNT"));
+  main().AddWeb();
+  main().AddBankaccount();
+  main().LShareItem.trigger();
+  QTest::qWait(100);
+  EXPECT_FALSE(mail_.ran());
+  EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+TEST_F(ShareTest, WithoutXdgEmailTheLinkGoesToTheDesktopEncodedOnce) {
+  mail_.remove();
+  UrlCatcher catcher;
+  QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
+  dialogs_.manyFileAnswers = {{QStringLiteral("/tmp/a&b.db3")}};
+
+  main().LShare.trigger();
+
+  QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
+  EXPECT_EQ(catcher.opened,
+            QStringList{"mailto:someone@example.com?subject=Tresoria&body=Send%20from%20Tresoria"
+                        "&Attach=/tmp/a%26b.db3;"});
+  EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+TEST_F(ShareTest, WhenNoMailProgramTakesItTheUserIsTold) {
+  for (const char* program : {"ends with an error", "missing, and no mailto handler"}) {
+    SCOPED_TRACE(program);
+    if (QByteArray(program).startsWith("missing")) {
+      mail_.remove();
+    } else {
+      mail_.setStatus(3);
+    }
+    dialogs_.clear();
+    showPage(RecordKind::Web);
+
+    main().SBShareItem.click();
+
+    QTRY_COMPARE(dialogs_.texts(),
+                 QStringList{QStringLiteral("Няма програма за изпращане на e-mail.")});
+  }
+}
+
+}  // namespace
+}  // namespace tresoria::test
