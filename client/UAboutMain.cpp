@@ -32,6 +32,7 @@ void SetUpLabel(QLabel& label, int pixels, bool bold = false) {
 
 ClickableLabel::ClickableLabel() {
   setCursor(Qt::PointingHandCursor);
+  setForegroundRole(QPalette::Link);
 }
 
 void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {

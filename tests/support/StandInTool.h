@@ -19,8 +19,11 @@ class StandInTool {
     EXPECT_TRUE(bin_.isValid());
     QFile script(bin_.filePath(name));
     EXPECT_TRUE(script.open(QIODevice::WriteOnly));
-    // Arguments end with NUL: a mail body holds line breaks.
-    script.write("#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$0.args\"\nexit \"$(cat \"$0.status\")\"\n");
+    // Arguments end with NUL: a mail body holds line breaks. The file appears
+    // whole, under its name only once written.
+    script.write(
+        "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$0.part\"\nmv \"$0.part\" \"$0.args\"\n"
+        "exit \"$(cat \"$0.status\")\"\n");
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     script.close();
     setStatus(0);
