@@ -4,6 +4,7 @@
 // checks that stop a start and the two texts each failed check writes.
 
 #include "Error.h"
+#include "ServerIni.h"
 
 #include <QString>
 
@@ -11,7 +12,7 @@
 
 namespace tresoria::server {
 
-inline constexpr auto kIniFileName = "TresoriaServer.ini";
+inline constexpr auto kIniFileName = kServerIniFileName;
 
 struct ServerConfig {
   QString databasePath;
@@ -32,9 +33,8 @@ class ConfigError : public Error {
   QString logText_;
 };
 
-// The INI file in `folder`, found without regard to letter case: the
-// configurator writes "TresoriaServer.INI". When there is none, the path the
-// exact name would have.
+// The INI file in `folder` (see FindServerIniFile); when there is none, the
+// path the exact name would have.
 QString FindIniFile(const QString& folder);
 
 // Runs the five checks in order; the first that fails throws ConfigError.

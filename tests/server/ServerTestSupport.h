@@ -5,6 +5,7 @@
 
 #include "EventLog.h"
 #include "FileBytes.h"
+#include "RecordingSystemd.h"
 #include "RemoteClient.h"
 #include "RemoteServer.h"
 #include "ServerContext.h"
@@ -47,29 +48,9 @@ class RecordingEventLog final : public EventLog {
   QList<std::uint16_t> ids_;
 };
 
-class RecordingSystemd final : public SystemdAccess {
- public:
-  void writeUnit(const QString& unitName, const QString& unitText) override;
-  void removeUnit(const QString& unitName) override;
-  void reload() override;
-  void enableNow(const QString& unitName) override;
-  void disableNow(const QString& unitName) override;
-  void start(const QString& unitName) override;
-  void stop(const QString& unitName) override;
-  ServiceState status(const QString& unitName) override;
-  void notifyReady() override;
-  void notifyStatus(const QString& status) override;
-
-  QStringList calls;
-  ServiceState state = ServiceState::NotInstalled;
-  QString unitText;
-  QString failingCall;  // this call throws, e.g. "enableNow"
-
- private:
-  void record(const QString& call);
-};
 
 using tresoria::test::ReadBytes;
+using tresoria::test::RecordingSystemd;
 using tresoria::test::WriteBytes;
 
 // The texts of a log file's lines, without their date and time.

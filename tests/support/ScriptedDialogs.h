@@ -1,6 +1,6 @@
 #pragma once
 
-// Answers every message box and file dialog of the client from a script, and
+// Answers every message box and file dialog of a program from a script, and
 // records what was shown, so modal paths run headless.
 
 #include "Dialogs.h"
@@ -62,6 +62,12 @@ class ScriptedDialogs final : public Dialogs {
   }
   QString pickFolder(QWidget*, const QString& caption, const QString& folder) override {
     fileRequests.push_back({caption, folder, {}});
+    return Next(fileAnswers, QString());
+  }
+
+  QString pickFile(QWidget*, const QString& caption, const QString& path,
+                   const QString& filter) override {
+    fileRequests.push_back({caption, path, filter});
     return Next(fileAnswers, QString());
   }
 

@@ -45,6 +45,9 @@ class StandInTool {
     qputenv("PATH", QFile::encodeName(bin_.path()));
   }
 
+  // The folder the stand-in lies in.
+  QString folder() const { return bin_.path(); }
+
   // Forgets the last run.
   void reset() { QFile::remove(argumentsFile()); }
 

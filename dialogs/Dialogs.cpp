@@ -42,4 +42,10 @@ QString QtDialogs::pickFolder(QWidget* parent, const QString& caption, const QSt
   return QFileDialog::getExistingDirectory(parent, caption, folder);
 }
 
+QString QtDialogs::pickFile(QWidget* parent, const QString& caption, const QString& path,
+                            const QString& filter) {
+  return QFileDialog::getSaveFileName(parent, caption, path, filter, nullptr,
+                                      QFileDialog::DontConfirmOverwrite);
+}
+
 }  // namespace tresoria

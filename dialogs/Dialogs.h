@@ -1,6 +1,6 @@
 #pragma once
 
-// Every message box and file dialog of the client goes through this interface,
+// Every message box and file dialog of a program goes through this interface,
 // so each modal path can be answered by a script in headless tests.
 
 #include <QString>
@@ -29,6 +29,9 @@ class Dialogs {
   virtual QString saveFile(QWidget* parent, const QString& caption, const QString& path,
                            const QString& filter) = 0;
   virtual QString pickFolder(QWidget* parent, const QString& caption, const QString& folder) = 0;
+  // A file to use, which need not exist yet: nothing is asked about one that does.
+  virtual QString pickFile(QWidget* parent, const QString& caption, const QString& path,
+                           const QString& filter) = 0;
 };
 
 // The real boxes and dialogs of the desktop.
@@ -45,6 +48,8 @@ class QtDialogs final : public Dialogs {
   QString saveFile(QWidget* parent, const QString& caption, const QString& path,
                    const QString& filter) override;
   QString pickFolder(QWidget* parent, const QString& caption, const QString& folder) override;
+  QString pickFile(QWidget* parent, const QString& caption, const QString& path,
+                   const QString& filter) override;
 };
 
 }  // namespace tresoria

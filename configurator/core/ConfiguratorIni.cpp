@@ -1,0 +1,101 @@
+#include "ConfiguratorIni.h"
+
+#include "Error.h"
+#include "FileReplace.h"
+#include "IniFile.h"
+#include "ServerIni.h"
+
+#include <QFile>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace tresoria::configurator {
+
+namespace {
+
+QByteArray ReadFile(const QString& path) {
+  QFile file(path);
+  if (!file.exists()) {
+    return {};
+  }
+  if (!file.open(QIODevice::ReadOnly)) {
+    throw FileError(QStringLiteral("Cannot read \"%1\": %2").arg(path, file.errorString()));
+  }
+  return file.readAll();
+}
+
+bool OneLine(const QString& value) {
+  return std::none_of(value.begin(), value.end(), [](QChar c) { return c.unicode() < 0x20; });
+}
+
+}  // namespace
+
+IniValues ReadIniValues(const QString& iniPath) {
+  IniValues values{QString::fromLatin1(kDefaultDatabasePath), QString::number(kDefaultPort)};
+  QFile file(iniPath);
+  if (!file.open(QIODevice::ReadOnly)) {
+    return values;
+  }
+  const IniFile ini = IniFile::Parse(file.readAll());
+  if (const auto path =
+          ini.value(QString::fromLatin1(kDatabaseSection), QString::fromLatin1(kPathKey))) {
+    values.databasePath = *path;
+  }
+  if (const auto port =
+          ini.value(QString::fromLatin1(kServerSection), QString::fromLatin1(kPortKey))) {
+    if (const std::optional<int> number = IniInteger(*port)) {
+      values.port = QString::number(*number);
+    }
+  }
+  return values;
+}
+
+bool InvalidPort(const QString& text) {
+  const std::optional<int> port = IniInteger(text);
+  return !port || *port < 1 || *port > 65535;
+}
+
+void WriteIniValues(const QString& iniPath, const QString& databasePath, const QString& port) {
+  const std::optional<int> number = IniInteger(port.trimmed());
+  if (!number) {
+    throw Error(QStringLiteral("'%1' is not a valid integer value").arg(port));
+  }
+  // A line break would start a line of its own in the file.
+  if (!OneLine(databasePath)) {
+    throw Error(QStringLiteral("The database path must be one line of text."));
+  }
+  QByteArray bytes = ReadFile(iniPath);
+  bytes = WithIniValue(bytes, QString::fromLatin1(kDatabaseSection), QString::fromLatin1(kPathKey),
+                       databasePath);
+  bytes = WithIniValue(bytes, QString::fromLatin1(kServerSection), QString::fromLatin1(kPortKey),
+                       QString::number(*number));
+
+  const QFileInfo target(iniPath);
+  QTemporaryFile file(
+      target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
+  const auto cannotWrite = [&iniPath](const QString& why) {
+    return FileError(QStringLiteral("Cannot write \"%1\": %2").arg(iniPath, why));
+  };
+  if (!file.open()) {
+    throw cannotWrite(file.errorString());
+  }
+  if (target.exists()) {
+    TakeOwnerAndMode(iniPath, file.handle());
+  } else {
+    ::fchmod(file.handle(), 0644);  // nothing secret: the service and its admins read it
+  }
+  if (file.write(bytes) != bytes.size() || !file.flush()) {
+    throw cannotWrite(file.errorString());
+  }
+  file.close();
+  ReplaceFile(file.fileName(), iniPath);
+  file.setAutoRemove(false);
+}
+
+}  // namespace tresoria::configurator

@@ -1,0 +1,35 @@
+#pragma once
+
+// The two settings the configurator edits in the server's INI file: where the
+// database lies and which port the server listens on.
+
+#include <QString>
+
+namespace tresoria::configurator {
+
+// What the edits show for a missing file or key.
+inline constexpr auto kDefaultDatabasePath = "/srv/tresoria/TRESORIA.DB3";
+
+// The new file's name, as the configurator has always written it.
+inline constexpr auto kNewIniFileName = "TresoriaServer.INI";
+
+struct IniValues {
+  QString databasePath;
+  QString port;  // as the port edit shows it
+};
+
+// The values of the file at `iniPath`; the default of each one that is
+// missing or, for the port, not a whole number.
+IniValues ReadIniValues(const QString& iniPath);
+
+// True unless `text` is a whole number from 1 to 65535.
+bool InvalidPort(const QString& text);
+
+// Writes both values into the file, keeping every other section, key, comment
+// and line; a missing file, section or key is made. Nothing is written unless
+// both can be: a port that is no whole number or a value of more than one line
+// throws tresoria::Error first. The file is replaced in one rename and keeps
+// its mode and owner. Throws tresoria::Error (FileError for the file).
+void WriteIniValues(const QString& iniPath, const QString& databasePath, const QString& port);
+
+}  // namespace tresoria::configurator

@@ -1,0 +1,29 @@
+// TresoriaServerConf: edits the INI file of the server beside it and controls
+// the server's systemd service. Run it as root, as the service needs.
+
+#include "Dialogs.h"
+#include "Styles.h"
+#include "SystemdAccess.h"
+#include "UTresoriaServerConf.h"
+#include "Version.h"
+
+#include <QApplication>
+#include <QTextStream>
+
+#include <unistd.h>
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("TresoriaServerConf"));
+  QApplication::setApplicationVersion(QString::fromLatin1(tresoria::kVersion));
+  tresoria::styles::InstallSystemLook();
+  if (!tresoria::styles::TrySetStyle(QStringLiteral("Cyan Dusk"))) {
+    QTextStream(stderr) << "The look \"Cyan Dusk\" is missing; the plain look stays." << Qt::endl;
+  }
+  tresoria::SystemctlAccess systemd;
+  tresoria::QtDialogs dialogs;
+  tresoria::TFrmTresoriaServerConf window(
+      {QApplication::applicationDirPath(), systemd, dialogs, ::geteuid() == 0});
+  window.show();
+  return QApplication::exec();
+}

@@ -1,0 +1,211 @@
+// The configurator's window, headless: the INI page with its dialogs answered
+// by script, the service page over a systemd stand-in, and a stand-in server
+// program that notes how it was started.
+
+#include "UTresoriaServerConf.h"
+
+#include "FileBytes.h"
+#include "RecordingSystemd.h"
+#include "ScriptedDialogs.h"
+#include "StandInTool.h"
+
+#include <QDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace tresoria::test {
+namespace {
+
+class ConfiguratorWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // The server program lies in the configurator's folder, with the INI file.
+    server_.emplace(QStringLiteral("TresoriaServer"));
+    folder_ = server_->folder();
+  }
+
+  void open(bool root = true) {
+    window_.emplace(ConfiguratorContext{folder_, systemd_, dialogs_, root});
+    window_->show();
+  }
+  TFrmTresoriaServerConf& w() { return *window_; }
+  QString ini() const { return QDir(folder_).filePath(QStringLiteral("TresoriaServer.INI")); }
+  void save() {
+    dialogs_.confirmAnswers = {true};
+    w().BApply.click();
+  }
+
+  RecordingSystemd systemd_;
+  ScriptedDialogs dialogs_;
+  std::optional<StandInTool> server_;
+  QString folder_;
+  std::optional<TFrmTresoriaServerConf> window_;
+};
+
+TEST_F(ConfiguratorWindowTest, TheIniBesideItIsReadAndSavedAfterYes) {
+  WriteBytes(QDir(folder_).filePath(QStringLiteral("tresoriaserver.ini")),
+             "[DATABASEPATH]\nPATH=/data/T.DB3\n[SERVER]\nDSPORT=8080\n; kept\n");
+  open();
+  const QString found = QDir(folder_).filePath(QStringLiteral("tresoriaserver.ini"));
+  EXPECT_EQ(w().windowTitle(), QStringLiteral("TresoriaServer configurator"));
+  EXPECT_EQ(w().PageControl1.currentWidget(), &w().TabConfig);
+  EXPECT_EQ(w().STIniFile.text(), QString::fromUtf8("INI файл: ") + found);
+  EXPECT_EQ(w().EdPATH.text(), QStringLiteral("/data/T.DB3"));
+  EXPECT_EQ(w().EDDSPORT.text(), QStringLiteral("8080"));
+
+  w().EDDSPORT.setText(QStringLiteral("65535"));
+  w().BApply.click();  // answered No
+  EXPECT_EQ(ReadBytes(found),
+            QByteArray("[DATABASEPATH]\nPATH=/data/T.DB3\n[SERVER]\nDSPORT=8080\n; kept\n"));
+
+  save();
+  EXPECT_EQ(dialogs_.texts(),
+            (QStringList{"Are you sure?", "Are you sure?", "Changes saved successfully."}));
+  EXPECT_EQ(ReadBytes(found),
+            QByteArray("[DATABASEPATH]\nPATH=/data/T.DB3\n[SERVER]\nDSPORT=65535\n; kept\n"));
+}
+
+TEST_F(ConfiguratorWindowTest, ABadOrEmptyPortWritesNothing) {
+  WriteBytes(ini(), "[DATABASEPATH]\nPATH=/a.DB3\n[SERVER]\nDSPORT=80\n");
+  open();
+  w().EdPATH.setText(QStringLiteral("/changed.DB3"));
+  for (const char* port : {"0", "65536", "99999", ""}) {
+    SCOPED_TRACE(port);
+    dialogs_.clear();
+    w().EDDSPORT.setText(QString::fromLatin1(port));
+    save();
+    ASSERT_EQ(dialogs_.shown.size(), 2U);
+    EXPECT_EQ(dialogs_.shown[1].kind, ScriptedDialogs::Kind::Error);
+    EXPECT_EQ(dialogs_.shown[1].text, *port ? QStringLiteral("Invalid port.")
+                                            : QStringLiteral("'' is not a valid integer value"));
+    EXPECT_EQ(ReadBytes(ini()), QByteArray("[DATABASEPATH]\nPATH=/a.DB3\n[SERVER]\nDSPORT=80\n"));
+  }
+  EXPECT_EQ(w().EDDSPORT.maxLength(), 17);
+  w().EDDSPORT.clear();
+  QTest::keyClicks(&w().EDDSPORT, QStringLiteral("8a0-8"));
+  EXPECT_EQ(w().EDDSPORT.text(), QStringLiteral("808")) << "digits only";
+}
+
+TEST_F(ConfiguratorWindowTest, OpenAnotherIniOrTheDefaultsThenSave) {
+  open();  // no INI file yet: the defaults
+  EXPECT_EQ(w().EdPATH.text(), QStringLiteral("/srv/tresoria/TRESORIA.DB3"));
+  EXPECT_EQ(w().EDDSPORT.text(), QStringLiteral("21100"));
+
+  const QString other = QDir(folder_).filePath(QStringLiteral("other.ini"));
+  WriteBytes(other, "[DATABASEPATH]\nPATH=/o.DB3\n[SERVER]\nDSPORT=9\n");
+  dialogs_.fileAnswers = {other};
+  w().BOpen.click();
+  EXPECT_EQ(dialogs_.fileRequests.back().filter, QStringLiteral("INI file (*.ini *.INI)"));
+  EXPECT_EQ(dialogs_.fileRequests.back().start,
+            QDir(folder_).filePath(QStringLiteral("TresoriaServer")));
+  EXPECT_EQ(w().STIniFile.text(), QStringLiteral("INI file: ") + other);
+  EXPECT_EQ(w().EDDSPORT.text(), QStringLiteral("9"));
+
+  w().BDefault.click();
+  save();
+  EXPECT_EQ(
+      ReadBytes(other),
+      QByteArray("[DATABASEPATH]\nPATH=/srv/tresoria/TRESORIA.DB3\n[SERVER]\nDSPORT=21100\n"));
+  EXPECT_FALSE(QFile::exists(ini())) << "only the chosen file is written";
+
+  dialogs_.fileAnswers = {QStringLiteral("/var/lib/tresoria/new.DB3")};
+  w().BDir.click();
+  EXPECT_EQ(dialogs_.fileRequests.back().filter, QStringLiteral("Tresoria Database (*.DB3 *.db3)"));
+  EXPECT_EQ(dialogs_.fileRequests.back().start, QStringLiteral("/srv/tresoria/"));
+  EXPECT_EQ(w().EdPATH.text(), QStringLiteral("/var/lib/tresoria/new.DB3"));
+}
+
+TEST_F(ConfiguratorWindowTest, TheServicePageShowsEachStateAndAClickSnapsBack) {
+  open();
+  const struct {
+    ServiceState state;
+    int item;
+  } states[] = {
+      {ServiceState::Stopped, 0},      {ServiceState::Starting, 1},     {ServiceState::Stopping, 2},
+      {ServiceState::Running, 3},      {ServiceState::Continuing, 4},   {ServiceState::Pausing, 5},
+      {ServiceState::Paused, 6},       {ServiceState::NotInstalled, 6},  // kept as it was
+      {ServiceState::Unreachable, -1},
+  };
+  systemd_.state = ServiceState::Running;
+  w().PageControl1.setCurrentWidget(&w().TabService);
+  EXPECT_EQ(w().selectedStatus(), 3);
+  for (const auto& s : states) {
+    systemd_.state = s.state;
+    w().BRefresh.click();
+    EXPECT_EQ(w().selectedStatus(), s.item) << static_cast<int>(s.state);
+  }
+  EXPECT_EQ(w().rgServiceStatus.title(),
+            QString::fromUtf8("      TresoriaServerMng сървис състояние      "));
+  EXPECT_EQ(w().StatusItems[6].text(), QStringLiteral("TresoriaServerMng service is paused."));
+
+  systemd_.state = ServiceState::Running;
+  w().BRefresh.click();
+  QTest::mouseClick(&w().StatusItems[0], Qt::LeftButton);
+  EXPECT_EQ(w().selectedStatus(), 3);
+  EXPECT_TRUE(dialogs_.shown.empty());
+}
+
+TEST_F(ConfiguratorWindowTest, StartAndStopAskSystemdAndSayWhenRefused) {
+  open();
+  systemd_.state = ServiceState::Starting;
+  w().BStartSrv.click();
+  EXPECT_TRUE(systemd_.calls.contains(QStringLiteral("start TresoriaServerMng.service")));
+  EXPECT_EQ(w().selectedStatus(), 1);
+  EXPECT_TRUE(dialogs_.shown.empty());
+
+  systemd_.failingCall = QStringLiteral("start");
+  w().BStartSrv.click();
+  systemd_.failingCall = QStringLiteral("stop");
+  w().BStopSrv.click();
+  EXPECT_EQ(
+      dialogs_.texts(),
+      (QStringList{"Failed to start TresoriaServerMng service!\n\rCheck if it is installed!",
+                   "Failed to stop TresoriaServerMng service!\n\rCheck if it is installed!"}));
+}
+
+TEST_F(ConfiguratorWindowTest, InstallAndUninstallRunTheServerProgramAndShowWhatItSaid) {
+  open();
+  for (const char* which : {"install", "uninstall"}) {
+    SCOPED_TRACE(which);
+    server_->reset();
+    dialogs_.clear();
+    (QByteArray(which) == "install" ? w().BInstall : w().BUninstall).click();
+    QTRY_VERIFY(server_->ran());
+    EXPECT_EQ(server_->arguments(), QStringList{QLatin1Char('/') + QLatin1String(which)});
+    QTest::qWait(200);
+    EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+  }
+
+  server_->setStatus(1);
+  dialogs_.clear();
+  w().BInstall.click();
+  QTRY_COMPARE(dialogs_.shown.size(), 1U);
+  EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
+
+  server_->remove();
+  dialogs_.clear();
+  w().BInstall.click();
+  QTRY_COMPARE(dialogs_.texts(),
+               QStringList{QStringLiteral("Error: The specified file was not found.\n\r\"") +
+                           w().ServerExeName + QStringLiteral("\" /install")});
+}
+
+TEST_F(ConfiguratorWindowTest, WithoutRootItSaysSoWhereItMatters) {
+  open(false);
+  EXPECT_FALSE(w().LNotRoot.isHidden());
+  dialogs_.fileAnswers = {QDir(folder_).filePath(QStringLiteral("gone/x.ini"))};
+  w().BOpen.click();
+  save();
+  ASSERT_EQ(dialogs_.shown.size(), 2U);
+  EXPECT_TRUE(dialogs_.shown[1].text.endsWith(
+      QStringLiteral("\n\rTresoriaServerConf is not running as root, which this needs.")))
+      << dialogs_.last().toStdString();
+
+  window_.reset();
+  open(true);
+  EXPECT_TRUE(w().LNotRoot.isHidden());
+}
+
+}  // namespace
+}  // namespace tresoria::test
