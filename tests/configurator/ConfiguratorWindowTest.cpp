@@ -8,7 +8,9 @@
 #include "RecordingSystemd.h"
 #include "ScriptedDialogs.h"
 #include "StandInTool.h"
+#include "UrlCatcher.h"
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QTest>
 
@@ -189,6 +191,38 @@ TEST_F(ConfiguratorWindowTest, InstallAndUninstallRunTheServerProgramAndShowWhat
   QTRY_COMPARE(dialogs_.texts(),
                QStringList{QStringLiteral("Error: The specified file was not found.\n\r\"") +
                            w().ServerExeName + QStringLiteral("\" /install")});
+}
+
+TEST_F(ConfiguratorWindowTest, ThePathsMenuActsOnlyOnTheFocusedEditAndOpensItsFolder) {
+  open();
+  const auto enabled = [this] {
+    emit w().PopupMenu1.aboutToShow();
+    QStringList on;
+    for (const QAction* action : w().PopupMenu1.actions()) {
+      if (action->isEnabled()) {
+        on << action->text();
+      }
+    }
+    return on;
+  };
+  w().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+  w().BApply.setFocus();
+  EXPECT_EQ(enabled(), QStringList());
+  w().EdPATH.setFocus();
+  ASSERT_TRUE(w().EdPATH.hasFocus());
+  EXPECT_EQ(enabled(),
+            (QStringList{"Undo", "Cut", "Copy", "Paste", "Select ALL", "Open folder in Explorer"}));
+  w().EdPATH.clear();
+  EXPECT_EQ(enabled(), (QStringList{"Undo", "Paste"}));
+
+  UrlCatcher desktop;
+  QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+  w().EdPATH.setText(QStringLiteral("/srv/tres oria/TRESORIA.DB3"));
+  ASSERT_TRUE(enabled().contains(QStringLiteral("Open folder in Explorer")));
+  w().Openfolder1.trigger();
+  QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+  EXPECT_EQ(desktop.opened, QStringList{"file:///srv/tres%20oria"});
 }
 
 TEST_F(ConfiguratorWindowTest, WithoutRootItSaysSoWhereItMatters) {
