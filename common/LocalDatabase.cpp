@@ -4,7 +4,9 @@
 #include "EncryptionTool.h"
 #include "Schema.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace tresoria::db {
 
@@ -41,6 +43,48 @@ void CheckReceivedDatabase(const QString& path, const QString& passphrase) {
   } catch (const DatabaseError& error) {
     throw DatabaseError(
         QStringLiteral("The received file is not a Tresoria database: %1").arg(error.text()));
+  }
+}
+
+void CheckWholeDatabase(const QString& path, const QString& passphrase) {
+  const auto removeLogFiles = qScopeGuard([&path] {
+    QFile::remove(path + QStringLiteral("-wal"));
+    QFile::remove(path + QStringLiteral("-shm"));
+  });
+  const auto single = [](Connection& connection, const char* sql) {
+    Statement statement(connection, QString::fromLatin1(sql));
+    return statement.next() ? statement.text(0) : QString();
+  };
+  QString why;
+  try {
+    Connection connection;
+    connection.open(path, passphrase, Connection::Mode::ReadOnly);
+    const qint64 pages = single(connection, "PRAGMA page_count").toLongLong();
+    const qint64 pageSize = single(connection, "PRAGMA page_size").toLongLong();
+    const qint64 size = QFileInfo(path).size();
+    if (single(connection, "PRAGMA journal_mode")
+            .compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0) {
+      why = QStringLiteral("it keeps its changes in a write-ahead log.");
+    } else if (pages * pageSize != size) {
+      why = QStringLiteral("its %1 bytes are not its %2 pages of %3 bytes.")
+                .arg(size)
+                .arg(pages)
+                .arg(pageSize);
+    } else if (const QString check = single(connection, "PRAGMA quick_check");
+               check != QLatin1String("ok")) {
+      // quick_check reads every page in use, and the cipher authenticates each.
+      why = QStringLiteral("it is damaged (%1).").arg(check);
+    } else if (single(connection,
+                      "SELECT count(*) FROM MASTERPASSWORD "
+                      "WHERE trim(coalesce(USERNAME, '')) <> ''")
+                   .toLongLong() == 0) {
+      why = QStringLiteral("it names no user who may log in.");
+    }
+  } catch (const DatabaseError& error) {
+    why = error.text();
+  }
+  if (!why.isEmpty()) {
+    throw DatabaseError(QStringLiteral("The received file is not a Tresoria database: ") + why);
   }
 }
 

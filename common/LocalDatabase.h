@@ -22,4 +22,12 @@ void CheckDatabaseFile(const QString& path, const QString& passphrase);
 // CheckDatabaseFile for a file that came over the wire, with a text that says so.
 void CheckReceivedDatabase(const QString& path, const QString& passphrase);
 
+// CheckReceivedDatabase and more, for a file that is to replace the one every
+// client gets: every page is read and authenticated, the file holds its pages
+// and nothing else, it keeps its changes in a rollback journal (a write-ahead
+// log would not travel with it), and its owner row names a user, without whom
+// nobody could log in again. Reads only; removes the -wal and -shm files that
+// opening a write-ahead-log file makes beside it.
+void CheckWholeDatabase(const QString& path, const QString& passphrase);
+
 }  // namespace tresoria::db

@@ -57,6 +57,27 @@ void SkipToCallEnd(FrameChannel& channel) {
   }
 }
 
+// Reads a put's call to its end once: inside the put, before anything is
+// replaced, and again after it for a put that failed before reading it all.
+// The frames must be read to their end whatever the put did with them.
+class PutCallEnd {
+ public:
+  PutCallEnd(FrameChannel& channel, wire::IncomingStream& stream)
+      : channel_(channel), stream_(stream) {}
+  void operator()() {
+    if (!ended_) {
+      stream_.skipRest();
+      channel_.expect(FrameType::CallEnd);
+      ended_ = true;
+    }
+  }
+
+ private:
+  FrameChannel& channel_;
+  wire::IncomingStream& stream_;
+  bool ended_ = false;
+};
+
 void ServeCall(FrameChannel& channel, const TTresoriaServerMethods& methods,
                const ServerContext& context, const QString& name) {
   if (name == MethodName("EchoString")) {
@@ -84,19 +105,19 @@ void ServeCall(FrameChannel& channel, const TTresoriaServerMethods& methods,
   } else if (name == MethodName("PutDatabaseIfVersion")) {
     const QString expected = QString::fromUtf8(channel.expect(FrameType::Text).payload);
     wire::IncomingStream str(channel, context.limits.maxDatabaseBytes);
+    PutCallEnd end(channel, str);
     const TTresoriaServerMethods::VersionedPut result = methods.PutDatabaseIfVersion(
-        expected, [&str](char* target, qint64 size) { return str.read(target, size); });
-    str.skipRest();
-    channel.expect(FrameType::CallEnd);
+        expected, [&str](char* target, qint64 size) { return str.read(target, size); },
+        [&end] { end(); });
+    end();
     channel.writeText(result.outcome);
     SendText(channel, result.version);
   } else if (name == MethodName("PutDatabase")) {
     wire::IncomingStream str(channel, context.limits.maxDatabaseBytes);
-    const QString result =
-        methods.PutDatabase([&str](char* target, qint64 size) { return str.read(target, size); });
-    // The frames must be read to their end whatever the put did with them.
-    str.skipRest();
-    channel.expect(FrameType::CallEnd);
+    PutCallEnd end(channel, str);
+    const QString result = methods.PutDatabase(
+        [&str](char* target, qint64 size) { return str.read(target, size); }, [&end] { end(); });
+    end();
     SendText(channel, result);
   } else {
     SkipToCallEnd(channel);

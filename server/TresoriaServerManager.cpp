@@ -5,6 +5,7 @@
 #include "RemoteServer.h"
 #include "ServerConfig.h"
 #include "SystemdAccess.h"
+#include "TresoriaServerMethod.h"
 
 #include <QDir>
 
@@ -55,6 +56,9 @@ bool TresoriaServerManager::ServiceStart() {
     WriteEventLog(error.eventText(), kEventId);
     WriteLog(error.logText());
     return false;
+  }
+  for (const QString& stale : RemoveStalePutFiles(DatabaseName_)) {
+    WriteLog(QStringLiteral("Removed the unfinished put file ") + stale);
   }
   try {
     DSServer1_.reset();

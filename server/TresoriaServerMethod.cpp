@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <sys/stat.h>
@@ -91,21 +92,21 @@ std::unique_ptr<QFile> TTresoriaServerMethods::GetDatabase() const {
   return file;
 }
 
-QString TTresoriaServerMethods::PutDatabase(const BlockReader& str) const {
-  return Put(str, std::nullopt).outcome;
+QString TTresoriaServerMethods::PutDatabase(const BlockReader& str, const CallEnd& callEnd) const {
+  return Put(str, std::nullopt, callEnd).outcome;
 }
 
 QString TTresoriaServerMethods::DatabaseVersion() const {
   return FileVersion(context_.databasePath);
 }
 
-auto TTresoriaServerMethods::PutDatabaseIfVersion(const QString& expected,
-                                                  const BlockReader& str) const -> VersionedPut {
-  return Put(str, expected);
+auto TTresoriaServerMethods::PutDatabaseIfVersion(const QString& expected, const BlockReader& str,
+                                                  const CallEnd& callEnd) const -> VersionedPut {
+  return Put(str, expected, callEnd);
 }
 
-auto TTresoriaServerMethods::Put(const BlockReader& str,
-                                 const std::optional<QString>& expected) const -> VersionedPut {
+auto TTresoriaServerMethods::Put(const BlockReader& str, const std::optional<QString>& expected,
+                                 const CallEnd& callEnd) const -> VersionedPut {
   VersionedPut result;
   try {
     const QString stamp = FileStampText(context_.clock());
@@ -123,7 +124,10 @@ auto TTresoriaServerMethods::Put(const BlockReader& str,
     // dated copy holds the very file that its put replaces.
     const std::unique_ptr<QTemporaryFile> received =
         Receive(str, context_.databasePath, context_.limits.maxDatabaseBytes);
-    db::CheckReceivedDatabase(received->fileName(), context_.passphrase);
+    if (callEnd) {
+      callEnd();
+    }
+    db::CheckWholeDatabase(received->fileName(), context_.passphrase);
     if (::fsync(received->handle()) != 0) {
       throw FileError(QStringLiteral("Cannot write the received database: %1")
                           .arg(QString::fromLocal8Bit(std::strerror(errno))));
@@ -162,6 +166,21 @@ auto TTresoriaServerMethods::Put(const BlockReader& str,
     return {message, QString()};
   }
   return result;
+}
+
+QStringList RemoveStalePutFiles(const QString& databasePath) {
+  static const QRegularExpression ours(
+      QStringLiteral("^\\.TRESORIA-put-[A-Za-z0-9]{6}(-journal|-wal|-shm)?$"));
+  const QDir folder = QFileInfo(databasePath).absoluteDir();
+  QStringList removed;
+  for (const QFileInfo& entry :
+       folder.entryInfoList({QStringLiteral(".TRESORIA-put-*")}, QDir::Files | QDir::Hidden)) {
+    if (!entry.isSymLink() && ours.match(entry.fileName()).hasMatch() &&
+        QFile::remove(entry.filePath())) {
+      removed << entry.fileName();
+    }
+  }
+  return removed;
 }
 
 }  // namespace tresoria::server

@@ -31,10 +31,15 @@ class TTresoriaServerMethods {
   // opened even if a put replaces the file meanwhile. Throws MethodError.
   std::unique_ptr<QFile> GetDatabase() const;
 
+  // Runs once a put's stream has been read whole: reads the rest of the call,
+  // throwing when it does not end as a call must. Only a call that ended may
+  // replace the database.
+  using CallEnd = std::function<void()>;
+
   // Keeps a dated copy of the database, receives `str` into a temporary file
-  // beside it, checks that the result is a database of ours and only then puts it
-  // in place. Returns "" or the error text (also logged); never throws.
-  QString PutDatabase(const BlockReader& str) const;
+  // beside it, checks that the result is a whole database of ours and only then
+  // puts it in place. Returns "" or the error text (also logged); never throws.
+  QString PutDatabase(const BlockReader& str, const CallEnd& callEnd = {}) const;
 
   // The version of the database file (FileVersion); a put renames a new file
   // in, so every put changes it. "" when there is no file.
@@ -49,13 +54,20 @@ class TTresoriaServerMethods {
   // `expected`: the comparison and the rename happen under the put lock, so no
   // other put slips in between. A refused put changes nothing and keeps no
   // dated copy.
-  VersionedPut PutDatabaseIfVersion(const QString& expected, const BlockReader& str) const;
+  VersionedPut PutDatabaseIfVersion(const QString& expected, const BlockReader& str,
+                                    const CallEnd& callEnd = {}) const;
 
  private:
-  VersionedPut Put(const BlockReader& str, const std::optional<QString>& expected) const;
+  VersionedPut Put(const BlockReader& str, const std::optional<QString>& expected,
+                   const CallEnd& callEnd) const;
 
   ServerContext& context_;
 };
+
+// Removes what puts cut short left in the database's folder: their temporary
+// files (".TRESORIA-put-" and six characters) and the journals beside them,
+// nothing else. Returns the names removed.
+QStringList RemoveStalePutFiles(const QString& databasePath);
 
 class MethodError : public Error {
  public:

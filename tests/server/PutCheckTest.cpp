@@ -1,0 +1,162 @@
+// A put replaces the database only with a whole, sound file of ours, and only
+// once its call has ended; what puts cut short leave behind goes at the next start.
+
+#include "ServerTestSupport.h"
+
+#include "Database.h"
+#include "DatedCopy.h"
+#include "FrameChannel.h"
+#include "StreamFrames.h"
+#include "TlsSetup.h"
+#include "TresoriaServerMethod.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QSslSocket>
+#include <QThread>
+
+#include <functional>
+
+namespace tresoria::server::test {
+namespace {
+
+class PutCheckTest : public ServerTest {
+ protected:
+  void SetUp() override {
+    startServer();
+    ASSERT_EQ(connect(client_), QString());
+  }
+
+  QStringList folderEntries() const {
+    return QDir(QFileInfo(databasePath_).absolutePath())
+        .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+  }
+
+  wire::RemoteClient client_;
+};
+
+void Exec(const QString& path, const char* sql) {
+  db::Connection connection;
+  connection.open(path, kPassphrase, db::Connection::Mode::ReadWrite);
+  connection.exec(QString::fromLatin1(sql));
+}
+
+TEST_F(PutCheckTest, ADamagedOrUnusableFileIsRefusedAndTheGoodOneStays) {
+  const struct {
+    const char* name;
+    std::function<void(const QString&)> damage;
+    const char* why;  // what the refusal says after the common start
+  } cases[] = {
+      {"a byte flipped in a middle page",
+       [](const QString& path) {
+         QByteArray bytes = ReadBytes(path);
+         bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x10);
+         WriteBytes(path, bytes);
+       },
+       ""},
+      {"a byte flipped in the last page",
+       [](const QString& path) {
+         QByteArray bytes = ReadBytes(path);
+         bytes[bytes.size() - 40] = static_cast<char>(bytes[bytes.size() - 40] ^ 0x01);
+         WriteBytes(path, bytes);
+       },
+       ""},
+      {"the last 100 bytes cut off",
+       [](const QString& path) { WriteBytes(path, ReadBytes(path).chopped(100)); }, "its "},
+      {"trailing garbage",
+       [](const QString& path) { WriteBytes(path, ReadBytes(path) + QByteArray(1024, 'g')); },
+       "its "},
+      {"a write-ahead-log file",
+       [](const QString& path) { Exec(path, "PRAGMA journal_mode = WAL"); },
+       "it keeps its changes in a write-ahead log."},
+      {"an empty login table",
+       [](const QString& path) { Exec(path, "delete from MASTERPASSWORD"); },
+       "it names no user who may log in."},
+      {"a blank user name",
+       [](const QString& path) { Exec(path, "update MASTERPASSWORD set USERNAME = '  '"); },
+       "it names no user who may log in."},
+  };
+  const QByteArray before = ReadBytes(databasePath_);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString source = clientFile(QString::fromLatin1(c.name));
+    c.damage(source);
+    QFile::remove(source + QStringLiteral("-wal"));
+    QFile::remove(source + QStringLiteral("-shm"));
+
+    const QString error = ErrorText([&] { client_.PutDatabase(source); });
+
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The received file is not a Tresoria database: ") +
+                                 QString::fromLatin1(c.why)))
+        << error.toStdString();
+    EXPECT_EQ(ReadBytes(databasePath_), before);
+    EXPECT_EQ(folderEntries(), (QStringList{"TRESORIA.DB3", "TRESORIA.KEY", "Tresoria"}))
+        << "no temporary or journal is left";
+    EXPECT_TRUE(QDir(BackupFolderFor(databasePath_)).isEmpty()) << "nor a dated copy";
+  }
+  EXPECT_EQ(ErrorText([&] { client_.PutDatabase(clientFile(QStringLiteral("good"))); }), QString())
+      << "the connection and the server go on";
+}
+
+// A client that sends a whole stream and leaves without ending its call has
+// not finished the put.
+TEST_F(PutCheckTest, AStreamWithoutItsCallEndReplacesNothing) {
+  const QByteArray before = ReadBytes(databasePath_);
+  QFile source(clientFile(QStringLiteral("unfinished")));
+  ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+  {
+    QSslSocket socket;
+    wire::PrepareTlsSocket(socket, wire::DerivePreSharedKey(kPassphrase));
+    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"),
+                                  static_cast<quint16>(server_->port()),
+                                  QStringLiteral("127.0.0.1"));
+    ASSERT_TRUE(socket.waitForEncrypted(5000));
+    wire::FrameChannel channel(socket, std::chrono::seconds(5));
+    channel.write(wire::FrameType::Login, wire::EncodeLogin(kUser, kPassword));
+    channel.flush();
+    channel.expect(wire::FrameType::Ok);
+    channel.write(wire::FrameType::Call, "TTresoriaServerMethods.PutDatabase");
+    wire::SendStream(channel, source);
+    channel.flush();
+    socket.disconnectFromHost();
+    if (socket.state() != QAbstractSocket::UnconnectedState) {
+      socket.waitForDisconnected(2000);
+    }
+  }
+  QThread::msleep(500);  // time to commit, were it still committing
+  EXPECT_EQ(ReadBytes(databasePath_), before);
+  EXPECT_EQ(MarkerOf(databasePath_), QStringLiteral("server"));
+}
+
+TEST(StalePutFilesTest, OnlyUnfinishedPutFilesAreRemoved) {
+  QTemporaryDir dir;
+  const QString database = dir.filePath(QStringLiteral("TRESORIA.DB3"));
+  const QStringList stale{".TRESORIA-put-a1B2c3", ".TRESORIA-put-a1B2c3-journal",
+                          ".TRESORIA-put-Zz9900-wal", ".TRESORIA-put-Zz9900-shm"};
+  const QStringList kept{"TRESORIA.DB3",         "TRESORIA.KEY",     ".TRESORIA-put-toolong7",
+                         ".TRESORIA-put-abc",    "TRESORIA.DB3-wal", ".TRESORIA-put-a1B2c3.bak",
+                         "x.TRESORIA-put-a1B2c3"};
+  for (const QString& name : stale + kept) {
+    WriteBytes(dir.filePath(name), "x");
+  }
+  ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("TRESORIA.KEY")),
+                          dir.filePath(QStringLiteral(".TRESORIA-put-link00"))));
+
+  QStringList removed = RemoveStalePutFiles(database);
+
+  removed.sort();
+  QStringList expected = stale;
+  expected.sort();
+  EXPECT_EQ(removed, expected);
+  QStringList left =
+      QDir(dir.path())
+          .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+  QStringList expectedLeft = kept + QStringList{".TRESORIA-put-link00"};
+  left.sort();
+  expectedLeft.sort();
+  EXPECT_EQ(left, expectedLeft);
+}
+
+}  // namespace
+}  // namespace tresoria::server::test
