@@ -34,6 +34,27 @@ QString MessageOf(const std::exception& error) {
   return QString::fromUtf8(error.what());
 }
 
+[[noreturn]] void CannotWrite() {
+  throw FileError(QStringLiteral("Cannot write the received database: %1")
+                      .arg(QString::fromLocal8Bit(std::strerror(errno))));
+}
+
+// Writes straight to the descriptor, so a refusal comes back with its cause
+// (no space left, file too large) rather than through a buffer that forgets it.
+void WriteAll(int descriptor, const char* data, qint64 size) {
+  while (size > 0) {
+    const ssize_t done = ::write(descriptor, data, static_cast<size_t>(size));
+    if (done < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      CannotWrite();
+    }
+    data += done;
+    size -= done;
+  }
+}
+
 // Receives the whole stream into a temporary file in the database's folder, in
 // blocks, so memory stays bounded whatever the size. The disk starts writing
 // while the bytes arrive; the flush before the rename still waits for all of it.
@@ -57,16 +78,11 @@ std::unique_ptr<QTemporaryFile> Receive(const BlockReader& str, const QString& d
       throw db::DatabaseError(
           QStringLiteral("The received database exceeds the limit of %1 bytes.").arg(limit));
     }
-    if (got > 0 && file->write(block.data(), got) != got) {
-      throw FileError(
-          QStringLiteral("Cannot write the received database: %1").arg(file->errorString()));
+    if (got > 0) {
+      WriteAll(file->handle(), block.data(), got);
     }
     writeback.written(got);
   } while (got == blockSize);
-  if (!file->flush()) {
-    throw FileError(
-        QStringLiteral("Cannot write the received database: %1").arg(file->errorString()));
-  }
   return file;
 }
 
@@ -129,8 +145,7 @@ auto TTresoriaServerMethods::Put(const BlockReader& str, const std::optional<QSt
     }
     db::CheckWholeDatabase(received->fileName(), context_.passphrase);
     if (::fsync(received->handle()) != 0) {
-      throw FileError(QStringLiteral("Cannot write the received database: %1")
-                          .arg(QString::fromLocal8Bit(std::strerror(errno))));
+      CannotWrite();
     }
     const std::lock_guard lock(context_.putLock);
     if (expected) {

@@ -16,6 +16,9 @@
 #include <QSslSocket>
 #include <QThread>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <functional>
 
 namespace tresoria::server::test {
@@ -127,6 +130,22 @@ TEST_F(PutCheckTest, AStreamWithoutItsCallEndReplacesNothing) {
   QThread::msleep(500);  // time to commit, were it still committing
   EXPECT_EQ(ReadBytes(databasePath_), before);
   EXPECT_EQ(MarkerOf(databasePath_), QStringLiteral("server"));
+}
+
+// A disk that takes no more says so: the client hears why, not "Unknown error".
+TEST_F(PutCheckTest, AWriteThatTheSystemRefusesIsReportedWithItsCause) {
+  const QString source = clientFile(QStringLiteral("large"));
+  const QByteArray before = ReadBytes(databasePath_);
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+  rlimit small = old;
+  small.rlim_cur = 4096;  // smaller than any database; the log's lines still fit
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  const QString error = ErrorText([&] { client_.PutDatabase(source); });
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(error, QStringLiteral("Cannot write the received database: File too large"));
+  EXPECT_EQ(ReadBytes(databasePath_), before);
 }
 
 TEST(StalePutFilesTest, OnlyUnfinishedPutFilesAreRemoved) {
