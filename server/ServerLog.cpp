@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <QRegularExpression>
 
@@ -19,12 +20,25 @@ QString LogTimeText(const QDateTime& localTime) {
   return date + QLatin1Char(' ') + locale.toString(localTime.time(), format.trimmed());
 }
 
+void ServerLog::rotateIfFull() {
+  if (QFileInfo(path_).size() < rotateBytes_) {
+    return;
+  }
+  const auto moved = [this](int n) { return path_ + QLatin1Char('.') + QString::number(n); };
+  QFile::remove(moved(kLogFilesKept));
+  for (int n = kLogFilesKept - 1; n >= 1; --n) {
+    QFile::rename(moved(n), moved(n + 1));
+  }
+  QFile::rename(path_, moved(1));
+}
+
 void ServerLog::WriteLog(const QString& text) noexcept {
   try {
     const QByteArray line =
         (LogTimeText(QDateTime::currentDateTime()) + QLatin1Char('\t') + text + QLatin1Char('\n'))
             .toUtf8();
     const std::lock_guard lock(mutex_);
+    rotateIfFull();
     QFile file(path_);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append) && file.write(line) == line.size() &&
         file.flush()) {

@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <future>
 #include <optional>
 #include <vector>
 
@@ -143,8 +144,13 @@ auto TTresoriaServerMethods::Put(const BlockReader& str, const std::optional<QSt
     if (callEnd) {
       callEnd();
     }
+    // The disk writes the last blocks while the file is checked.
+    auto flushed = std::async(std::launch::async, [descriptor = received->handle()] {
+      return ::fsync(descriptor) == 0 ? 0 : errno;
+    });
     db::CheckWholeDatabase(received->fileName(), context_.passphrase);
-    if (::fsync(received->handle()) != 0) {
+    if (const int error = flushed.get(); error != 0) {
+      errno = error;
       CannotWrite();
     }
     const std::lock_guard lock(context_.putLock);
