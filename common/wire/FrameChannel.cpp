@@ -73,9 +73,14 @@ void FrameChannel::waitForInput() {
     if (socket_.state() != QAbstractSocket::ConnectedState) {
       throw WireError(QStringLiteral("The connection was closed."));
     }
-    if (!socket_.waitForReadyRead(kWaitSliceMs)) {
-      if (socket_.error() != QAbstractSocket::SocketTimeoutError && socket_.bytesAvailable() == 0) {
-        throw WireError(socket_.errorString());
+    // A false answer alone means no plain bytes yet: a TLS socket gives it for
+    // half a record, or when only its underlying socket timed out, and leaves
+    // error() at whatever it last was. Only a connection that is gone is lost.
+    if (!socket_.waitForReadyRead(kWaitSliceMs) && socket_.bytesAvailable() == 0) {
+      if (socket_.state() != QAbstractSocket::ConnectedState) {
+        throw WireError(socket_.error() == QAbstractSocket::RemoteHostClosedError
+                            ? QStringLiteral("The connection was closed.")
+                            : socket_.errorString());
       }
       if (idle.elapsed() > idleLimit_.count()) {
         throw WireError(QStringLiteral("The connection was idle for too long."));
@@ -140,7 +145,7 @@ void FrameChannel::waitForOutput(qint64 allowedQueued) {
     }
     const qint64 before = Queued(socket_);
     if (!socket_.waitForBytesWritten(kWaitSliceMs) &&
-        socket_.error() != QAbstractSocket::SocketTimeoutError) {
+        socket_.state() != QAbstractSocket::ConnectedState) {
       throw WireError(socket_.errorString());
     }
     if (Queued(socket_) < before) {
