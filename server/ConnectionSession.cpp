@@ -18,6 +18,9 @@ namespace tresoria::server {
 namespace {
 
 using wire::FrameChannel;
+
+// How often a handshake looks whether it is to end early.
+constexpr int kHandshakeSliceMs = 100;
 using wire::FrameType;
 
 QString MethodName(const char* method) {
@@ -127,16 +130,23 @@ void ServeCall(FrameChannel& channel, const TTresoriaServerMethods& methods,
 }
 
 void Serve(QSslSocket& socket, ServerContext& context, const QByteArray& preSharedKey,
-           const std::atomic_bool& stopRequested) {
+           const std::atomic_bool& stopRequested, const PreLogin& preLogin) {
   wire::PrepareTlsSocket(socket, preSharedKey);
   socket.startServerEncryption();
-  if (!socket.waitForEncrypted(static_cast<int>(context.limits.handshakeTimeout.count()))) {
-    return;
+  const QDeadlineTimer handshake(context.limits.handshakeTimeout);
+  while (!socket.isEncrypted()) {
+    if (preLogin.dropped || stopRequested || handshake.hasExpired() ||
+        (!socket.waitForEncrypted(kHandshakeSliceMs) &&
+         socket.state() != QAbstractSocket::ConnectedState)) {
+      return;
+    }
   }
   FrameChannel channel(socket, context.limits.idleTimeout, &stopRequested);
   // A login sent a byte at a time would otherwise hold a connection slot for good.
   channel.setReadDeadline(QDeadlineTimer(context.limits.handshakeTimeout));
+  channel.setCancelFlag(&preLogin.dropped);
   const auto [user, password] = wire::DecodeLogin(channel.expect(FrameType::Login).payload);
+  channel.setCancelFlag(nullptr);
   channel.setReadDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
   if (!UserAuthenticate(context, user, password)) {
     SendError(channel, QStringLiteral("Invalid Username or Password."));
@@ -150,6 +160,7 @@ void Serve(QSslSocket& socket, ServerContext& context, const QByteArray& preShar
   }
   channel.write(FrameType::Ok);
   channel.flush();
+  preLogin.loggedIn();
 
   const TTresoriaServerMethods methods(context);
   for (;;) {
@@ -161,7 +172,8 @@ void Serve(QSslSocket& socket, ServerContext& context, const QByteArray& preShar
 }  // namespace
 
 void ServeConnection(qintptr descriptor, ServerContext& context, const QByteArray& preSharedKey,
-                     const std::atomic_bool& stopRequested, const ConnectHandler& onConnect) {
+                     const std::atomic_bool& stopRequested, const ConnectHandler& onConnect,
+                     const PreLogin& preLogin) {
   QSslSocket socket;
   if (!socket.setSocketDescriptor(descriptor)) {
     ::close(static_cast<int>(descriptor));
@@ -169,7 +181,7 @@ void ServeConnection(qintptr descriptor, ServerContext& context, const QByteArra
   }
   try {
     onConnect(AddressText(socket.peerAddress()), socket.peerPort());
-    Serve(socket, context, preSharedKey, stopRequested);
+    Serve(socket, context, preSharedKey, stopRequested, preLogin);
   } catch (const std::exception&) {
     // A broken, silent or rule-breaking client loses its connection and nothing else.
   }

@@ -16,7 +16,15 @@ struct ServerContext;
 
 using ConnectHandler = std::function<void(const QString& address, quint16 port)>;
 
+// A connection that has not logged in yet: it ends as soon as `dropped` is set,
+// and calls `loggedIn` once past the login, after which it stays.
+struct PreLogin {
+  const std::atomic_bool& dropped;
+  std::function<void()> loggedIn;
+};
+
 void ServeConnection(qintptr descriptor, ServerContext& context, const QByteArray& preSharedKey,
-                     const std::atomic_bool& stopRequested, const ConnectHandler& onConnect);
+                     const std::atomic_bool& stopRequested, const ConnectHandler& onConnect,
+                     const PreLogin& preLogin);
 
 }  // namespace tresoria::server

@@ -5,6 +5,7 @@
 
 #include <QTcpServer>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace tresoria::server {
@@ -26,12 +27,27 @@ class DescriptorListener : public QTcpServer {
   std::function<void(qintptr)> handOver_;
 };
 
+// The peer's address, as the per-address share counts it.
+QString PeerAddress(qintptr descriptor) {
+  sockaddr_storage peer{};
+  socklen_t length = sizeof peer;
+  if (::getpeername(static_cast<int>(descriptor), reinterpret_cast<sockaddr*>(&peer), &length) !=
+      0) {
+    return {};
+  }
+  QHostAddress address(reinterpret_cast<const sockaddr*>(&peer));
+  bool isV4 = false;
+  const quint32 v4 = address.toIPv4Address(&isV4);
+  return isV4 ? QHostAddress(v4).toString() : address.toString();
+}
+
 }  // namespace
 
 RemoteServer::RemoteServer(ServerContext& context, ConnectHandler onConnect)
     : context_(context),
       onConnect_(std::move(onConnect)),
-      preSharedKey_(wire::DerivePreSharedKey(context.passphrase)) {
+      preSharedKey_(wire::DerivePreSharedKey(context.passphrase)),
+      gate_(context.limits.maxPreLogin, context.limits.maxPreLoginPerAddress) {
   workers_.setMaxThreadCount(context_.limits.maxConnections);
 }
 
@@ -85,13 +101,22 @@ void RemoteServer::acceptLoop(const QHostAddress& address, quint16 port,
 }
 
 void RemoteServer::handOver(qintptr descriptor) {
-  if (active_.load() >= context_.limits.maxConnections) {
+  // Beyond the cap, only by making one that has not logged in go: the newcomer
+  // waits for its worker meanwhile.
+  if (active_.load() >= context_.limits.maxConnections && !gate_.dropOne()) {
     ::close(static_cast<int>(descriptor));
     return;
   }
+  const std::shared_ptr<PreLoginGate::Ticket> ticket = gate_.admit(PeerAddress(descriptor));
   ++active_;
-  workers_.start([this, descriptor] {
-    ServeConnection(descriptor, context_, preSharedKey_, stopConnections_, onConnect_);
+  workers_.start([this, descriptor, ticket] {
+    if (ticket->dropped) {
+      ::close(static_cast<int>(descriptor));
+    } else {
+      ServeConnection(descriptor, context_, preSharedKey_, stopConnections_, onConnect_,
+                      {ticket->dropped, [this, ticket] { gate_.leave(ticket); }});
+    }
+    gate_.leave(ticket);
     --active_;
   });
 }

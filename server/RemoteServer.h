@@ -2,12 +2,14 @@
 
 // The remote-method server: a listener that can be stopped and started again, and
 // one worker thread per client connection, up to a limit beyond which new
-// connections are closed at once. It needs no event loop: the listener waits on
+// connections are closed at once, unless one that has not logged in yet can be
+// made to go (see PreLoginGate). It needs no event loop: the listener waits on
 // a thread of its own.
 
 #include "Error.h"
 
 #include "ConnectionSession.h"
+#include "PreLoginGate.h"
 
 #include <QHostAddress>
 #include <QThreadPool>
@@ -49,6 +51,7 @@ class RemoteServer {
   ServerContext& context_;
   ConnectHandler onConnect_;
   QByteArray preSharedKey_;
+  PreLoginGate gate_;
   QThreadPool workers_;
   std::thread listener_;
   std::atomic_bool stopListening_{false};

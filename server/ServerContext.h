@@ -18,6 +18,9 @@ namespace tresoria::server {
 
 struct ServerLimits {
   int maxConnections = 32;
+  // Connections that have not logged in yet, in all and from one address.
+  int maxPreLogin = 16;
+  int maxPreLoginPerAddress = 4;
   std::chrono::milliseconds handshakeTimeout{10000};
   std::chrono::milliseconds idleTimeout{30000};
   std::int64_t maxDatabaseBytes = std::int64_t{4} << 30;
