@@ -119,15 +119,8 @@ TEST_F(DaemonProcessTest, KilledInTheMiddleOfAPutLeavesThePreviousFile) {
   const QString folder = QFileInfo(databasePath_).absolutePath();
 
   // A client that sends the first part of a put and then holds on.
-  QSslSocket socket;
-  wire::PrepareTlsSocket(socket, wire::DerivePreSharedKey(kPassphrase));
-  socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(port_),
-                                QStringLiteral("127.0.0.1"));
-  ASSERT_TRUE(socket.waitForEncrypted(5000));
-  wire::FrameChannel channel(socket, std::chrono::seconds(5));
-  channel.write(wire::FrameType::Login, wire::EncodeLogin(kUser, kPassword));
-  channel.flush();
-  channel.expect(wire::FrameType::Ok);
+  RawSession session(port_);
+  wire::FrameChannel& channel = *session.channel;
   channel.write(wire::FrameType::Call, "TTresoriaServerMethods.PutDatabase");
   const QByteArray chunk(wire::kMaxChunkBytes, '\x33');
   for (int i = 0; i < 20; ++i) {

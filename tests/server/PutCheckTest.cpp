@@ -109,16 +109,9 @@ TEST_F(PutCheckTest, AStreamWithoutItsCallEndReplacesNothing) {
   QFile source(clientFile(QStringLiteral("unfinished")));
   ASSERT_TRUE(source.open(QIODevice::ReadOnly));
   {
-    QSslSocket socket;
-    wire::PrepareTlsSocket(socket, wire::DerivePreSharedKey(kPassphrase));
-    socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"),
-                                  static_cast<quint16>(server_->port()),
-                                  QStringLiteral("127.0.0.1"));
-    ASSERT_TRUE(socket.waitForEncrypted(5000));
-    wire::FrameChannel channel(socket, std::chrono::seconds(5));
-    channel.write(wire::FrameType::Login, wire::EncodeLogin(kUser, kPassword));
-    channel.flush();
-    channel.expect(wire::FrameType::Ok);
+    RawSession session(server_->port());
+    wire::FrameChannel& channel = *session.channel;
+    QSslSocket& socket = session.socket;
     channel.write(wire::FrameType::Call, "TTresoriaServerMethods.PutDatabase");
     wire::SendStream(channel, source);
     channel.flush();

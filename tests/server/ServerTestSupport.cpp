@@ -3,6 +3,8 @@
 #include "Database.h"
 #include "KeyFile.h"
 #include "LocalDatabase.h"
+#include "TlsSetup.h"
+#include "WireFrames.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -149,6 +151,19 @@ QString ErrorText(const std::function<void()>& call) {
     return error.text();
   }
   return {};
+}
+
+RawSession::RawSession(int port) {
+  wire::PrepareTlsSocket(socket, wire::DerivePreSharedKey(kPassphrase));
+  socket.connectToHostEncrypted(QStringLiteral("127.0.0.1"), static_cast<quint16>(port),
+                                QStringLiteral("127.0.0.1"));
+  if (!socket.waitForEncrypted(5000)) {
+    throw std::runtime_error("no TLS link to the server");
+  }
+  channel = std::make_unique<wire::FrameChannel>(socket, std::chrono::seconds(5));
+  channel->write(wire::FrameType::Login, wire::EncodeLogin(kUser, kPassword));
+  channel->flush();
+  channel->expect(wire::FrameType::Ok);
 }
 
 QString ServerTest::clientFile(const QString& marker) {

@@ -5,6 +5,7 @@
 
 #include "EventLog.h"
 #include "FileBytes.h"
+#include "FrameChannel.h"
 #include "RecordingSystemd.h"
 #include "RemoteClient.h"
 #include "RemoteServer.h"
@@ -13,6 +14,7 @@
 #include "SystemdAccess.h"
 
 #include <QByteArray>
+#include <QSslSocket>
 #include <QString>
 
 #include <QStringList>
@@ -48,7 +50,6 @@ class RecordingEventLog final : public EventLog {
   QList<std::uint16_t> ids_;
 };
 
-
 using tresoria::test::ReadBytes;
 using tresoria::test::RecordingSystemd;
 using tresoria::test::WriteBytes;
@@ -74,6 +75,14 @@ bool WaitForLogText(const QString& logPath, const QString& text);
 // Returns the program's path; an empty text when the copy failed.
 QString SetUpProgramFolder(const QString& folder, const QString& iniName,
                            const QString& databasePath, int port);
+
+// A TLS connection to the server on 127.0.0.1 at `port`, logged in as kUser,
+// for tests that send frames by hand. Throws when the login fails.
+struct RawSession {
+  explicit RawSession(int port);
+  QSslSocket socket;
+  std::unique_ptr<wire::FrameChannel> channel;
+};
 
 // A port that was free a moment ago.
 int FreePort();
