@@ -81,6 +81,23 @@ class PutCallEnd {
   bool ended_ = false;
 };
 
+// A put that replaced the file is answered even while the server stops: the
+// client must not hear of a failure that did not happen. The stop is heeded
+// again at the next wait for a call.
+class AnswerInFull {
+ public:
+  explicit AnswerInFull(FrameChannel& channel) : channel_(channel), stop_(channel.stopFlag()) {
+    channel_.setStopFlag(nullptr);
+  }
+  ~AnswerInFull() { channel_.setStopFlag(stop_); }
+  AnswerInFull(const AnswerInFull&) = delete;
+  AnswerInFull& operator=(const AnswerInFull&) = delete;
+
+ private:
+  FrameChannel& channel_;
+  const std::atomic_bool* stop_;
+};
+
 void ServeCall(FrameChannel& channel, const TTresoriaServerMethods& methods,
                const ServerContext& context, const QString& name) {
   if (name == MethodName("EchoString")) {
@@ -113,15 +130,19 @@ void ServeCall(FrameChannel& channel, const TTresoriaServerMethods& methods,
         expected, [&str](char* target, qint64 size) { return str.read(target, size); },
         [&end] { end(); });
     end();
+    const AnswerInFull whole(channel);
     channel.writeText(result.outcome);
     SendText(channel, result.version);
+    channel.flush();
   } else if (name == MethodName("PutDatabase")) {
     wire::IncomingStream str(channel, context.limits.maxDatabaseBytes);
     PutCallEnd end(channel, str);
     const QString result = methods.PutDatabase(
         [&str](char* target, qint64 size) { return str.read(target, size); }, [&end] { end(); });
     end();
+    const AnswerInFull whole(channel);
     SendText(channel, result);
+    channel.flush();
   } else {
     SkipToCallEnd(channel);
     SendError(channel, QStringLiteral("Method %1 not found").arg(name));

@@ -49,6 +49,9 @@ class FrameChannel {
   // While `flag` is set and true, every wait ends in TransferCancelled; none: no
   // flag. Checked at least every 200 ms, also while the peer is silent.
   void setCancelFlag(const std::atomic_bool* flag) { cancelRequested_ = flag; }
+  // Replaces the stop flag given at construction; none: waits are not stopped.
+  void setStopFlag(const std::atomic_bool* flag) { stopRequested_ = flag; }
+  const std::atomic_bool* stopFlag() const { return stopRequested_; }
 
   // Reading fails once `deadline` has passed, however steadily bytes trickle in.
   void setReadDeadline(QDeadlineTimer deadline) { readDeadline_ = deadline; }

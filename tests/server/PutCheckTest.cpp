@@ -20,6 +20,7 @@
 
 #include <csignal>
 #include <functional>
+#include <thread>
 
 namespace tresoria::server::test {
 namespace {
@@ -123,6 +124,39 @@ TEST_F(PutCheckTest, AStreamWithoutItsCallEndReplacesNothing) {
   QThread::msleep(500);  // time to commit, were it still committing
   EXPECT_EQ(ReadBytes(databasePath_), before);
   EXPECT_EQ(MarkerOf(databasePath_), QStringLiteral("server"));
+}
+
+// A stop that comes while a put is being checked lets the put finish and its
+// answer reach the client: a replaced file is never reported as a failure.
+TEST_F(PutCheckTest, AStopDuringTheCheckStillAnswersThePutThatReplacedTheFile) {
+  const QString source = clientFile(QStringLiteral("stopped"));
+  std::thread stopper;
+  QString answer = QStringLiteral("<none>");
+  {
+    RawSession session(server_->port());
+    wire::FrameChannel& channel = *session.channel;
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    channel.write(wire::FrameType::Call, "TTresoriaServerMethods.PutDatabase");
+    wire::SendStream(channel, file);
+    channel.write(wire::FrameType::CallEnd);
+    channel.flush();
+    // The check derives the key first: the stop lands while it runs.
+    QThread::msleep(5);
+    stopper = std::thread([this] { server_.reset(); });
+    try {
+      answer = QString::fromUtf8(channel.expect(wire::FrameType::Text).payload);
+      channel.expect(wire::FrameType::CallEnd);
+    } catch (const Error& error) {
+      answer = QStringLiteral("<failed: %1>").arg(error.text());
+    }
+  }
+  stopper.join();
+  if (MarkerOf(databasePath_) == QStringLiteral("stopped")) {
+    EXPECT_EQ(answer, QString()) << "the file was replaced, so the put succeeded";
+  } else {
+    EXPECT_NE(answer, QString()) << "nothing was replaced, so the put did not succeed";
+  }
 }
 
 // A disk that takes no more says so: the client hears why, not "Unknown error".
