@@ -4,6 +4,7 @@
 #include "Error.h"
 #include "FileDescriptor.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <fcntl.h>
@@ -33,6 +34,16 @@ void SyncPath(const QString& path, int flags) {
 }
 
 }  // namespace
+
+std::unique_ptr<QTemporaryFile> OpenTemporaryBeside(const QString& path) {
+  const QFileInfo target(path);
+  auto file = std::make_unique<QTemporaryFile>(
+      target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
+  if (!file->open()) {
+    throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file->errorString()));
+  }
+  return file;
+}
 
 void SyncFile(const QString& path) {
   SyncPath(path, O_RDONLY);

@@ -8,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <sqlite3.h>
 
@@ -23,17 +22,6 @@ constexpr qint64 kCopyBlock = 1 << 20;
 struct BackupFinish {
   void operator()(sqlite3_backup* backup) const { sqlite3_backup_finish(backup); }
 };
-
-// A file beside `path` that only its owner may read, removed unless it is renamed.
-std::unique_ptr<QTemporaryFile> TemporaryBeside(const QString& path) {
-  const QFileInfo info(path);
-  auto file = std::make_unique<QTemporaryFile>(
-      info.dir().filePath(QStringLiteral(".") + info.fileName() + QStringLiteral(".XXXXXX")));
-  if (!file->open()) {
-    throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file->errorString()));
-  }
-  return file;
-}
 
 bool SameFile(const QString& a, const QString& b) {
   const QString canonical = QFileInfo(a).canonicalFilePath();
@@ -54,7 +42,7 @@ void BackupDatabase(db::Connection& source, const QString& passphrase, const QSt
         QStringLiteral("\"%1\" is the database itself. Choose another name for the backup.")
             .arg(target));
   }
-  const std::unique_ptr<QTemporaryFile> file = TemporaryBeside(target);
+  const std::unique_ptr<QTemporaryFile> file = OpenTemporaryBeside(target);
   file->close();
   {
     db::Connection copy;
@@ -84,7 +72,7 @@ void RestoreDatabase(DatabaseSession& session, const QString& chosen, const QStr
     throw FileError(QStringLiteral("Cannot open \"%1\": %2").arg(chosen, source.errorString()));
   }
   // The check may encrypt a plain file in place: that is done to a copy.
-  const std::unique_ptr<QTemporaryFile> copy = TemporaryBeside(session.databasePath());
+  const std::unique_ptr<QTemporaryFile> copy = OpenTemporaryBeside(session.databasePath());
   QByteArray block;
   while (!source.atEnd()) {
     block = source.read(kCopyBlock);
@@ -92,8 +80,8 @@ void RestoreDatabase(DatabaseSession& session, const QString& chosen, const QStr
       throw FileError(QStringLiteral("Cannot read \"%1\": %2").arg(chosen, source.errorString()));
     }
     if (copy->write(block) != block.size()) {
-      throw FileError(QStringLiteral("Cannot write \"%1\": %2")
-                          .arg(copy->fileName(), copy->errorString()));
+      throw FileError(
+          QStringLiteral("Cannot write \"%1\": %2").arg(copy->fileName(), copy->errorString()));
     }
   }
   if (!copy->flush()) {

@@ -9,7 +9,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <xlsxwriter.h>
 
@@ -305,21 +304,15 @@ QString SpreadsheetFileName(RecordKind kind, const QString& stamp) {
 }
 
 void ExportSpreadsheet(db::Connection& connection, RecordKind kind, const QString& path) {
-  const QFileInfo target(path);
-  // Made readable by its owner only, and removed unless it takes the name.
-  QTemporaryFile file(
-      target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
-  if (!file.open()) {
-    throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString()));
-  }
-  file.close();
+  const std::unique_ptr<QTemporaryFile> file = OpenTemporaryBeside(path);
+  file->close();  // the library writes it by name
   db::Statement rows(connection, SheetQuery(kind));
-  SheetWriter writer(file.fileName(), SheetColumns(kind));
+  SheetWriter writer(file->fileName(), SheetColumns(kind));
   writer.writeHeader();
   writer.writeRows(rows);
   writer.close(path);
-  ReplaceFile(file.fileName(), path);
-  file.setAutoRemove(false);
+  ReplaceFile(file->fileName(), path);
+  file->setAutoRemove(false);
 }
 
 }  // namespace tresoria

@@ -5,10 +5,9 @@
 #include "IniFile.h"
 #include "ServerIni.h"
 
-#include <QFile>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <sys/stat.h>
 
@@ -76,26 +75,18 @@ void WriteIniValues(const QString& iniPath, const QString& databasePath, const Q
   bytes = WithIniValue(bytes, QString::fromLatin1(kServerSection), QString::fromLatin1(kPortKey),
                        QString::number(*number));
 
-  const QFileInfo target(iniPath);
-  QTemporaryFile file(
-      target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
-  const auto cannotWrite = [&iniPath](const QString& why) {
-    return FileError(QStringLiteral("Cannot write \"%1\": %2").arg(iniPath, why));
-  };
-  if (!file.open()) {
-    throw cannotWrite(file.errorString());
-  }
-  if (target.exists()) {
-    TakeOwnerAndMode(iniPath, file.handle());
+  const std::unique_ptr<QTemporaryFile> file = OpenTemporaryBeside(iniPath);
+  if (QFileInfo::exists(iniPath)) {
+    TakeOwnerAndMode(iniPath, file->handle());
   } else {
-    ::fchmod(file.handle(), 0644);  // nothing secret: the service and its admins read it
+    ::fchmod(file->handle(), 0644);  // nothing secret: the service and its admins read it
   }
-  if (file.write(bytes) != bytes.size() || !file.flush()) {
-    throw cannotWrite(file.errorString());
+  if (file->write(bytes) != bytes.size() || !file->flush()) {
+    throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(iniPath, file->errorString()));
   }
-  file.close();
-  ReplaceFile(file.fileName(), iniPath);
-  file.setAutoRemove(false);
+  file->close();
+  ReplaceFile(file->fileName(), iniPath);
+  file->setAutoRemove(false);
 }
 
 }  // namespace tresoria::configurator
