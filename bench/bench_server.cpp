@@ -40,6 +40,39 @@ QString ErrorText(const std::function<void()>& call) {
   return {};
 }
 
+constexpr int kEchoClients = 8;
+
+// The server's peak growth, per connection, while `kEchoClients` connections
+// each echo texts of `characters` at once; -1 when an echo fails.
+double EchoGrowthPerConnectionMiB(const ServerProcess& server, int port, qsizetype characters) {
+  const qint64 before = PeakResidentKiB(server.pid());
+  // Two bytes per character in UTF-8, as a Cyrillic text has.
+  const QString text(characters, QChar(0x0436));
+  std::atomic_int failures{0};
+  std::vector<std::thread> clients;
+  for (int c = 0; c < kEchoClients; ++c) {
+    clients.emplace_back([&] {
+      tresoria::wire::RemoteClient one;
+      const QString error = ErrorText([&] {
+        one.connectToServer(QStringLiteral("127.0.0.1"), port, kUser, kPassword, kPassphrase);
+        for (int i = 0; i < 5; ++i) {
+          if (one.EchoString(text) != text) {
+            throw tresoria::Error(QStringLiteral("the echo differs"));
+          }
+        }
+      });
+      if (!error.isEmpty()) {
+        std::printf("echo failed: %s\n", qPrintable(error));
+        ++failures;
+      }
+    });
+  }
+  for (std::thread& c : clients) {
+    c.join();
+  }
+  return failures > 0 ? -1.0 : (PeakResidentKiB(server.pid()) - before) / 1024.0 / kEchoClients;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,6 +91,10 @@ int main(int argc, char** argv) {
   ServerProcess server(programFolder, databasePath);
   const int port = server.port();
   const qint64 startKiB = PeakResidentKiB(server.pid());
+  // A connection's own cost first (its thread, TLS, buffers), then what a
+  // 1 MiB text call adds to it.
+  const double connectionMiB = EchoGrowthPerConnectionMiB(server, port, 5);
+  const double echoMiB = EchoGrowthPerConnectionMiB(server, port, kMiB / 2);
 
   tresoria::wire::RemoteClient client;
   const QString login = ErrorText([&] {
@@ -108,6 +145,10 @@ int main(int argc, char** argv) {
   rounds.print("get over TLS, flushed:", "put over TLS, checked, flushed:");
   std::printf("server peak resident memory:   %8.1f MiB at start, %.1f after get, %.1f after put\n",
               startKiB / 1024.0, afterGetKiB / 1024.0, afterPutKiB / 1024.0);
+  std::printf(
+      "server memory per connection:  %8.1f MiB, and %.1f MiB more while it echoes 1 MiB"
+      " (%d at once)\n",
+      connectionMiB, echoMiB, kEchoClients);
 
   std::atomic_int logins{0};
   std::atomic_bool stop{false};

@@ -21,6 +21,9 @@ using wire::FrameChannel;
 
 // How often a handshake looks whether it is to end early.
 constexpr int kHandshakeSliceMs = 100;
+// What the socket decrypts ahead of the reader: a large frame is read into its
+// own buffer, not held in the socket's as well.
+constexpr qint64 kReadAheadBytes = 256 * 1024;
 using wire::FrameType;
 
 QString MethodName(const char* method) {
@@ -33,12 +36,13 @@ QString AddressText(const QHostAddress& address) {
   return isV4 ? QHostAddress(v4).toString() : address.toString();
 }
 
+QString ReadTextParameter(FrameChannel& channel);
+
 void SendError(FrameChannel& channel, const QString& message) {
   channel.write(FrameType::Error, message.toUtf8().left(wire::kMaxErrorBytes));
 }
 
-void SendText(FrameChannel& channel, const QString& text) {
-  const QByteArray bytes = text.toUtf8();
+void SendText(FrameChannel& channel, const QByteArray& bytes) {
   // Bytes that are not UTF-8 come in as U+FFFD, three bytes each going out: an
   // answer can outgrow the frame that carried its question.
   if (bytes.size() > static_cast<qsizetype>(wire::kMaxTextBytes)) {
@@ -47,6 +51,18 @@ void SendText(FrameChannel& channel, const QString& text) {
   }
   channel.write(FrameType::Text, bytes);
   channel.write(FrameType::CallEnd);
+}
+
+void SendText(FrameChannel& channel, const QString& text) {
+  SendText(channel, text.toUtf8());
+}
+
+// A text call's parameter and result are each gone before the answer is sent, so
+// a large call holds its text about twice, not once per step.
+template <typename Method>
+void AnswerTextCall(FrameChannel& channel, Method method) {
+  const QByteArray answer = method(ReadTextParameter(channel)).toUtf8();
+  SendText(channel, answer);
 }
 
 QString ReadTextParameter(FrameChannel& channel) {
@@ -101,9 +117,9 @@ class AnswerInFull {
 void ServeCall(FrameChannel& channel, const TTresoriaServerMethods& methods,
                const ServerContext& context, const QString& name) {
   if (name == MethodName("EchoString")) {
-    SendText(channel, methods.EchoString(ReadTextParameter(channel)));
+    AnswerTextCall(channel, [&](const QString& value) { return methods.EchoString(value); });
   } else if (name == MethodName("ReverseString")) {
-    SendText(channel, methods.ReverseString(ReadTextParameter(channel)));
+    AnswerTextCall(channel, [&](const QString& value) { return methods.ReverseString(value); });
   } else if (name == MethodName("GetDatabase") || name == MethodName("GetDatabaseVersioned")) {
     channel.expect(FrameType::CallEnd);
     std::unique_ptr<QFile> file;
@@ -153,6 +169,7 @@ void ServeCall(FrameChannel& channel, const TTresoriaServerMethods& methods,
 void Serve(QSslSocket& socket, ServerContext& context, const QByteArray& preSharedKey,
            const std::atomic_bool& stopRequested, const PreLogin& preLogin) {
   wire::PrepareTlsSocket(socket, preSharedKey);
+  socket.setReadBufferSize(kReadAheadBytes);
   socket.startServerEncryption();
   const QDeadlineTimer handshake(context.limits.handshakeTimeout);
   while (!socket.isEncrypted()) {

@@ -5,6 +5,7 @@
 #include <QSslSocket>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 
 namespace tresoria::wire {
@@ -17,6 +18,12 @@ constexpr int kWaitSliceMs = 200;
 // memory bounded whatever the stream's size.
 constexpr qint64 kQueueHighMark = 1024 * 1024;
 constexpr qint64 kQueueLowMark = 256 * 1024;
+// A large frame goes to the socket in slices of this size, so the socket never
+// holds much more than the high mark, plain or encrypted.
+constexpr qint64 kQueueSlice = 256 * 1024;
+// Above this, a frame's header goes out on its own rather than copied before
+// its payload: one more small TLS record instead of a copy of the whole frame.
+constexpr qsizetype kCopyLimit = 64 * 1024;
 
 // A TLS socket counts what still waits to be encrypted; what is encrypted but
 // not yet handed to the system waits too.
@@ -156,12 +163,17 @@ void FrameChannel::waitForOutput(qint64 allowedQueued) {
   }
 }
 
-void FrameChannel::queue(const char* frame, qint64 size) {
-  if (socket_.write(frame, size) != size) {
-    throw WireError(socket_.errorString());
-  }
-  if (Queued(socket_) > kQueueHighMark) {
-    waitForOutput(kQueueLowMark);
+void FrameChannel::queue(const char* bytes, qint64 size) {
+  while (size > 0) {
+    const qint64 slice = std::min(size, kQueueSlice);
+    if (socket_.write(bytes, slice) != slice) {
+      throw WireError(socket_.errorString());
+    }
+    bytes += slice;
+    size -= slice;
+    if (Queued(socket_) > kQueueHighMark) {
+      waitForOutput(kQueueLowMark);
+    }
   }
 }
 
@@ -172,18 +184,20 @@ void FrameChannel::write(FrameType type, QByteArrayView payload) {
                         .arg(FrameTypeName(type))
                         .arg(length));
   }
+  const QByteArray header = EncodeHeader(type, static_cast<std::uint32_t>(length));
+  if (payload.size() > kCopyLimit) {
+    queue(header.constData(), kHeaderSize);
+    queue(payload.data(), payload.size());
+    return;
+  }
   // Header and payload in one write: apart, the header would be a TLS record of
   // its own.
   scratch_.resize(kHeaderSize + payload.size());
-  const QByteArray header = EncodeHeader(type, static_cast<std::uint32_t>(length));
   std::memcpy(scratch_.data(), header.constData(), kHeaderSize);
   if (length > 0) {
     std::memcpy(scratch_.data() + kHeaderSize, payload.data(), payload.size());
   }
   queue(scratch_.constData(), scratch_.size());
-  if (scratch_.capacity() > 64 * 1024) {
-    scratch_ = QByteArray();  // a long text frame need not stay allocated
-  }
 }
 
 void FrameChannel::writeChunk(char* frame, qint64 payloadSize) {
