@@ -8,6 +8,10 @@
 #include <QSslSocket>
 #include <QTcpServer>
 
+#include <unistd.h>
+
+#include <memory>
+
 namespace tresoria::test {
 
 // Takes the next connection of `listener` into `socket` and secures it with the
@@ -16,7 +20,10 @@ inline bool AcceptSecured(QTcpServer& listener, QSslSocket& socket, const QStrin
   if (!listener.waitForNewConnection(10000)) {
     return false;
   }
-  socket.setSocketDescriptor(listener.nextPendingConnection()->socketDescriptor());
+  // The accepted socket closes its descriptor when it goes, so `socket` takes a
+  // copy; it may belong to no parent when accepted on another thread.
+  const std::unique_ptr<QTcpSocket> accepted(listener.nextPendingConnection());
+  socket.setSocketDescriptor(::dup(accepted->socketDescriptor()));
   wire::PrepareTlsSocket(socket, wire::DerivePreSharedKey(passphrase));
   socket.startServerEncryption();
   return socket.waitForEncrypted(10000);

@@ -16,13 +16,13 @@ inline void PrintTo(BrowseTarget::Outcome outcome, std::ostream* os) {
 
 namespace {
 
-using Outcome = BrowseTarget::Outcome;
+using BrowseOutcome = BrowseTarget::Outcome;
 
 struct TargetCase {
   const char* address;
   const char* user;
   const char* password;
-  Outcome outcome;
+  BrowseOutcome outcome;
   const char* url;  // the fully encoded text handed to the desktop; for Open only
 };
 
@@ -37,7 +37,7 @@ TEST_P(BrowseTargetTest, GivesTheOutcomeAndTheExactAddress) {
   const BrowseTarget target = MakeBrowseTarget(
       QString::fromUtf8(c.address), QString::fromUtf8(c.user), QString::fromUtf8(c.password));
   EXPECT_EQ(target.outcome, c.outcome);
-  if (c.outcome != Outcome::Open) {
+  if (c.outcome != BrowseOutcome::Open) {
     return;
   }
   EXPECT_EQ(target.url.toString(QUrl::FullyEncoded), QString::fromUtf8(c.url));
@@ -46,40 +46,41 @@ TEST_P(BrowseTargetTest, GivesTheOutcomeAndTheExactAddress) {
 INSTANTIATE_TEST_SUITE_P(
     Addresses, BrowseTargetTest,
     ::testing::Values(
-        TargetCase{"https://example.com/path", "ann", "s3cret", Outcome::Open,
+        TargetCase{"https://example.com/path", "ann", "s3cret", BrowseOutcome::Open,
                    "https://ann:s3cret@example.com/path"},
-        TargetCase{"https://example.com/path", "", "s3cret", Outcome::Open,
+        TargetCase{"https://example.com/path", "", "s3cret", BrowseOutcome::Open,
                    "https://example.com/path"},
-        TargetCase{"https://example.com/path", "   ", "s3cret", Outcome::Open,
+        TargetCase{"https://example.com/path", "   ", "s3cret", BrowseOutcome::Open,
                    "https://example.com/path"},
-        TargetCase{"https://example.com/path", "ann", "", Outcome::Open,
+        TargetCase{"https://example.com/path", "ann", "", BrowseOutcome::Open,
                    "https://example.com/path"},
-        TargetCase{"https://example.com/path", "ann", " ", Outcome::Open,
+        TargetCase{"https://example.com/path", "ann", " ", BrowseOutcome::Open,
                    "https://example.com/path"},
-        TargetCase{"www.example.com/x", "", "", Outcome::Open, "http://www.example.com/x"},
-        TargetCase{"  www.example.com/x ", "", "", Outcome::Open, "http://www.example.com/x"},
-        TargetCase{"FTP://files.example.com", "", "", Outcome::Open, "ftp://files.example.com"},
-        TargetCase{"host.example.com:8080/p", "", "", Outcome::Open,
+        TargetCase{"www.example.com/x", "", "", BrowseOutcome::Open, "http://www.example.com/x"},
+        TargetCase{"  www.example.com/x ", "", "", BrowseOutcome::Open, "http://www.example.com/x"},
+        TargetCase{"FTP://files.example.com", "", "", BrowseOutcome::Open,
+                   "ftp://files.example.com"},
+        TargetCase{"host.example.com:8080/p", "", "", BrowseOutcome::Open,
                    "http://host.example.com:8080/p"},
-        TargetCase{"example.com/a:b?next=http://x.org", "", "", Outcome::Open,
+        TargetCase{"example.com/a:b?next=http://x.org", "", "", BrowseOutcome::Open,
                    "http://example.com/a:b?next=http://x.org"},
-        TargetCase{"b\u00FCcher.example/x", "", "", Outcome::Open,
+        TargetCase{"b\u00FCcher.example/x", "", "", BrowseOutcome::Open,
                    "http://xn--bcher-kva.example/x"},
-        TargetCase{"https://example.com/a b?q=a b#x y", "", "", Outcome::Open,
+        TargetCase{"https://example.com/a b?q=a b#x y", "", "", BrowseOutcome::Open,
                    "https://example.com/a%20b?q=a%20b#x%20y"},
-        TargetCase{"example.com/my docs", "ann", "pw", Outcome::Open,
+        TargetCase{"example.com/my docs", "ann", "pw", BrowseOutcome::Open,
                    "http://ann:pw@example.com/my%20docs"},
-        TargetCase{"https://exa mple.com/x", "", "", Outcome::Invalid, ""},
-        TargetCase{"see example.com", "", "", Outcome::Invalid, ""},
-        TargetCase{"localhost", "", "", Outcome::Invalid, ""},
-        TargetCase{"   ", "ann", "pw", Outcome::Blank, ""},
-        TargetCase{"", "", "", Outcome::Blank, ""},
-        TargetCase{"mailto:a@b.com", "", "", Outcome::Invalid, ""},
-        TargetCase{"javascript:alert(1).x", "", "", Outcome::Invalid, ""},
-        TargetCase{"file:///etc/passwd.txt", "", "", Outcome::Invalid, ""},
-        TargetCase{"C:\\temp\\x.txt", "", "", Outcome::Invalid, ""},
-        TargetCase{"/home/user/file.txt", "", "", Outcome::Invalid, ""},
-        TargetCase{"smb://host.lan/share", "", "", Outcome::Invalid, ""}));
+        TargetCase{"https://exa mple.com/x", "", "", BrowseOutcome::Invalid, ""},
+        TargetCase{"see example.com", "", "", BrowseOutcome::Invalid, ""},
+        TargetCase{"localhost", "", "", BrowseOutcome::Invalid, ""},
+        TargetCase{"   ", "ann", "pw", BrowseOutcome::Blank, ""},
+        TargetCase{"", "", "", BrowseOutcome::Blank, ""},
+        TargetCase{"mailto:a@b.com", "", "", BrowseOutcome::Invalid, ""},
+        TargetCase{"javascript:alert(1).x", "", "", BrowseOutcome::Invalid, ""},
+        TargetCase{"file:///etc/passwd.txt", "", "", BrowseOutcome::Invalid, ""},
+        TargetCase{"C:\\temp\\x.txt", "", "", BrowseOutcome::Invalid, ""},
+        TargetCase{"/home/user/file.txt", "", "", BrowseOutcome::Invalid, ""},
+        TargetCase{"smb://host.lan/share", "", "", BrowseOutcome::Invalid, ""}));
 
 // A log-in may hold any character; none of them may move the address elsewhere.
 TEST(BrowseTargetLogInTest, DelimitersInTheLogInAreEncodedAndKeepTheHost) {
@@ -102,7 +103,7 @@ TEST(BrowseTargetLogInTest, DelimitersInTheLogInAreEncodedAndKeepTheHost) {
     const BrowseTarget target =
         MakeBrowseTarget(QStringLiteral("https://example.com/path"), QString::fromUtf8(c.user),
                          QString::fromUtf8(c.password));
-    ASSERT_EQ(target.outcome, Outcome::Open);
+    ASSERT_EQ(target.outcome, BrowseOutcome::Open);
     EXPECT_EQ(target.url.host(), QStringLiteral("example.com"));
     const QString text = target.url.toString(QUrl::FullyEncoded);
     EXPECT_EQ(text, QString::fromUtf8(c.url));
@@ -116,7 +117,7 @@ TEST(BrowseTargetLogInTest, DelimitersInTheLogInAreEncodedAndKeepTheHost) {
 
 TEST(BrowseTargetLogInTest, APortWithoutSchemeIsKeptOnAnHttpAddress) {
   const BrowseTarget target = MakeBrowseTarget(QStringLiteral("host.example.com:8080/p"), "", "");
-  ASSERT_EQ(target.outcome, Outcome::Open);
+  ASSERT_EQ(target.outcome, BrowseOutcome::Open);
   EXPECT_EQ(target.url.scheme(), QStringLiteral("http"));
   EXPECT_EQ(target.url.host(), QStringLiteral("host.example.com"));
   EXPECT_EQ(target.url.port(), 8080);

@@ -25,7 +25,7 @@
 namespace tresoria {
 namespace {
 
-const QString kPassphrase = QStringLiteral("Kx7pQ2mZ9rT4vB8nW3cY5dL");
+const QString kTransferPassphrase = QStringLiteral("Kx7pQ2mZ9rT4vB8nW3cY5dL");
 
 // Logs anyone in, answers one get with `bytes` and, when `breakOff`, drops the
 // connection halfway.
@@ -44,7 +44,7 @@ class ServingPeer {
  private:
   void serve() {
     QSslSocket socket;
-    if (!test::AcceptSecured(listener_, socket, kPassphrase)) {
+    if (!test::AcceptSecured(listener_, socket, kTransferPassphrase)) {
       return;
     }
     wire::FrameChannel channel(socket, std::chrono::seconds(10), &done_);
@@ -83,7 +83,7 @@ QByteArray WalletBytes(const QString& folder) {
   const QString path = folder + QStringLiteral("/wallet.DB3");
   {
     db::Connection connection;
-    db::OpenLocalDatabase(connection, path, kPassphrase);
+    db::OpenLocalDatabase(connection, path, kTransferPassphrase);
   }
   QFile file(path);
   file.open(QIODevice::ReadOnly);
@@ -121,7 +121,7 @@ TEST(ServerTransferTest, OnlyAWholeWalletOfThisKeyReplacesTheTarget) {
     TransferProgress progress;
     const TransferResult result = ReceiveDatabase(
         {QStringLiteral("127.0.0.1"), peer.port(), QStringLiteral("u"), QStringLiteral("p")},
-        kPassphrase, target, progress);
+        kTransferPassphrase, target, progress);
 
     EXPECT_EQ(result.outcome, c.outcome) << result.message.toStdString();
     EXPECT_TRUE(result.message.contains(QLatin1String(c.words))) << result.message.toStdString();
@@ -173,7 +173,7 @@ TEST(ServerTransferTest, CancelStopsAnAttemptToConnect) {
   });
   const TransferResult result = ReceiveDatabase(
       {QStringLiteral("127.0.0.1"), silent.serverPort(), QStringLiteral("u"), QStringLiteral("p")},
-      kPassphrase, dir.filePath(QStringLiteral("TRESORIA.DB3")), progress);
+      kTransferPassphrase, dir.filePath(QStringLiteral("TRESORIA.DB3")), progress);
   user.join();
   EXPECT_EQ(result.outcome, TransferOutcome::Cancelled) << result.message.toStdString();
 }

@@ -42,7 +42,7 @@ QString ReadError(const QByteArray& bytes) {
   return QStringLiteral("(read without an error)");
 }
 
-QByteArray Packet(const QByteArray& fields, const QByteArray& rows) {
+QByteArray PacketText(const QByteArray& fields, const QByteArray& rows) {
   return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?><DATAPACKET Version=\"2.0\">"
          "<METADATA><FIELDS>" +
          fields + "</FIELDS><PARAMS/></METADATA><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>";
@@ -153,7 +153,7 @@ TEST(XmlPacketTest, PacketsOfOtherWritersAreRead) {
 }
 
 TEST(XmlPacketTest, ValuesConvertOrSayWhyNot) {
-  const xml::Packet packet = Read(Packet(
+  const xml::Packet packet = Read(PacketText(
       "<FIELD attrname=\"AMOUNT\" fieldtype=\"string.uni\" WIDTH=\"40\"/>"
       "<FIELD attrname=\"SUBDATE\" fieldtype=\"string.uni\" WIDTH=\"40\"/>",
       "<ROW AMOUNT=\" 12.5 \" SUBDATE=\"2024-02-29\"/><ROW AMOUNT=\"12,5\" SUBDATE=\"soon\"/>"));
@@ -189,9 +189,9 @@ TEST_P(XmlPacketRefusalTest, IsRefusedWithAReason) {
 }
 
 QByteArray Nested(int depth) {
-  return Packet("<FIELD attrname=\"A\" fieldtype=\"i4\"/>",
-                "<ROW A=\"1\">" + QByteArray("<x>").repeated(depth) +
-                    QByteArray("</x>").repeated(depth) + "</ROW>");
+  return PacketText("<FIELD attrname=\"A\" fieldtype=\"i4\"/>",
+                    "<ROW A=\"1\">" + QByteArray("<x>").repeated(depth) +
+                        QByteArray("</x>").repeated(depth) + "</ROW>");
 }
 
 const QByteArray kOneField = "<FIELD attrname=\"A\" fieldtype=\"r8\"/>";
@@ -202,28 +202,28 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"Empty", "", "T.XML is not a data packet: it is empty."},
         BadInput{"NotXml", "name,email\nme,me@example.com\n", "T.XML is not a data packet:"},
         BadInput{"AnotherRoot", "<html><body/></html>", "its first element is <html>"},
-        BadInput{"CutShort", Packet(kOneField, "<ROW A=\"1\"/>").left(120),
+        BadInput{"CutShort", PacketText(kOneField, "<ROW A=\"1\"/>").left(120),
                  "it ends before the packet does"},
         BadInput{"DocumentType",
                  "<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET [<!ENTITY a \"aaaaaaaaaa\">"
                  "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>" +
-                     Packet(kOneField, "<ROW A=\"&b;\"/>").mid(55),
+                     PacketText(kOneField, "<ROW A=\"&b;\"/>").mid(55),
                  "declares a document type"},
-        BadInput{"UndeclaredEntity", Packet(kOneField, "<ROW A=\"&lol;\"/>"), "lol"},
+        BadInput{"UndeclaredEntity", PacketText(kOneField, "<ROW A=\"&lol;\"/>"), "lol"},
         BadInput{"HugeAttribute",
-                 Packet("<FIELD attrname=\"A\" fieldtype=\"string\"/>",
-                        "<ROW A=\"" + QByteArray(17 * 1024 * 1024, 'a') + "\"/>"),
+                 PacketText("<FIELD attrname=\"A\" fieldtype=\"string\"/>",
+                            "<ROW A=\"" + QByteArray(17 * 1024 * 1024, 'a') + "\"/>"),
                  "larger than 16 MiB"},
         BadInput{"DeeplyNested", Nested(40), "nest more than 32 deep"},
-        BadInput{"NumberThatIsNot", Packet(kOneField, "<ROW A=\"abc\"/>"),
+        BadInput{"NumberThatIsNot", PacketText(kOneField, "<ROW A=\"abc\"/>"),
                  "T.XML, row 1: \"abc\" in A is not a number."},
         BadInput{"DateThatIsNot",
-                 Packet("<FIELD attrname=\"D\" fieldtype=\"date\"/>", "<ROW D=\"20241345\"/>"),
+                 PacketText("<FIELD attrname=\"D\" fieldtype=\"date\"/>", "<ROW D=\"20241345\"/>"),
                  "\"20241345\" in D is not a date."},
         BadInput{"WholeNumberThatIsNot",
-                 Packet("<FIELD attrname=\"N\" fieldtype=\"i4\"/>", "<ROW N=\"1.5\"/>"),
+                 PacketText("<FIELD attrname=\"N\" fieldtype=\"i4\"/>", "<ROW N=\"1.5\"/>"),
                  "\"1.5\" in N is not a whole number."},
-        BadInput{"FieldWithoutName", Packet("<FIELD fieldtype=\"i4\"/>", ""), "has no name"}),
+        BadInput{"FieldWithoutName", PacketText("<FIELD fieldtype=\"i4\"/>", ""), "has no name"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -17,7 +17,7 @@
 namespace tresoria::test {
 namespace {
 
-const QDateTime kNow(QDate(2026, 12, 16), QTime(10, 20, 30));
+const QDateTime kShareTime(QDate(2026, 12, 16), QTime(10, 20, 30));
 
 class BackupRestoreTest : public ClientHarness {
  protected:
@@ -25,7 +25,7 @@ class BackupRestoreTest : public ClientHarness {
     ClientHarness::SetUp();
     ASSERT_TRUE(out_.isValid());
     startWith({"insert into WEB (NAME) values ('mail'), ('bank')"});
-    main().Clock = [] { return kNow; };
+    main().Clock = [] { return kShareTime; };
   }
 
   QStringList names() {
@@ -58,8 +58,9 @@ TEST_F(BackupRestoreTest, BackupProposesItsNameInTheDataFolderAndSaysWhere) {
 
   ASSERT_EQ(dialogs_.fileRequests.size(), 2U);
   EXPECT_EQ(dialogs_.fileRequests[1].caption, QStringLiteral("Backup"));
-  EXPECT_EQ(dialogs_.fileRequests[1].start,
-            QDir(dataDir()).filePath(QStringLiteral("TRESORIA_") + FileStampText(kNow) + ".DB3"));
+  EXPECT_EQ(
+      dialogs_.fileRequests[1].start,
+      QDir(dataDir()).filePath(QStringLiteral("TRESORIA_") + FileStampText(kShareTime) + ".DB3"));
   EXPECT_EQ(dialogs_.fileRequests[1].filter, QStringLiteral("Database (*.db3 *.DB3)"));
   EXPECT_EQ(dialogs_.texts(),
             QStringList{QStringLiteral("Data backuped to:\n\r") + out_.path() + u'/'});
@@ -83,7 +84,7 @@ TEST_F(BackupRestoreTest, RestoreAfterYesBringsTheBackupBackIntoEveryList) {
   EXPECT_EQ(dialogs_.texts(), (QStringList{"Are your sure?", "Data Restored Successfully."}));
   EXPECT_EQ(names(), (QStringList{"bank", "mail"}));
   EXPECT_TRUE(QFileInfo::exists(QDir(dataDir()).filePath(QStringLiteral("Tresoria/TRESORIA_") +
-                                                         FileStampText(kNow) + ".DB3")))
+                                                         FileStampText(kShareTime) + ".DB3")))
       << "the replaced database is kept";
 }
 
