@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <utility>
+
 namespace tresoria {
 
 // Owns an open file descriptor and closes it.
@@ -18,6 +20,8 @@ class FileDescriptor {
 
   bool isOpen() const { return descriptor_ >= 0; }
   int get() const { return descriptor_; }
+  // Hands the descriptor on to a new owner.
+  int release() { return std::exchange(descriptor_, -1); }
 
  private:
   int descriptor_;

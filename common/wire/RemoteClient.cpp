@@ -1,6 +1,7 @@
 #include "RemoteClient.h"
 
 #include "Error.h"
+#include "FileDescriptor.h"
 #include "FileReplace.h"
 #include "FileWriteback.h"
 #include "FrameChannel.h"
@@ -10,10 +11,19 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHostInfo>
 #include <QScopeGuard>
 #include <QSslSocket>
 #include <QTemporaryFile>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <future>
 #include <limits>
 
@@ -96,6 +106,117 @@ QString ConnectFailure(const QSslSocket& socket, const QString& host, int port) 
   return cause + QStringLiteral(" (") + detail + QLatin1Char(')');
 }
 
+[[noreturn]] void NotInTime(const QString& host) {
+  throw WireError(QStringLiteral("The server \"%1\" did not answer in time.").arg(host));
+}
+
+void CheckCancel(const std::atomic_bool* cancel) {
+  if (cancel != nullptr && cancel->load()) {
+    throw TransferCancelled(QStringLiteral("The transfer was cancelled."));
+  }
+}
+
+// Why the TCP connection failed, from the system's error number.
+[[noreturn]] void TcpFailure(int error, const QString& host, int port) {
+  const QString detail = QString::fromLocal8Bit(std::strerror(error));
+  switch (error) {
+    case ECONNREFUSED:
+      throw WireError(QStringLiteral("The server \"%1\" refused the connection on port %2: it is "
+                                     "not running, or listens on another port. (%3)")
+                          .arg(host)
+                          .arg(port)
+                          .arg(detail));
+    case ETIMEDOUT:
+      NotInTime(host);
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+      throw WireError(
+          QStringLiteral("The network to the server \"%1\" is down. (%2)").arg(host, detail));
+    default:
+      throw WireError(detail);
+  }
+}
+
+// One attempt at `address`; the connected descriptor, or -1 with `error` set.
+// Waits in short slices: a cancel is seen at once, and a server slow to
+// answer is waited for up to the deadline. (A socket's own blocking wait gives
+// the attempt up when it ends before the connection is made.)
+int ConnectTo(const QHostAddress& address, int port, const QDeadlineTimer& deadline,
+              const std::atomic_bool* cancel, const QString& host, int& error) {
+  sockaddr_storage storage{};
+  socklen_t length = 0;
+  if (address.protocol() == QAbstractSocket::IPv6Protocol) {
+    auto& v6 = reinterpret_cast<sockaddr_in6&>(storage);
+    v6.sin6_family = AF_INET6;
+    v6.sin6_port = htons(static_cast<quint16>(port));
+    const Q_IPV6ADDR bytes = address.toIPv6Address();
+    std::memcpy(&v6.sin6_addr, bytes.c, sizeof bytes.c);
+    v6.sin6_scope_id = address.scopeId().toUInt();
+    length = sizeof v6;
+  } else {
+    auto& v4 = reinterpret_cast<sockaddr_in&>(storage);
+    v4.sin_family = AF_INET;
+    v4.sin_port = htons(static_cast<quint16>(port));
+    v4.sin_addr.s_addr = htonl(address.toIPv4Address());
+    length = sizeof v4;
+  }
+  FileDescriptor socket(::socket(storage.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+  if (!socket.isOpen()) {
+    error = errno;
+    return -1;
+  }
+  if (::connect(socket.get(), reinterpret_cast<const sockaddr*>(&storage), length) == 0) {
+    return socket.release();
+  }
+  if (errno != EINPROGRESS) {
+    error = errno;
+    return -1;
+  }
+  for (;;) {
+    CheckCancel(cancel);
+    if (deadline.hasExpired()) {
+      NotInTime(host);
+    }
+    pollfd ready{socket.get(), POLLOUT, 0};
+    const int waited = ::poll(
+        &ready, 1, static_cast<int>(std::min<qint64>(kConnectSliceMs, deadline.remainingTime())));
+    if (waited < 0 && errno != EINTR) {
+      error = errno;
+      return -1;
+    }
+    if (waited > 0) {
+      int result = 0;
+      socklen_t size = sizeof result;
+      ::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &result, &size);
+      if (result == 0) {
+        return socket.release();
+      }
+      error = result;
+      return -1;
+    }
+  }
+}
+
+// The TCP connection to the first of the host's addresses that takes it.
+int ConnectTcp(const QString& host, int port, const QDeadlineTimer& deadline,
+               const std::atomic_bool* cancel) {
+  const QHostInfo found = QHostInfo::fromName(host);
+  CheckCancel(cancel);
+  if (found.error() != QHostInfo::NoError || found.addresses().isEmpty()) {
+    throw WireError(
+        QStringLiteral("The server \"%1\" was not found. (%2)").arg(host, found.errorString()));
+  }
+  int error = ETIMEDOUT;
+  for (const QHostAddress& address : found.addresses()) {
+    const int descriptor = ConnectTo(address, port, deadline, cancel, host, error);
+    if (descriptor >= 0) {
+      return descriptor;
+    }
+  }
+  TcpFailure(error, host, port);
+}
+
 }  // namespace
 
 void RemoteClient::connectToServer(const QString& host, int port, const QString& user,
@@ -108,15 +229,23 @@ void RemoteClient::connectToServer(const QString& host, int port, const QString&
     }
     socket_ = std::make_unique<QSslSocket>();
     PrepareTlsSocket(*socket_, DerivePreSharedKey(passphrase));
-    socket_->connectToHostEncrypted(host, static_cast<quint16>(port), host);
-    // In slices, so that a cancel need not wait for the whole time-out.
     const QDeadlineTimer deadline(timeouts_.connect);
+    FileDescriptor connected(ConnectTcp(host, port, deadline, cancel));
+    if (!socket_->setSocketDescriptor(connected.get())) {
+      throw WireError(socket_->errorString());
+    }
+    connected.release();
+    socket_->setPeerVerifyName(host);
+    socket_->startClientEncryption();
+    // In slices, so that a cancel need not wait for the whole time-out. The
+    // connection is up, so a slice that ends changes nothing.
     while (!socket_->waitForEncrypted(kConnectSliceMs)) {
-      if (cancel != nullptr && cancel->load()) {
-        throw TransferCancelled(QStringLiteral("The transfer was cancelled."));
-      }
-      if (socket_->error() != QAbstractSocket::SocketTimeoutError || deadline.hasExpired()) {
+      CheckCancel(cancel);
+      if (socket_->state() != QAbstractSocket::ConnectedState) {
         throw WireError(ConnectFailure(*socket_, host, port));
+      }
+      if (deadline.hasExpired()) {
+        NotInTime(host);
       }
     }
     channel_ = std::make_unique<FrameChannel>(*socket_, timeouts_.idle);

@@ -1,6 +1,16 @@
 #include "ServerTestSupport.h"
 
+#include "TlsPeer.h"
+
 #include <QFileInfo>
+#include <QTcpServer>
+#include <QThread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <memory>
+#include <thread>
 
 namespace tresoria::server::test {
 namespace {
@@ -133,6 +143,49 @@ TEST_F(ServerTest, EveryConnectionIsLoggedWithAddressAndPort) {
   EXPECT_TRUE(
       logTexts().first().startsWith(QStringLiteral("Connection from IP address = 127.0.0.1:")))
       << logTexts().first().toStdString();
+}
+
+// A server too busy to take the connection at once, as one under load is, is
+// waited for until the connect time-out: each short wait that ends before the
+// link is up is no failure. A listener whose queue is held full by another
+// connection leaves the client's first attempt unanswered for a while.
+TEST_F(ServerTest, AConnectionTakenLateStillLogsIn) {
+  const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::bind(descriptor, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_EQ(::listen(descriptor, 0), 0);
+  QTcpServer listener;
+  ASSERT_TRUE(listener.setSocketDescriptor(descriptor));
+  QTcpSocket filler;
+  filler.connectToHost(QHostAddress::LocalHost, listener.serverPort());
+  ASSERT_TRUE(filler.waitForConnected(2000));
+
+  std::thread peer([&listener] {
+    QThread::msleep(300);
+    ASSERT_TRUE(listener.waitForNewConnection(2000));
+    const std::unique_ptr<QTcpSocket> first(listener.nextPendingConnection());
+    QSslSocket socket;
+    if (tresoria::test::AcceptSecured(listener, socket, kPassphrase)) {
+      wire::FrameChannel channel(socket, std::chrono::seconds(5));
+      try {
+        channel.expect(wire::FrameType::Login);
+        channel.write(wire::FrameType::Ok);
+        channel.flush();
+        socket.waitForDisconnected(2000);
+      } catch (const Error&) {
+      }
+    }
+  });
+  RemoteClient client;
+  EXPECT_EQ(ErrorText([&] {
+              client.connectToServer(QStringLiteral("127.0.0.1"), listener.serverPort(), kUser,
+                                     kPassword, kPassphrase);
+            }),
+            QString());
+  client.close();
+  peer.join();
 }
 
 TEST_F(ServerTest, UnreachableServerComesBackAsAMessage) {
