@@ -36,17 +36,22 @@ void MakeDatabase(const QString& path, int mebibytes) {
   }
 }
 
-qint64 PeakResidentKiB(qint64 pid) {
+qint64 ProcessStatusKiB(qint64 pid, const QByteArray& field) {
   QFile status(QStringLiteral("/proc/%1/status").arg(pid));
   if (!status.open(QIODevice::ReadOnly)) {
     return -1;
   }
+  const QByteArray prefix = field + ':';
   for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmHWM:")) {
-      return line.mid(6).trimmed().split(' ').first().toLongLong();
+    if (line.startsWith(prefix)) {
+      return line.mid(prefix.size()).trimmed().split(' ').first().toLongLong();
     }
   }
   return -1;
+}
+
+qint64 PeakResidentKiB(qint64 pid) {
+  return ProcessStatusKiB(pid, "VmHWM");
 }
 
 // The same bytes over a plain TCP connection on 127.0.0.1, into a file.

@@ -4,6 +4,7 @@
 // real server program in a folder of its own, memory and a plain loopback copy
 // to compare with.
 
+#include <QByteArray>
 #include <QProcess>
 #include <QString>
 
@@ -20,6 +21,9 @@ inline constexpr qint64 kMiB = 1024 * 1024;
 // A database of about `mebibytes`, with its key file and a login for the bench.
 void MakeDatabase(const QString& path, int mebibytes);
 
+// A KiB field of a process's /proc status ("VmRSS", "VmHWM"); -1 when it
+// cannot be read.
+qint64 ProcessStatusKiB(qint64 pid, const QByteArray& field);
 // VmHWM of a process, in KiB; -1 when it cannot be read.
 qint64 PeakResidentKiB(qint64 pid);
 

@@ -47,19 +47,6 @@ int OpenDescriptors(qint64 pid) {
                               .size());
 }
 
-qint64 ResidentKiB(qint64 pid) {
-  QFile status(QStringLiteral("/proc/%1/status").arg(pid));
-  if (!status.open(QIODevice::ReadOnly)) {
-    return -1;
-  }
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith("VmRSS:")) {
-      return line.mid(6).trimmed().split(' ').front().toLongLong();
-    }
-  }
-  return -1;
-}
-
 struct Tally {
   std::mutex mutex;
   std::vector<QByteArray> sent;  // hashes of the puts that succeeded
@@ -137,13 +124,13 @@ int main(int argc, char** argv) {
                            std::ref(tally), 1000u + static_cast<unsigned>(c));
     }
     std::this_thread::sleep_for(std::chrono::seconds(std::min(5, seconds / 4)));
-    rssStart = ResidentKiB(server.pid());
+    rssStart = ProcessStatusKiB(server.pid(), "VmRSS");
     fdStart = OpenDescriptors(server.pid());
     for (std::thread& thread : threads) {
       thread.join();
     }
     std::this_thread::sleep_for(std::chrono::seconds(1));
-    rssEnd = ResidentKiB(server.pid());
+    rssEnd = ProcessStatusKiB(server.pid(), "VmRSS");
     fdEnd = OpenDescriptors(server.pid());
   }
 

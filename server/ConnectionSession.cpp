@@ -36,8 +36,6 @@ QString AddressText(const QHostAddress& address) {
   return isV4 ? QHostAddress(v4).toString() : address.toString();
 }
 
-QString ReadTextParameter(FrameChannel& channel);
-
 void SendError(FrameChannel& channel, const QString& message) {
   channel.write(FrameType::Error, message.toUtf8().left(wire::kMaxErrorBytes));
 }
@@ -57,18 +55,18 @@ void SendText(FrameChannel& channel, const QString& text) {
   SendText(channel, text.toUtf8());
 }
 
+QString ReadTextParameter(FrameChannel& channel) {
+  const QString value = QString::fromUtf8(channel.expect(FrameType::Text).payload);
+  channel.expect(FrameType::CallEnd);
+  return value;
+}
+
 // A text call's parameter and result are each gone before the answer is sent, so
 // a large call holds its text about twice, not once per step.
 template <typename Method>
 void AnswerTextCall(FrameChannel& channel, Method method) {
   const QByteArray answer = method(ReadTextParameter(channel)).toUtf8();
   SendText(channel, answer);
-}
-
-QString ReadTextParameter(FrameChannel& channel) {
-  const QString value = QString::fromUtf8(channel.expect(FrameType::Text).payload);
-  channel.expect(FrameType::CallEnd);
-  return value;
 }
 
 void SkipToCallEnd(FrameChannel& channel) {

@@ -17,6 +17,7 @@
 #include <QTemporaryFile>
 
 #include <arpa/inet.h>
+#include <net/if.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -70,40 +71,22 @@ namespace {
 
 constexpr int kConnectSliceMs = 100;
 
-// Why a connection failed, in words a person can act on, with the system's own
-// text after them.
-QString ConnectFailure(const QSslSocket& socket, const QString& host, int port) {
+// Why the TLS handshake on a connection that was made failed, in words a person
+// can act on, with the system's own text after them.
+QString HandshakeFailure(const QSslSocket& socket) {
   const QString detail = socket.errorString();
-  QString cause;
   switch (socket.error()) {
-    case QAbstractSocket::HostNotFoundError:
-      cause = QStringLiteral("The server \"%1\" was not found.").arg(host);
-      break;
-    case QAbstractSocket::ConnectionRefusedError:
-      cause = QStringLiteral(
-                  "The server \"%1\" refused the connection on port %2: it is not "
-                  "running, or listens on another port.")
-                  .arg(host)
-                  .arg(port);
-      break;
-    case QAbstractSocket::SocketTimeoutError:
-      cause = QStringLiteral("The server \"%1\" did not answer in time.").arg(host);
-      break;
     case QAbstractSocket::SslHandshakeFailedError:
     case QAbstractSocket::SslInternalError:
     case QAbstractSocket::RemoteHostClosedError:
       // Without the deployment's key the server drops the handshake.
-      cause = QStringLiteral(
-          "The link to the server could not be secured: the server keeps "
-          "another key file than this computer.");
-      break;
-    case QAbstractSocket::NetworkError:
-      cause = QStringLiteral("The network to the server \"%1\" is down.").arg(host);
-      break;
+      return QStringLiteral(
+                 "The link to the server could not be secured: the server keeps "
+                 "another key file than this computer. (") +
+             detail + QLatin1Char(')');
     default:
       return detail;
   }
-  return cause + QStringLiteral(" (") + detail + QLatin1Char(')');
 }
 
 [[noreturn]] void NotInTime(const QString& host) {
@@ -152,7 +135,13 @@ int ConnectTo(const QHostAddress& address, int port, const QDeadlineTimer& deadl
     v6.sin6_port = htons(static_cast<quint16>(port));
     const Q_IPV6ADDR bytes = address.toIPv6Address();
     std::memcpy(&v6.sin6_addr, bytes.c, sizeof bytes.c);
-    v6.sin6_scope_id = address.scopeId().toUInt();
+    // A link-local address names its interface, by number or by name.
+    const QString scope = address.scopeId();
+    bool numbered = false;
+    v6.sin6_scope_id = scope.toUInt(&numbered);
+    if (!numbered && !scope.isEmpty()) {
+      v6.sin6_scope_id = ::if_nametoindex(scope.toLocal8Bit().constData());
+    }
     length = sizeof v6;
   } else {
     auto& v4 = reinterpret_cast<sockaddr_in&>(storage);
@@ -242,7 +231,7 @@ void RemoteClient::connectToServer(const QString& host, int port, const QString&
     while (!socket_->waitForEncrypted(kConnectSliceMs)) {
       CheckCancel(cancel);
       if (socket_->state() != QAbstractSocket::ConnectedState) {
-        throw WireError(ConnectFailure(*socket_, host, port));
+        throw WireError(HandshakeFailure(*socket_));
       }
       if (deadline.hasExpired()) {
         NotInTime(host);
