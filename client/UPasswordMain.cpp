@@ -2,12 +2,12 @@
 
 #include "AndroidFunctions.h"
 #include "DatabaseSession.h"
+#include "DatabaseTransfers.h"
 #include "DatedCopy.h"
 #include "DeleteRecord.h"
 #include "Dialogs.h"
 #include "EditRecord.h"
 #include "FileStamp.h"
-#include "FileVersion.h"
 #include "Icons.h"
 #include "ItemText.h"
 #include "Styles.h"
@@ -498,11 +498,7 @@ const QString kLocalChanged = QStringLiteral(
 }  // namespace
 
 ServerSettings TFrmPasswordMain::CheckAndConnect() {
-  try {
-    return ReadServerSettings(context_.session.connection());
-  } catch (const Error&) {
-    return {};  // as a row without settings: the connection then fails with port 0
-  }
+  return ServerSettingsOf(context_.session);
 }
 
 // After either transfer, whatever its outcome: the Account page, no
@@ -516,105 +512,73 @@ void TFrmPasswordMain::ShowListsAfterTransfer() {
   AddPC();
 }
 
-void TFrmPasswordMain::RememberTransfer(const ServerSettings& server, const QString& version) {
-  try {
-    TransferMemory(context_.session.databasePath())
-        .remember(server, {version, FileVersion(context_.session.databasePath())});
-  } catch (const Error& error) {
-    context_.dialogs.warning(this, error.text());
-  }
+TransferRunner TFrmPasswordMain::TransferWindow(const QAction& command) {
+  return [this, caption = command.text()](std::optional<std::int64_t> total,
+                                          TransferProgress& progress,
+                                          const std::function<TransferResult()>& work) {
+    return TransferDialog::Run(this, caption, total, progress, work);
+  };
 }
 
 void TFrmPasswordMain::Getdatabase1Click() {
   if (!context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
     return;
   }
-  DatabaseSession& session = context_.session;
-  const ServerSettings server = CheckAndConnect();
-  const auto last = TransferMemory(session.databasePath()).last(server);
-  if (last && FileVersion(session.databasePath()) != last->local &&
-      !context_.dialogs.confirm(this, kLocalChanged, false)) {
+  const DatabaseTransferResult result = GetDatabase(
+      context_.session, CheckAndConnect(), FileStampText(Clock()),
+      [this] { return context_.dialogs.confirm(this, kLocalChanged, false); },
+      TransferWindow(Getdatabase1));
+  using Outcome = DatabaseTransferResult::Outcome;
+  if (result.outcome == Outcome::Declined) {
     return;
   }
-  const QString received =
-      QDir(session.dataDir()).filePath(QStringLiteral(".TRESORIA.DB3.received"));
-  const auto removeReceived = qScopeGuard([&received] { QFile::remove(received); });
-  TransferProgress progress;
-  const QString passphrase = session.passphrase();
-  const TransferResult result =
-      TransferDialog::Run(this, Getdatabase1.text(), std::nullopt, progress,
-                          [&] { return ReceiveDatabase(server, passphrase, received, progress); });
-  if (result.outcome == TransferOutcome::NotConnected) {
+  if (result.outcome == Outcome::NotConnected) {
     context_.dialogs.error(this, kNotConnected + QStringLiteral("\n\r") + result.message);
     return;
   }
-  if (result.outcome != TransferOutcome::Done) {
-    ShowListsAfterTransfer();
-    context_.dialogs.information(this, result.message);
-    return;
-  }
-  try {
-    session.replaceWith(received, DatedCopyPath(session.databasePath(), FileStampText(Clock())),
-                        DatabaseSession::Candidate::CheckedWithThisKey);
-  } catch (const Error& error) {
-    ShowListsAfterTransfer();
-    context_.dialogs.information(this, error.text());
-    return;
-  }
   ShowListsAfterTransfer();
-  RememberTransfer(server, result.version);
-  context_.dialogs.information(this, QStringLiteral("Database received."));
+  if (!result.warning.isEmpty()) {
+    context_.dialogs.warning(this, result.warning);
+  }
+  context_.dialogs.information(this, result.outcome == Outcome::Done
+                                         ? QStringLiteral("Database received.")
+                                         : result.message);
 }
 
 void TFrmPasswordMain::Putdatabase1Click() {
   if (!context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
     return;
   }
-  DatabaseSession& session = context_.session;
-  const ServerSettings server = CheckAndConnect();
-  std::optional<QString> expected;
-  if (const auto last = TransferMemory(session.databasePath()).last(server)) {
-    expected = last->server;
+  const DatabaseTransferResult result = PutDatabase(
+      context_.session, CheckAndConnect(),
+      [this] { return context_.dialogs.confirm(this, kServerChanged, false); },
+      TransferWindow(Putdatabase1));
+  using Outcome = DatabaseTransferResult::Outcome;
+  if (!result.databaseOpen) {
+    // One message, not one per list that cannot be read.
+    context_.dialogs.error(this, result.message);
+    return;
   }
-  const QString source = session.databasePath();
-  const QString passphrase = session.passphrase();
-  for (;;) {
-    // Closed while the file travels, so that it is read whole as it is.
-    session.close();
-    TransferProgress progress;
-    const TransferResult result = TransferDialog::Run(
-        this, Putdatabase1.text(), QFileInfo(source).size(), progress,
-        [&] { return SendDatabase(server, passphrase, source, expected, progress); });
-    try {
-      session.open();
-    } catch (const Error& error) {
-      // One message, not one per list that cannot be read.
-      context_.dialogs.error(this, error.text());
+  if (result.outcome == Outcome::NotConnected) {
+    context_.dialogs.error(this, kNotConnected + QStringLiteral("\n\r") + result.message);
+    return;
+  }
+  ShowListsAfterTransfer();
+  switch (result.outcome) {
+    case Outcome::Done:
+      if (!result.warning.isEmpty()) {
+        context_.dialogs.warning(this, result.warning);
+      }
+      context_.dialogs.information(this, QStringLiteral("Database sended."));
       return;
-    }
-    if (result.outcome == TransferOutcome::NotConnected) {
-      context_.dialogs.error(this, kNotConnected + QStringLiteral("\n\r") + result.message);
+    case Outcome::Declined:
       return;
-    }
-    ShowListsAfterTransfer();
-    switch (result.outcome) {
-      case TransferOutcome::Done:
-        RememberTransfer(server, result.version);
-        context_.dialogs.information(this, QStringLiteral("Database sended."));
-        return;
-      case TransferOutcome::ServerChanged:
-        if (!context_.dialogs.confirm(this, kServerChanged, false)) {
-          return;
-        }
-        expected = result.version;  // replace exactly what was found, nothing newer
-        continue;
-      case TransferOutcome::Refused:
-        context_.dialogs.error(this, result.message);
-        return;
-      default:
-        context_.dialogs.information(this, result.message);
-        return;
-    }
+    case Outcome::Refused:
+      context_.dialogs.error(this, result.message);
+      return;
+    default:
+      context_.dialogs.information(this, result.message);
+      return;
   }
 }
 

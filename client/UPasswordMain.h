@@ -5,9 +5,9 @@
 
 #include "ClientContext.h"
 #include "Database.h"
+#include "DatabaseTransfers.h"
 #include "MailShare.h"
 #include "RecordGrid.h"
-#include "ServerTransfer.h"
 
 #include <QAction>
 #include <QDateTime>
@@ -65,7 +65,8 @@ class TFrmPasswordMain final : public QMainWindow {
   void Getdatabase1Click();
   void Putdatabase1Click();
   void ShowListsAfterTransfer();
-  void RememberTransfer(const ServerSettings& server, const QString& version);
+  // Runs a transfer in the modal window captioned as `command`.
+  TransferRunner TransferWindow(const QAction& command);
   // The active page's records out to XML files, and the records of a file in.
   void ExportToXML1Click();
   void ImportFromXML1Click();

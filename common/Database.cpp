@@ -116,6 +116,10 @@ void Connection::exec(const QString& sql) {
   }
 }
 
+bool Connection::isReadOnly() const {
+  return handle_ != nullptr && sqlite3_db_readonly(handle_, "main") == 1;
+}
+
 bool Connection::inTransaction() const {
   return handle_ != nullptr && sqlite3_get_autocommit(handle_) == 0;
 }

@@ -51,6 +51,8 @@ class Connection {
   void close() noexcept;
 
   bool isOpen() const { return handle_ != nullptr; }
+  // Opened with Mode::ReadOnly, or the file or its folder cannot be written.
+  bool isReadOnly() const;
   QString path() const { return path_; }
   // Major version of SQLCipher behind this connection (3 on Debian 12).
   int cipherMajorVersion() const { return cipherMajor_; }

@@ -74,6 +74,18 @@ QStringList ColumnsOf(Connection& connection, const Table& table) {
 
 }  // namespace
 
+bool SchemaIsCurrent(Connection& connection) {
+  for (const Table* table : AllTables()) {
+    const QStringList existing = ColumnsOf(connection, *table);
+    for (const Column& column : table->columns) {
+      if (!existing.contains(QLatin1String(column.name))) {
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
 // One transaction: a run cut short leaves the file as it was before, never
 // with a table that has only some of its new columns.
 void RunSchemaStatements(Connection& connection) {

@@ -9,4 +9,8 @@ class Connection;
 // up-to-date file is left unchanged.
 void RunSchemaStatements(Connection& connection);
 
+// True when every table has every column, so RunSchemaStatements would change
+// nothing and the file can be read as it is. Reads only.
+bool SchemaIsCurrent(Connection& connection);
+
 }  // namespace tresoria::db

@@ -6,6 +6,7 @@
 #include "FileReplace.h"
 #include "KeyFile.h"
 #include "LocalDatabase.h"
+#include "Schema.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,20 @@ void DatabaseSession::open() {
   const QString path = databasePath();
   passphrase_ = ReadOrCreatePassphrase(path);
   db::OpenLocalDatabase(connection_, path, passphrase_);
+}
+
+void DatabaseSession::openForReading() {
+  const QString path = databasePath();
+  if (!QFileInfo::exists(path) || db::IsPlainDatabaseFile(path)) {
+    open();
+    return;
+  }
+  passphrase_ = ReadPassphrase(path);
+  connection_.open(path, passphrase_, db::Connection::Mode::ReadOnly);
+  if (!db::SchemaIsCurrent(connection_)) {
+    connection_.close();
+    db::OpenLocalDatabase(connection_, path, passphrase_);
+  }
 }
 
 void DatabaseSession::replaceWith(const QString& candidate, const QString& datedCopy) {

@@ -28,6 +28,11 @@ class DatabaseSession final : public QObject {
   // first start, encrypting a plain file and bringing the schema up to date.
   // Throws FileError (the key file) or db::DatabaseError, with a text fit to show.
   void open();
+  // For work that changes nothing: opens an encrypted database whose schema is
+  // current for reading only, and never makes a key. A file that needs a change
+  // first (plain, or of an older version) or is missing is opened as open()
+  // opens it. Throws like open().
+  void openForReading();
   void close() noexcept { connection_.close(); }
   bool isOpen() const { return connection_.isOpen(); }
 
@@ -36,11 +41,10 @@ class DatabaseSession final : public QObject {
   // Puts the file at `candidate`, in the database's folder, in the database's
   // place. A plain file (of an older version) is encrypted with the pass phrase
   // first; then it must open with it as a database with MASTERPASSWORD and
-  // take the schema's upgrades. It is flushed; the database in place is kept under `datedCopy` when given (never
-  // over an existing file); one rename replaces it; the new database is opened
-  // with the upgrades, and replaced() tells the windows to refill. Any failure
-  // before the rename throws tresoria::Error and leaves the database as it was,
-  // open; the candidate is left to the caller.
+  // take the schema's upgrades. It is flushed; the database in place is kept under `datedCopy` when
+  // given (never over an existing file); one rename replaces it; the new database is opened with
+  // the upgrades, and replaced() tells the windows to refill. Any failure before the rename throws
+  // tresoria::Error and leaves the database as it was, open; the candidate is left to the caller.
   void replaceWith(const QString& candidate, const QString& datedCopy = {});
 
   // Whether a candidate still needs its check. A get checks what it received

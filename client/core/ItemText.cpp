@@ -75,8 +75,15 @@ QString ReturnItemContent(db::Connection& connection, RecordKind kind, std::int6
                   isToEmail ? QStringLiteral("%0D%0A") : QStringLiteral("\n"));
 }
 
-QString ItemText(db::Connection& connection, RecordKind kind, std::int64_t id,
-                 const QString& b) {
+bool RecordExists(db::Connection& connection, RecordKind kind, std::int64_t id) {
+  Statement record(
+      connection,
+      QStringLiteral("select 1 from %1 where ID = :ID").arg(TablesOf(kind).table.tableName()));
+  record.bind(QStringLiteral("ID"), id);
+  return record.next();
+}
+
+QString ItemText(db::Connection& connection, RecordKind kind, std::int64_t id, const QString& b) {
   const KindTables& tables = TablesOf(kind);
   Statement record(connection,
                    QStringLiteral("Select * from %1 where ID = :ID").arg(tables.table.tableName()));

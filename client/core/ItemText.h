@@ -27,6 +27,9 @@ QString ReturnItemContent(db::Connection& connection, RecordKind kind, std::int6
 QString ItemText(db::Connection& connection, RecordKind kind, std::int64_t id,
                  const QString& lineBreak);
 
+// Whether the kind's table holds a record with this ID.
+bool RecordExists(db::Connection& connection, RecordKind kind, std::int64_t id);
+
 // "label: value" per column, joined by `lineBreak`: a number with two
 // decimals, a date as dd.mm.yyyy, a null value as nothing.
 QString LabelledLines(const std::vector<const db::Column*>& columns,

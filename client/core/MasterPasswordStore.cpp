@@ -54,6 +54,9 @@ LoginResult MasterPasswordStore::login(const QString& typed) {
         return LoginResult::Accepted;
       }
     } else if (stored == typed) {
+      if (db_.isReadOnly()) {
+        return LoginResult::Accepted;  // hashed at the next log-in that may write
+      }
       const std::int64_t rowId = rows.integer(QStringLiteral("RID"));
       rows.reset();
       Statement rehash(db_,
