@@ -11,7 +11,7 @@ prefix=$work/prefix
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/TresoriaW libexec/tresoria/TresoriaServer share/applications/tresoria.desktop \
+for file in bin/TresoriaW bin/tresoria-cli share/man/man1/tresoria-cli.1.gz libexec/tresoria/TresoriaServer share/applications/tresoria.desktop \
   share/icons/hicolor/scalable/apps/tresoria.svg \
   share/metainfo/com.velkorsoftware.tresoria.metainfo.xml; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
@@ -36,7 +36,7 @@ env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$runtime" QT_QPA_PLATFOR
 client=$!
 wallet="$home/.local/share/Velkor Software/Tresoria"
 for _ in $(seq 1 200); do
-  [ -s "$wallet/TRESORIA.KEY" ] && [ -e "$wallet/TRESORIA.DB3" ] && break
+  [ -s "$wallet/TRESORIA.KEY" ] && [ -s "$wallet/TRESORIA.DB3" ] && break
   kill -0 "$client" 2>/dev/null || fail "the client ended: $(cat "$work/client.log")"
   sleep 0.1
 done
@@ -45,4 +45,9 @@ done
 [ "$(stat -c %a "$wallet/TRESORIA.KEY")" = 600 ] || fail "the key file is not 600"
 found=$(find "$prefix" -name 'TRESORIA.*')
 [ -z "$found" ] || fail "wallet files beside the program: $found"
+# The command-line tool finds the same wallet: it has no master password yet.
+out=$(echo pw | env -i PATH=/usr/bin:/bin HOME="$home" "$prefix/bin/tresoria-cli" --password-stdin \
+  list web 2>&1) && fail "tresoria-cli logged in to a wallet without a master password"
+[ "$out" = "Please set master password!" ] || fail "tresoria-cli: $out"
 echo "wallet made in $wallet"
+

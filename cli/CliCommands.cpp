@@ -1,0 +1,253 @@
+#include "CliCommands.h"
+
+#include "BitwardenCsv.h"
+#include "DatabaseBackup.h"
+#include "DatabaseSession.h"
+#include "DatabaseTransfers.h"
+#include "DatedCopy.h"
+#include "Error.h"
+#include "FileStamp.h"
+#include "ItemText.h"
+#include "MasterPasswordStore.h"
+#include "RecordLists.h"
+#include "SpreadsheetExport.h"
+#include "Terminal.h"
+#include "XmlExchange.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace tresoria::cli {
+
+namespace {
+
+// A failure with the line that says why.
+class CommandFailed : public Error {
+ public:
+  using Error::Error;
+};
+
+void Print(std::FILE* stream, const QString& line) {
+  std::fputs(line.toUtf8().constData(), stream);
+  std::fputc('\n', stream);
+}
+
+// Messages meant for a window may break their lines; here each stays one line.
+QString OneLine(QString text) {
+  text.replace(QLatin1String("\r\n"), QLatin1String(" "))
+      .replace(QLatin1String("\n\r"), QLatin1String(" "));
+  for (QChar& character : text) {
+    if (character == QLatin1Char('\n') || character == QLatin1Char('\r') ||
+        character == QLatin1Char('\t')) {
+      character = QLatin1Char(' ');
+    }
+  }
+  return text.trimmed();
+}
+
+const char* NounOf(RecordKind kind) {
+  static const char* const nouns[] = {"web account", "card", "bank account", "computer"};
+  return ByKind(kind, nouns[0], nouns[1], nouns[2], nouns[3]);
+}
+
+QString Absolute(const QString& path) {
+  return QFileInfo(path).absoluteFilePath();
+}
+
+QString Stamp() {
+  return FileStampText(QDateTime::currentDateTime());
+}
+
+class Runner {
+ public:
+  Runner(const Request& request, const QString& dataFolder, Console& console)
+      : request_(request), console_(console), session_(QDir(dataFolder).absolutePath()) {}
+
+  void open() {
+    // An empty file is a wallet the window is still making: nothing to log in to.
+    if (QFileInfo(session_.databasePath()).size() == 0) {
+      throw CommandFailed(QStringLiteral("There is no wallet in \"%1\".")
+                              .arg(QDir::toNativeSeparators(session_.dataDir())));
+    }
+    if (ReadsOnly(request_.command)) {
+      session_.openForReading();
+    } else {
+      session_.open();
+    }
+  }
+
+  void logIn() {
+    std::optional<QString> password =
+        request_.passwordFromStdin ? console_.readPasswordLine() : console_.askPassword();
+    if (!password) {
+      throw CommandFailed(
+          request_.passwordFromStdin
+              ? QStringLiteral("No master password on standard input.")
+              : QStringLiteral("No terminal to ask the master password on: give it on standard "
+                               "input with --password-stdin."));
+    }
+    const LoginResult result = MasterPasswordStore(session_.connection()).login(*password);
+    password->fill(QChar());
+    switch (result) {
+      case LoginResult::NoPasswordSet:
+        throw CommandFailed(QStringLiteral("Please set master password!"));
+      case LoginResult::Invalid:
+        throw CommandFailed(QStringLiteral("Invalid password!"));
+      case LoginResult::Accepted:
+        return;
+    }
+  }
+
+  void run() {
+    db::Connection& connection = session_.connection();
+    switch (request_.command) {
+      case Command::List:
+        for (const QStringList& row : LoadRecordList(connection, request_.kind).rows) {
+          print(row[0] + QLatin1Char('\t') + OneLine(row[1]));
+        }
+        return;
+      case Command::Show:
+        if (!RecordExists(connection, request_.kind, request_.id)) {
+          throw CommandFailed(QStringLiteral("There is no %1 with ID %2.")
+                                  .arg(QLatin1String(NounOf(request_.kind)))
+                                  .arg(request_.id));
+        }
+        print(ItemText(connection, request_.kind, request_.id, QStringLiteral("\n")));
+        return;
+      case Command::ExportXml:
+        exportXml();
+        return;
+      case Command::ImportXml:
+        importXml();
+        return;
+      case Command::ExportCsv:
+        ExportBitwardenCsv(connection, request_.path);
+        print(Absolute(request_.path));
+        return;
+      case Command::ExportXlsx:
+        ExportSpreadsheet(connection, request_.kind, request_.path);
+        print(Absolute(request_.path));
+        return;
+      case Command::Backup:
+        BackupDatabase(connection, session_.passphrase(), request_.path);
+        print(Absolute(request_.path));
+        return;
+      case Command::Restore:
+        if (!QFileInfo(request_.path).isFile()) {
+          throw CommandFailed(QStringLiteral("There is no file \"%1\".").arg(request_.path));
+        }
+        RestoreDatabase(session_, request_.path, DatedCopyPath(session_.databasePath(), Stamp()));
+        print(QStringLiteral("Data Restored Successfully."));
+        return;
+      case Command::Get:
+      case Command::Put:
+        transfer();
+        return;
+    }
+  }
+
+ private:
+  void print(const QString& line) { Print(console_.out, line); }
+
+  void exportXml() {
+    const QFileInfo folder(request_.path);
+    if (!folder.isDir()) {
+      throw CommandFailed(QStringLiteral("There is no folder \"%1\".").arg(request_.path));
+    }
+    const QString stamp = Stamp();
+    QStringList paths;
+    for (const XmlExportFile& file : XmlExportFiles(request_.kind)) {
+      paths << QDir(folder.absoluteFilePath()).filePath(file.fileName(stamp));
+    }
+    ExportXml(session_.connection(), request_.kind, paths);
+    for (const QString& path : paths) {
+      print(path);
+    }
+  }
+
+  void importXml() {
+    if (!QFileInfo(request_.path).isFile()) {
+      throw CommandFailed(QStringLiteral("There is no file \"%1\".").arg(request_.path));
+    }
+    XmlImportReport report;
+    try {
+      report = ImportXml(session_.connection(), request_.path);
+    } catch (const Error& error) {
+      throw CommandFailed(QStringLiteral("Import failed! ") + error.text());
+    }
+    if (report.kinds.empty()) {
+      throw CommandFailed(QStringLiteral(
+          "Nothing was imported: the file holds no web accounts, cards, bank accounts or "
+          "computers."));
+    }
+    for (const XmlImportReport::Count& count : report.stored) {
+      print(count.table + QLatin1Char('\t') + QString::number(count.rows));
+    }
+  }
+
+  void transfer() {
+    const bool force = request_.force;
+    const bool get = request_.command == Command::Get;
+    const auto run = [this, get](std::optional<std::int64_t> total, TransferProgress& progress,
+                                 const std::function<TransferResult()>& work) {
+      return RunTransfer(total, progress, work,
+                         get ? QStringLiteral("Received") : QStringLiteral("Sent"),
+                         console_.progress);
+    };
+    const DatabaseTransferResult result =
+        get ? GetDatabase(
+                  session_, ServerSettingsOf(session_), Stamp(), [force] { return force; }, run)
+            : PutDatabase(
+                  session_, ServerSettingsOf(session_), [force] { return force; }, run);
+    using Outcome = DatabaseTransferResult::Outcome;
+    switch (result.outcome) {
+      case Outcome::Done:
+        if (!result.warning.isEmpty()) {
+          Print(console_.err, OneLine(result.warning));
+        }
+        print(get ? QStringLiteral("Database received.") : QStringLiteral("Database sended."));
+        return;
+      case Outcome::Declined:
+        throw CommandFailed(
+            get ? QStringLiteral("The database on this computer has changed since your last get "
+                                 "or put. get --force gets anyway; the replaced file is kept as a "
+                                 "dated copy.")
+                : QStringLiteral("The database on the server has changed since your last get or "
+                                 "put. put --force puts anyway; the server keeps the replaced "
+                                 "file as a dated copy."));
+      case Outcome::NotConnected:
+        throw CommandFailed(QStringLiteral("YOU ARE NOT CONNECTED TO THE SERVER!!! ") +
+                            result.message);
+      default:
+        throw CommandFailed(result.message);
+    }
+  }
+
+  const Request& request_;
+  Console& console_;
+  DatabaseSession session_;
+};
+
+}  // namespace
+
+int RunRequest(const Request& request, const QString& dataFolder, Console& console) {
+  try {
+    Runner runner(request, dataFolder, console);
+    runner.open();
+    runner.logIn();
+    runner.run();
+  } catch (const Error& error) {
+    Print(console.err, OneLine(error.text()));
+    return kFailed;
+  } catch (const std::exception& error) {
+    Print(console.err, OneLine(QString::fromUtf8(error.what())));
+    return kFailed;
+  }
+  if (std::fflush(console.out) != 0 || std::ferror(console.out) != 0) {
+    Print(console.err, QStringLiteral("Cannot write to standard output."));
+    return kFailed;
+  }
+  return kDone;
+}
+
+}  // namespace tresoria::cli

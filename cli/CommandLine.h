@@ -1,0 +1,57 @@
+#pragma once
+
+// What tresoria-cli was asked to do, read from its arguments.
+
+#include "RecordKind.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <optional>
+#include <variant>
+
+namespace tresoria::cli {
+
+enum class Command {
+  List,
+  Show,
+  ExportXml,
+  ImportXml,
+  ExportCsv,
+  ExportXlsx,
+  Backup,
+  Restore,
+  Get,
+  Put
+};
+
+struct Request {
+  std::optional<QString> dataDir;
+  bool passwordFromStdin = false;
+  Command command = Command::List;
+  RecordKind kind = RecordKind::Web;
+  std::int64_t id = 0;
+  QString path;  // the file or folder the command names
+  bool force = false;
+};
+
+enum class Info { Help, Version };
+
+// Why the arguments do not make a request; shown above the usage.
+struct UsageError {
+  QString problem;
+};
+
+using Parsed = std::variant<Request, Info, UsageError>;
+
+// `arguments` without the program's name. --help and --version win wherever
+// they stand before the command.
+Parsed ParseArguments(const QStringList& arguments);
+
+QString UsageText();
+
+// Whether the command only reads the database.
+bool ReadsOnly(Command command);
+
+}  // namespace tresoria::cli

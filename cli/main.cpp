@@ -1,0 +1,45 @@
+#include "CliCommands.h"
+#include "CommandLine.h"
+#include "DataFolder.h"
+#include "Formats.h"
+#include "Terminal.h"
+#include "Version.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+#include <cstdio>
+
+int main(int argc, char* argv[]) {
+  using namespace tresoria::cli;
+  tresoria::formats::FixProgramFormats();
+  QCoreApplication app(argc, argv);
+  // The same names as the window's, so both find the same wallet.
+  QCoreApplication::setOrganizationName(QStringLiteral("Velkor Software"));
+  QCoreApplication::setApplicationName(QStringLiteral("Tresoria"));
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(tresoria::kVersion));
+
+  const Parsed parsed = ParseArguments(QCoreApplication::arguments().mid(1));
+  if (const auto* problem = std::get_if<UsageError>(&parsed)) {
+    std::fprintf(stderr, "tresoria-cli: %s\n\n%s", problem->problem.toUtf8().constData(),
+                 UsageText().toUtf8().constData());
+    return kUsage;
+  }
+  if (const auto* info = std::get_if<Info>(&parsed)) {
+    if (*info == Info::Help) {
+      std::fputs(UsageText().toUtf8().constData(), stdout);
+    } else {
+      std::printf("tresoria-cli %s\n", tresoria::kVersion);
+    }
+    return kDone;
+  }
+  const auto& request = std::get<Request>(parsed);
+  const QString dataFolder =
+      tresoria::ChooseDataFolder(request.dataDir, QCoreApplication::applicationDirPath(),
+                                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+  Console console;
+  console.progress = IsTerminal(stderr) ? stderr : nullptr;
+  console.askPassword = [] { return AskPassword(QStringLiteral("Master password: ")); };
+  console.readPasswordLine = [] { return ReadLineFromStdin(); };
+  return RunRequest(request, dataFolder, console);
+}

@@ -1,0 +1,135 @@
+#pragma once
+
+// A wallet in a temporary folder and tresoria-cli run on it as a separate
+// process, with the master password on standard input.
+
+#include "Database.h"
+#include "KeyFile.h"
+#include "LocalDatabase.h"
+#include "MasterPasswordStore.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <unistd.h>
+
+inline void PrintTo(const QString& text, std::ostream* os) {
+  *os << '"' << text.toStdString() << '"';
+}
+
+namespace tresoria::test {
+
+struct CliRun {
+  int status = -1;  // -1: the program did not end by itself
+  QString out;
+  QString err;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const CliRun& run) {
+  return os << "status " << run.status << ", out \"" << run.out.toStdString() << "\", err \""
+            << run.err.toStdString() << '"';
+}
+
+// Runs the program with exactly `arguments`, `input` on its standard input.
+// `detached` runs it without a controlling terminal.
+inline CliRun RunCli(const QStringList& arguments, const QByteArray& input = {},
+                     bool detached = false) {
+  QProcess process;
+  process.setProgram(QStringLiteral(TRESORIA_CLI));
+  process.setArguments(arguments);
+  if (detached) {
+    process.setChildProcessModifier([] { ::setsid(); });
+  }
+  process.start();
+  if (!process.waitForStarted()) {
+    return {};
+  }
+  process.write(input);
+  process.closeWriteChannel();
+  if (!process.waitForFinished(90'000)) {
+    process.kill();
+    process.waitForFinished();
+    return {};
+  }
+  CliRun run;
+  run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.out = QString::fromUtf8(process.readAllStandardOutput());
+  run.err = QString::fromUtf8(process.readAllStandardError());
+  return run;
+}
+
+// A wallet with the master password "pw" and a few records of every kind.
+class CliHarness : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir_.isValid());
+    ASSERT_TRUE(files_.isValid());
+    passphrase_ = ReadOrCreatePassphrase(databasePath());
+    db::Connection connection;
+    db::OpenLocalDatabase(connection, databasePath(), passphrase_);
+    OwnerForm owner;
+    owner.pass = owner.confirmPass = QStringLiteral("pw");
+    owner.name = QStringLiteral("Owner");
+    MasterPasswordStore(connection).save(owner);
+    connection.exec(QStringLiteral(
+        "insert into WEB (NAME, URL, EMAIL, USER, PASS) values "
+        "('Mail', 'mail.example.com', 'ann@example.com', 'ann', 'pw 1');"
+        "insert into WEB (NAME) values ('Bank site');"
+        "insert into WEB (NAME) values ('tab' || char(9) || 'name');"
+        "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('Visa', 'VISA', '4111');"
+        "insert into CARDSUBSCRIPTION (CARDID, NAME) values (1, 'Music');"
+        "insert into BANKACCOUNT (NAME, IBAN) values ('Savings', 'BG00');"
+        "insert into PCOMPUTER (NAME, HOST) values ('Desk', 'desk.lan');"));
+  }
+
+  QString dataDir() const { return dir_.path(); }
+  QString databasePath() const { return dir_.filePath(QStringLiteral("TRESORIA.DB3")); }
+  // A folder for the files the commands write and read.
+  QString file(const QString& name) const { return files_.filePath(name); }
+
+  // The command on this wallet with `password` as standard input's first line.
+  CliRun cli(const QStringList& command, const QByteArray& password = "pw\n") {
+    return RunCli(
+        QStringList{QStringLiteral("--data-dir"), dataDir(), QStringLiteral("--password-stdin")} +
+            command,
+        password);
+  }
+
+  void exec(const QString& sql) {
+    db::Connection connection;
+    connection.open(databasePath(), passphrase_);
+    connection.exec(sql);
+  }
+
+  // Each row of the query, values joined by '|'.
+  QStringList rows(const QString& sql) {
+    db::Connection connection;
+    connection.open(databasePath(), passphrase_, db::Connection::Mode::ReadOnly);
+    db::Statement query(connection, sql);
+    QStringList all;
+    while (query.next()) {
+      QStringList values;
+      for (int i = 0; i < query.columnCount(); ++i) {
+        values << query.text(i);
+      }
+      all << values.join(QLatin1Char('|'));
+    }
+    return all;
+  }
+
+  QStringList datedCopies() const {
+    return QDir(dataDir() + QStringLiteral("/Tresoria")).entryList(QDir::Files, QDir::Name);
+  }
+
+  QTemporaryDir dir_;
+  QTemporaryDir files_;
+  QString passphrase_;
+};
+
+}  // namespace tresoria::test

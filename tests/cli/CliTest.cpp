@@ -1,0 +1,249 @@
+// Every command of tresoria-cli that works on the wallet alone.
+
+#include "BitwardenCsv.h"
+#include "CliHarness.h"
+#include "FileBytes.h"
+#include "Version.h"
+#include "XmlExchange.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+
+namespace tresoria::test {
+namespace {
+
+class CliTest : public CliHarness {};
+
+TEST_F(CliTest, ListPrintsOneLinePerRecordInTheWindowsOrder) {
+  const struct {
+    const char* kind;
+    const char* lines;
+  } cases[] = {
+      // Name order; a tab in a name would split the line, so it shows as a space.
+      {"web", "2\tBank site\n1\tMail\n3\ttab name\n"},
+      {"card", "1\tVisa\n"},
+      {"bank", "1\tSavings\n"},
+      {"computer", "1\tDesk\n"},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.kind);
+    const CliRun run = cli({QStringLiteral("list"), QString::fromLatin1(entry.kind)});
+    EXPECT_EQ(run.status, 0) << run;
+    EXPECT_EQ(run.out, QString::fromUtf8(entry.lines));
+    EXPECT_EQ(run.err, QString());
+  }
+}
+
+TEST_F(CliTest, ShowPrintsTheViewersTextOfOneRecordOnly) {
+  const CliRun shown = cli({QStringLiteral("show"), QStringLiteral("web"), QStringLiteral("1")});
+  EXPECT_EQ(shown.status, 0) << shown;
+  EXPECT_EQ(shown.out, QStringLiteral("Tresoria Web Item: \n\nName: Mail\nUrl: mail.example.com\n"
+                                      "Email: ann@example.com\nUser: ann\nPassword: pw 1\n"
+                                      "Notes: \n"));
+
+  const CliRun missing = cli({QStringLiteral("show"), QStringLiteral("card"), QStringLiteral("7")});
+  EXPECT_EQ(missing.status, 1) << missing;
+  EXPECT_EQ(missing.out, QString());
+  EXPECT_EQ(missing.err, QStringLiteral("There is no card with ID 7.\n"));
+}
+
+TEST_F(CliTest, ExportsWriteWhatTheWindowsExportsWriteForTheirOwnerOnly) {
+  db::Connection connection;
+  connection.open(databasePath(), passphrase_, db::Connection::Mode::ReadOnly);
+
+  const CliRun xml = cli({QStringLiteral("export-xml"), QStringLiteral("card"), files_.path()});
+  ASSERT_EQ(xml.status, 0) << xml;
+  const QStringList written = xml.out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+  ASSERT_EQ(written.size(), 2);
+  QStringList expected;
+  for (const XmlExportFile& exported : XmlExportFiles(RecordKind::Card)) {
+    expected << file(QStringLiteral("window-") + exported.prefix + QStringLiteral(".XML"));
+  }
+  ExportXml(connection, RecordKind::Card, expected);
+  for (int i = 0; i < 2; ++i) {
+    SCOPED_TRACE(written[i].toStdString());
+    EXPECT_TRUE(
+        QFileInfo(written[i]).fileName().startsWith(XmlExportFiles(RecordKind::Card)[i].prefix));
+    EXPECT_EQ(ReadBytes(written[i]), ReadBytes(expected[i]));
+  }
+
+  const QString csv = file(QStringLiteral("accounts.csv"));
+  const CliRun csvRun = cli({QStringLiteral("export-csv"), csv});
+  ASSERT_EQ(csvRun.status, 0) << csvRun;
+  EXPECT_EQ(csvRun.out, csv + QLatin1Char('\n'));
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  WriteBitwardenCsv(connection, buffer);
+  EXPECT_EQ(ReadBytes(csv), buffer.data());
+
+  const QString workbook = file(QStringLiteral("computers"));  // taken as given, no suffix added
+  const CliRun xlsx = cli({QStringLiteral("export-xlsx"), QStringLiteral("computer"), workbook});
+  ASSERT_EQ(xlsx.status, 0) << xlsx;
+  EXPECT_EQ(xlsx.out, workbook + QLatin1Char('\n'));
+  EXPECT_TRUE(ReadBytes(workbook).startsWith("PK\x03\x04"));
+
+  for (const QString& path : written + QStringList{csv, workbook}) {
+    const QFile::Permissions others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup |
+                                      QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+    EXPECT_EQ(QFile::permissions(path) & others, QFile::Permissions()) << path.toStdString();
+  }
+}
+
+TEST_F(CliTest, ReadingCommandsNeverWriteTheWallet) {
+  // A password from an older file, in the clear: a log-in that may write hashes it.
+  exec(QStringLiteral("update MASTERPASSWORD set PASS = 'pw'"));
+  const QByteArray before = ReadBytes(databasePath());
+  const QDateTime modified = QFileInfo(databasePath()).lastModified();
+  const QList<QStringList> commands{
+      {"list", "web"},
+      {"show", "computer", "1"},
+      {"export-xml", "web", files_.path()},
+      {"export-csv", file("a.csv")},
+      {"export-xlsx", "bank", file("b.xlsx")},
+      {"backup", file("copy.DB3")},
+  };
+  for (const QStringList& command : commands) {
+    const CliRun run = cli(command);
+    EXPECT_EQ(run.status, 0) << command.join(' ').toStdString() << ": " << run;
+  }
+  EXPECT_EQ(ReadBytes(databasePath()), before);
+  EXPECT_EQ(QFileInfo(databasePath()).lastModified(), modified);
+  EXPECT_EQ(rows(QStringLiteral("select PASS from MASTERPASSWORD")), QStringList{"pw"});
+
+  const QStringList webExport = QDir(files_.path()).entryList({QStringLiteral("ACCOUNT_*.XML")});
+  ASSERT_EQ(webExport.size(), 1);
+  const CliRun writing = cli({QStringLiteral("import-xml"), file(webExport.front())});
+  EXPECT_EQ(writing.status, 0) << writing;
+  EXPECT_NE(rows(QStringLiteral("select PASS from MASTERPASSWORD")), QStringList{"pw"});
+}
+
+TEST_F(CliTest, ImportXmlStoresAFilesRecordsAndABrokenFileNone) {
+  const CliRun exported =
+      cli({QStringLiteral("export-xml"), QStringLiteral("computer"), files_.path()});
+  ASSERT_EQ(exported.status, 0) << exported;
+  const QString computers = exported.out.section(QLatin1Char('\n'), 0, 0);
+  exec(
+      QStringLiteral("insert into COMPUTERIP (RID, NAME, IP) values (1, 'eth0', '10.0.0.2');"
+                     "delete from PCOMPUTER"));
+  // The export was made before the address: the import gives the computer back without it.
+  const CliRun imported = cli({QStringLiteral("import-xml"), computers});
+  EXPECT_EQ(imported.status, 0) << imported;
+  EXPECT_EQ(imported.out, QStringLiteral("PCOMPUTER\t1\nCOMPUTERIP\t0\nCOMPUTERPASSWORD\t0\n"));
+  EXPECT_EQ(rows(QStringLiteral("select NAME, HOST from PCOMPUTER")), QStringList{"Desk|desk.lan"});
+
+  const QByteArray before = ReadBytes(databasePath());
+  const QString broken = file(QStringLiteral("WEB_1.XML"));
+  WriteBytes(broken, "<?xml version=\"1.0\"?><DATAPACKET Version=\"2.0\"><METADATA><FIELDS>");
+  const CliRun failed = cli({QStringLiteral("import-xml"), broken});
+  EXPECT_EQ(failed.status, 1) << failed;
+  EXPECT_TRUE(failed.err.startsWith(QStringLiteral("Import failed! "))) << failed;
+  EXPECT_EQ(failed.err.count(QLatin1Char('\n')), 1);
+  EXPECT_EQ(ReadBytes(databasePath()), before);
+}
+
+TEST_F(CliTest, BackupAndRestoreKeepTheReplacedFileAndRefuseAForeignOne) {
+  const QString backup = file(QStringLiteral("TRESORIA_backup.DB3"));
+  const CliRun saved = cli({QStringLiteral("backup"), backup});
+  ASSERT_EQ(saved.status, 0) << saved;
+  EXPECT_EQ(saved.out, backup + QLatin1Char('\n'));
+
+  exec(QStringLiteral("delete from WEB"));
+  const QByteArray emptied = ReadBytes(databasePath());
+  const CliRun restored = cli({QStringLiteral("restore"), backup});
+  ASSERT_EQ(restored.status, 0) << restored;
+  EXPECT_EQ(restored.out, QStringLiteral("Data Restored Successfully.\n"));
+  EXPECT_EQ(rows(QStringLiteral("select count(*) from WEB")), QStringList{"3"});
+  ASSERT_EQ(datedCopies().size(), 1);
+  EXPECT_EQ(ReadBytes(dataDir() + QStringLiteral("/Tresoria/") + datedCopies().front()), emptied);
+
+  const QString foreign = file(QStringLiteral("foreign/TRESORIA.DB3"));
+  QDir().mkpath(QFileInfo(foreign).absolutePath());
+  {
+    db::Connection other;
+    db::OpenLocalDatabase(other, foreign, QStringLiteral("another wallet's key"));
+  }
+  const QByteArray before = ReadBytes(databasePath());
+  const CliRun refused = cli({QStringLiteral("restore"), foreign});
+  EXPECT_EQ(refused.status, 1) << refused;
+  EXPECT_TRUE(
+      refused.err.startsWith(QStringLiteral("The file is not a Tresoria database of this wallet")))
+      << refused;
+  EXPECT_EQ(ReadBytes(databasePath()), before);
+  EXPECT_EQ(datedCopies().size(), 1);
+}
+
+TEST_F(CliTest, AWrongOrMissingPasswordEndsWithStatusOne) {
+  const struct {
+    const char* name;
+    QByteArray input;
+    const char* err;
+  } cases[] = {
+      {"wrong", "pW\n", "Invalid password!\n"},
+      {"a line end of another system", "pw\r\n", ""},
+      {"without a line end", "pw", ""},
+      {"nothing", "", "No master password on standard input.\n"},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.name);
+    const CliRun run = cli({QStringLiteral("list"), QStringLiteral("bank")}, entry.input);
+    EXPECT_EQ(run.err, QString::fromUtf8(entry.err)) << run;
+    EXPECT_EQ(run.status, run.err.isEmpty() ? 0 : 1) << run;
+    EXPECT_EQ(run.out, run.err.isEmpty() ? QStringLiteral("1\tSavings\n") : QString());
+  }
+
+  // Without --password-stdin the password is asked on the terminal, and there is none.
+  const CliRun noTerminal = RunCli(
+      {QStringLiteral("--data-dir"), dataDir(), QStringLiteral("list"), QStringLiteral("web")},
+      "pw\n", true);
+  EXPECT_EQ(noTerminal.status, 1) << noTerminal;
+  EXPECT_TRUE(noTerminal.err.contains(QStringLiteral("--password-stdin"))) << noTerminal;
+  EXPECT_EQ(noTerminal.out, QString());
+}
+
+TEST_F(CliTest, AFolderWithoutAWalletGetsNone) {
+  QTemporaryDir empty;
+  const CliRun run =
+      RunCli({QStringLiteral("--data-dir"), empty.path(), QStringLiteral("--password-stdin"),
+              QStringLiteral("list"), QStringLiteral("web")},
+             "pw\n");
+  EXPECT_EQ(run.status, 1) << run;
+  EXPECT_EQ(run.err, QStringLiteral("There is no wallet in \"%1\".\n").arg(empty.path()));
+  EXPECT_TRUE(QDir(empty.path()).isEmpty());
+}
+
+TEST(CliUsageTest, WrongArgumentsEndWithStatusTwoAndTheUsage) {
+  const QList<QStringList> cases{
+      {},
+      {"fly"},
+      {"list"},
+      {"list", "planets"},
+      {"list", "web", "extra"},
+      {"show", "web", "first"},
+      {"show", "web", "0"},
+      {"export-xml", "web"},
+      {"put", "--fast"},
+      {"list", "--force", "web"},
+      {"--data-dir"},
+      {"--data-dir=", "list", "web"},
+      {"--quiet", "list", "web"},
+  };
+  for (const QStringList& arguments : cases) {
+    SCOPED_TRACE(arguments.join(' ').toStdString());
+    const CliRun run = RunCli(arguments);
+    EXPECT_EQ(run.status, 2) << run;
+    EXPECT_TRUE(run.err.startsWith(QStringLiteral("tresoria-cli: "))) << run;
+    EXPECT_TRUE(run.err.contains(QStringLiteral("\nUsage: tresoria-cli [--data-dir DIR]"))) << run;
+    EXPECT_EQ(run.out, QString());
+  }
+
+  const CliRun help = RunCli({QStringLiteral("--help")});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: tresoria-cli"))) << help;
+  const CliRun version = RunCli({QStringLiteral("--version")});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, QStringLiteral("tresoria-cli %1\n").arg(QLatin1String(kVersion)));
+}
+
+}  // namespace
+}  // namespace tresoria::test
