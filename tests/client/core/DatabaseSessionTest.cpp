@@ -55,6 +55,50 @@ TEST(DatabaseSessionTest, AnEncryptedDatabaseWithoutItsKeyIsRefusedWithAText) {
   EXPECT_FALSE(QFileInfo::exists(key));
 }
 
+// Work that only reads opens the file read-only, unless it must change first.
+TEST(DatabaseSessionTest, OpenForReadingWritesOnlyAFileThatNeedsAChange) {
+  const char* const olderOwnerTable =
+      "create table MASTERPASSWORD (pass Char(256) Not null, Name Char(200), Phone Char(100), "
+      "EMAIL Char(400), Country Char(100), State Char(100), Province Char(100), City Char(200), "
+      "Address Char(400), COMMENT CHAR(500))";
+  struct Case {
+    const char* name;
+    std::function<void(const QString& dir)> make;
+    bool readOnly;
+  } cases[] = {
+      {"current", [](const QString& dir) { DatabaseSession(dir).open(); }, true},
+      {"older, encrypted",
+       [olderOwnerTable](const QString& dir) {
+         DatabaseSession(dir).open();
+         const QString path = dir + QStringLiteral("/TRESORIA.DB3");
+         QFile::remove(path);
+         db::Connection older;
+         older.open(path, ReadPassphrase(path), db::Connection::Mode::ReadWriteCreate);
+         older.exec(QString::fromLatin1(olderOwnerTable));
+       },
+       false},
+      {"older, plain",
+       [olderOwnerTable](const QString& dir) {
+         db::Connection older;
+         older.openPlain(dir + QStringLiteral("/TRESORIA.DB3"));
+         older.exec(QString::fromLatin1(olderOwnerTable));
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QTemporaryDir dir;
+    c.make(dir.path());
+    DatabaseSession session(dir.path());
+    ASSERT_NO_THROW(session.openForReading());
+    EXPECT_EQ(session.connection().isReadOnly(), c.readOnly);
+    // Whichever way it opened, every list can be read.
+    EXPECT_NO_THROW(db::Statement(session.connection(),
+                                  QStringLiteral("select HOST, PORT from MASTERPASSWORD, WEB"))
+                        .exec());
+  }
+}
+
 // --- Replacing the database with a checked file --------------------------------
 
 QString OwnerName(db::Connection& connection) {
