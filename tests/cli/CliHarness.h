@@ -107,10 +107,12 @@ class CliHarness : public ::testing::Test {
     connection.exec(sql);
   }
 
-  // Each row of the query, values joined by '|'.
-  QStringList rows(const QString& sql) {
+  // Each row of the query on the wallet (or another file of its key), values
+  // joined by '|'.
+  QStringList rows(const QString& sql, const QString& path = {}) {
     db::Connection connection;
-    connection.open(databasePath(), passphrase_, db::Connection::Mode::ReadOnly);
+    connection.open(path.isEmpty() ? databasePath() : path, passphrase_,
+                    db::Connection::Mode::ReadOnly);
     db::Statement query(connection, sql);
     QStringList all;
     while (query.next()) {

@@ -60,14 +60,7 @@ class CliTransferTest : public CliHarness {
   }
 
   QStringList webNames(const QString& path) {
-    db::Connection connection;
-    connection.open(path, passphrase_, db::Connection::Mode::ReadOnly);
-    db::Statement query(connection, QStringLiteral("select NAME from WEB order by ID"));
-    QStringList names;
-    while (query.next()) {
-      names << query.text(0);
-    }
-    return names;
+    return rows(QStringLiteral("select NAME from WEB order by ID"), path);
   }
 
   QTemporaryDir server_;
