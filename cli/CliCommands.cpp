@@ -8,6 +8,7 @@
 #include "Error.h"
 #include "FileStamp.h"
 #include "ItemText.h"
+#include "LoginDelay.h"
 #include "MasterPasswordStore.h"
 #include "RecordLists.h"
 #include "SpreadsheetExport.h"
@@ -16,6 +17,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <thread>
 
 namespace tresoria::cli {
 
@@ -86,7 +89,16 @@ class Runner {
               : QStringLiteral("No terminal to ask the master password on: give it on standard "
                                "input with --password-stdin."));
     }
-    const LoginResult result = MasterPasswordStore(session_.connection()).login(*password);
+    LoginDelay delay(session_.databasePath());
+    if (const auto wait = delay.remaining(); wait.count() > 0) {
+      if (console_.progress != nullptr) {  // a person at a terminal, not a script
+        Print(console_.progress,
+              QStringLiteral("Waiting %1 s after a wrong master password.").arg(wait.count()));
+      }
+      std::this_thread::sleep_for(wait);
+    }
+    MasterPasswordStore store(session_.connection());
+    const LoginResult result = CheckMasterPassword(store, delay, *password);
     password->fill(QChar());
     switch (result) {
       case LoginResult::NoPasswordSet:

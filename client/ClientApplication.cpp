@@ -28,9 +28,11 @@ std::unique_ptr<Form> Create(ClientContext& context, Form*& reference) {
 ClientApplication::ClientApplication(const QString& dataDir, Dialogs& dialogs,
                                      std::function<void()> endProgram)
     : session_(std::make_unique<DatabaseSession>(QDir(dataDir).absolutePath())),
+      clipboard_(std::make_unique<SecretClipboard>(SecretClipboard::DelayFromSettings())),
       context_(
           std::make_unique<ClientContext>(ClientContext{.session = *session_,
                                                         .dialogs = dialogs,
+                                                        .clipboard = *clipboard_,
                                                         .forms = {},
                                                         .endProgram = std::move(endProgram)})) {
   styles::InstallSystemLook();

@@ -5,6 +5,7 @@
 
 #include "ClientContext.h"
 #include "DatabaseSession.h"
+#include "SecretClipboard.h"
 
 #include <memory>
 
@@ -24,9 +25,11 @@ class ClientApplication {
 
   Forms& forms() { return context_->forms; }
   DatabaseSession& session() { return *session_; }
+  SecretClipboard& clipboard() { return *clipboard_; }
 
  private:
   std::unique_ptr<DatabaseSession> session_;
+  std::unique_ptr<SecretClipboard> clipboard_;
   std::unique_ptr<ClientContext> context_;
   std::unique_ptr<TFrmPasswordMain> main_;
   std::unique_ptr<TFrmLogin> login_;

@@ -8,6 +8,7 @@ namespace tresoria {
 
 class DatabaseSession;
 class Dialogs;
+class SecretClipboard;
 class TFrmPasswordMain;
 class TFrmLogin;
 class TFrmMasterPassword;
@@ -33,6 +34,7 @@ struct Forms {
 struct ClientContext {
   DatabaseSession& session;
   Dialogs& dialogs;
+  SecretClipboard& clipboard;
   Forms forms;
   std::function<void()> endProgram;
 };

@@ -1,12 +1,38 @@
 #include "FormHelpers.h"
 
+#include <QAbstractItemView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTextCursor>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <memory>
 
 namespace tresoria {
+
+namespace {
+
+class CopyKeyFilter final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if ((event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress) &&
+        static_cast<QKeyEvent*>(event)->matches(QKeySequence::Copy)) {
+      event->ignore();  // not the view's: a shortcut of the window may take it
+      return true;
+    }
+    return QObject::eventFilter(watched, event);
+  }
+};
+
+}  // namespace
+
+void LeaveCopyToTheWindow(QAbstractItemView& view) {
+  view.installEventFilter(std::make_unique<CopyKeyFilter>(&view).release());  // owned by the view
+}
 
 void CentreOver(QWidget& window, const QWidget& owner) {
   QRect frame = window.frameGeometry();

@@ -4,11 +4,17 @@
 
 #include <QPlainTextEdit>
 
+class QAbstractItemView;
 class QLineEdit;
 class QString;
 class QWidget;
 
 namespace tresoria {
+
+// Ctrl+C in `view` no longer copies the current cell's text as it is: the key
+// is left to the window's Copy Password, which marks the secret for clipboard
+// managers and takes it off again.
+void LeaveCopyToTheWindow(QAbstractItemView& view);
 
 // Moves a window so that it stands centred over its owner.
 void CentreOver(QWidget& window, const QWidget& owner);

@@ -2,6 +2,9 @@
 
 #include <QToolButton>
 
+#include <initializer_list>
+#include <vector>
+
 class QLineEdit;
 
 namespace tresoria {
@@ -24,6 +27,22 @@ class RevealButton final : public QToolButton {
  protected:
   void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+};
+
+// The eye button beside masked fields of an editor: a click shows them, the
+// next masks them again.
+class RevealToggle final : public QToolButton {
+  Q_OBJECT
+
+ public:
+  explicit RevealToggle(QWidget* parent = nullptr);
+  void reveal(std::initializer_list<QLineEdit*> fields);
+  // For each showing of the editor: the fields masked and the button up when
+  // they hold secrets; shown as they are, without the button, when not.
+  void startMasked(bool secret);
+
+ private:
+  std::vector<QLineEdit*> fields_;
 };
 
 // A password field: masked and limited to `maxLength` characters.

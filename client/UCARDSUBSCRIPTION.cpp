@@ -5,6 +5,7 @@
 #include "DatabaseSession.h"
 #include "Dialogs.h"
 #include "FormHelpers.h"
+#include "SecretClipboard.h"
 #include "Tables.h"
 #include "UView.h"
 
@@ -37,15 +38,27 @@ int InputLimit(int column) {
 
 // Edits a cell as text, the stored text shown whole. Only a text that
 // converts to the column's kind reaches the list; the grid refuses the others.
+// The Pass column is masked, in the cell and while it is edited, unless
+// `revealed` (the window's Show Passwords button) is down.
 class CellDelegate final : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
+  CellDelegate(const QAbstractButton& revealed, QObject* parent)
+      : QStyledItemDelegate(parent), revealed_(revealed) {}
 
   QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                         const QModelIndex& index) const override {
     auto editor = std::make_unique<QLineEdit>(parent);
     editor->setProperty("column", index.column());
+    if (masked(index)) {
+      editor->setEchoMode(QLineEdit::Password);
+    }
     return editor.release();  // the view owns its editors
+  }
+
+  QString shownText(const QModelIndex& index) const {
+    QStyleOptionViewItem option;
+    initStyleOption(&option, index);
+    return option.text;
   }
 
   void setEditorData(QWidget* editor, const QModelIndex& index) const override {
@@ -57,9 +70,28 @@ class CellDelegate final : public QStyledItemDelegate {
                     const QModelIndex& index) const override {
     model->setData(index, static_cast<QLineEdit*>(editor)->text(), Qt::EditRole);
   }
+
+ protected:
+  void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+    QStyledItemDelegate::initStyleOption(option, index);
+    if (masked(index) && !option->text.isEmpty()) {
+      option->text = QString(8, QChar(0x2022));  // the same for every length
+    }
+  }
+
+ private:
+  bool masked(const QModelIndex& index) const {
+    return index.column() == Column::Pass && !revealed_.isChecked();
+  }
+
+  const QAbstractButton& revealed_;
 };
 
 }  // namespace
+
+QString SubscriptionGrid::shownText(const QModelIndex& index) const {
+  return static_cast<const CellDelegate*>(itemDelegate())->shownText(index);
+}
 
 QLineEdit* SubscriptionGrid::openEditor() const {
   if (state() != QAbstractItemView::EditingState) {
@@ -172,16 +204,23 @@ TFrmCARDSUBSCRIPTION::TFrmCARDSUBSCRIPTION(ClientContext& context)
   formFont.setPixelSize(12);
   setFont(formFont);
 
-  Menu.addActions({&Browse1, &ViewItem1});
+  CopyUserName.setShortcut(Qt::CTRL | Qt::Key_B);
+  CopyPassword.setShortcut(Qt::CTRL | Qt::Key_C);
+  addActions({&CopyUserName, &CopyPassword});
+  Menu.addActions({&Browse1, &ViewItem1, &CopyUserName, &CopyPassword});
   MainMenu1.addMenu(&Menu);
-  PopupFunction.addActions({&Browse2, &ViewItem2});
+  PopupFunction.addActions({&Browse2, &ViewItem2, &CopyUserName, &CopyPassword});
+  connect(&CopyUserName, &QAction::triggered, this, [this] { CopyValueClick(Column::User); });
+  connect(&CopyPassword, &QAction::triggered, this, [this] { CopyValueClick(Column::Pass); });
   Layout.setMenuBar(&MainMenu1);
 
   STCardName.setAlignment(Qt::AlignCenter);
   STCardName.setFixedHeight(19);
 
   DBG.setModel(&QSelCARDSUBSCRIPTION);
-  DBG.setItemDelegate(std::make_unique<CellDelegate>(&DBG).release());  // owned by the view
+  LeaveCopyToTheWindow(DBG);
+  // owned by the view
+  DBG.setItemDelegate(std::make_unique<CellDelegate>(BShowPass, &DBG).release());
   DBG.setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
                       QAbstractItemView::SelectedClicked);
   DBG.setSelectionMode(QAbstractItemView::SingleSelection);
@@ -200,6 +239,9 @@ TFrmCARDSUBSCRIPTION::TFrmCARDSUBSCRIPTION(ClientContext& context)
   BottomBarLayout.addWidget(&BAdd);
   BottomBarLayout.addWidget(&BDelete);
   BottomBarLayout.addStretch(1);
+  BShowPass.setCheckable(true);
+  BShowPass.setAutoDefault(false);
+  BottomBarLayout.addWidget(&BShowPass);
   BottomBarLayout.addWidget(&BDeleteAll);
 
   Layout.setContentsMargins(0, 0, 0, 0);
@@ -211,6 +253,7 @@ TFrmCARDSUBSCRIPTION::TFrmCARDSUBSCRIPTION(ClientContext& context)
   connect(&BAdd, &QPushButton::clicked, this, &TFrmCARDSUBSCRIPTION::BAddClick);
   connect(&BDelete, &QPushButton::clicked, this, &TFrmCARDSUBSCRIPTION::BDeleteClick);
   connect(&BDeleteAll, &QPushButton::clicked, this, &TFrmCARDSUBSCRIPTION::BDeleteAllClick);
+  connect(&BShowPass, &QPushButton::toggled, &DBG, [this] { DBG.viewport()->update(); });
   for (QAction* view : {&ViewItem1, &ViewItem2}) {
     connect(view, &QAction::triggered, this, &TFrmCARDSUBSCRIPTION::ViewItem1Click);
   }
@@ -246,6 +289,7 @@ void TFrmCARDSUBSCRIPTION::showEvent(QShowEvent* event) {
 }
 
 void TFrmCARDSUBSCRIPTION::FormShow() {
+  BShowPass.setChecked(false);
   STCardName.setText(QStringLiteral("Subscriptions with ") + cardName_);
   try {
     QSelCARDSUBSCRIPTION.load(cardId_);
@@ -357,6 +401,14 @@ void TFrmCARDSUBSCRIPTION::Browse1Click() {
   BrowseURL(context_.dialogs, this, QSelCARDSUBSCRIPTION.text(row, Column::Url),
             QSelCARDSUBSCRIPTION.text(row, Column::User),
             QSelCARDSUBSCRIPTION.text(row, Column::Pass));
+}
+
+void TFrmCARDSUBSCRIPTION::CopyValueClick(SubscriptionTable::Column column) {
+  const int row = CurrentRow();
+  if (row < 0 || row >= QSelCARDSUBSCRIPTION.rowCount()) {
+    return;
+  }
+  context_.clipboard.copy(QSelCARDSUBSCRIPTION.text(row, column));
 }
 
 // However the window is closed: a pending row is posted first, and a failure

@@ -39,6 +39,8 @@ class SubscriptionGrid final : public QTableView {
   }
   // The width the texts of a column's rows in view need.
   int contentWidth(int column) const { return sizeHintForColumn(column); }
+  // The text a cell shows: a password masked unless shown.
+  QString shownText(const QModelIndex& index) const;
   // Typing edits the current cell or does nothing; it never searches.
   void keyboardSearch(const QString&) override {}
 
@@ -77,6 +79,10 @@ class TFrmCARDSUBSCRIPTION final : public QDialog {
   QMenu PopupFunction;
   QAction Browse2{QStringLiteral("Browse")};
   QAction ViewItem2{QStringLiteral("View Item")};
+  // The current subscription's log-in to the clipboard, never shown; in the
+  // menu and the pop-up menu alike.
+  QAction CopyUserName{QStringLiteral("Copy User Name")};
+  QAction CopyPassword{QStringLiteral("Copy Password")};
   QLabel STCardName{QStringLiteral("STCardName")};
   SubscriptionTable QSelCARDSUBSCRIPTION;
   SubscriptionGrid DBG;
@@ -85,6 +91,8 @@ class TFrmCARDSUBSCRIPTION final : public QDialog {
   QPushButton BAdd{QStringLiteral("Add")};
   QPushButton BDelete{QStringLiteral("Delete")};
   QPushButton BDeleteAll{QStringLiteral("Delete All")};
+  // Down: the Pass column shows the passwords; each showing starts masked.
+  QPushButton BShowPass{QStringLiteral("Show Passwords")};
 
   // Shows the subscriptions of a card, modal.
   void Open(std::int64_t cardId, const QString& cardName);
@@ -97,6 +105,7 @@ class TFrmCARDSUBSCRIPTION final : public QDialog {
   void BDeleteAllClick();
   void ViewItem1Click();
   void Browse1Click();
+  void CopyValueClick(SubscriptionTable::Column column);
 
  signals:
   // The window closed; the card has `count` subscriptions now.

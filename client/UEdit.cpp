@@ -109,6 +109,17 @@ TFrmEdit::TFrmEdit(ClientContext& context) : context_(context) {
     }
     previous = edit;
   }
+  FieldsLayout.addWidget(&RevealPass, 4, 2);
+  RevealPass.reveal({&EdPass, &EdConfirmPass});
+  FieldsLayout.addWidget(&GeneratePass, 4, 3);
+  GeneratePass.fills(EdPass, &EdConfirmPass);
+  FieldsLayout.addWidget(&PassStrength, 5, 2, 1, 2);
+  PassStrength.watch(EdPass, [this] {
+    return QStringList{EdName.text(), EdEmail.text(), EdUser.text()};
+  });
+  setTabOrder(&EdConfirmPass, &RevealPass);
+  setTabOrder(&RevealPass, &GeneratePass);
+  setTabOrder(&GeneratePass, &EdCardHolder);
   FieldsLayout.setColumnStretch(1, 1);
   FieldsLayout.setRowStretch(row - 1, 1);
   EdCardHolder.setMaxLength(300);
@@ -134,7 +145,24 @@ void TFrmEdit::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
     CentreOver(*this, *context_.forms.mainWindow);
     FormShow();
+    shown_ = FormState();
   }
+}
+
+QStringList TFrmEdit::FormState() {
+  QStringList texts;
+  for (const QLineEdit* edit : RowEdits()) {
+    texts << edit->text();
+  }
+  return texts << EdNotes.toPlainText();
+}
+
+void TFrmEdit::reject() {
+  if (FormState() != shown_ &&
+      !context_.dialogs.confirm(this, QStringLiteral("Discard changes?"), false)) {
+    return;
+  }
+  QDialog::reject();
 }
 
 void TFrmEdit::Open(const EditRequest& request) {
@@ -148,6 +176,11 @@ void TFrmEdit::FormShow() {
   for (std::size_t i = 0; i < labels.size(); ++i) {
     labels[i]->setText(QString::fromLatin1(look.fields[i].caption));
   }
+  // A web account's password and a card's CVC and PIN; a bank account's amount
+  // and type are no secrets.
+  RevealPass.startMasked(request_.kind != RecordKind::BankAccount);
+  GeneratePass.setVisible(request_.kind == RecordKind::Web);
+  PassStrength.setVisible(request_.kind == RecordKind::Web);
   LCardHolder.setVisible(look.cardHolder);
   EdCardHolder.setVisible(look.cardHolder);
   SBBrowse.setVisible(look.browse);

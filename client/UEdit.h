@@ -6,6 +6,8 @@
 #include "ClientContext.h"
 #include "EditRecord.h"
 #include "FormHelpers.h"
+#include "PasswordAssist.h"
+#include "RevealButton.h"
 
 #include <QDialog>
 #include <QGridLayout>
@@ -39,6 +41,11 @@ class TFrmEdit final : public QDialog {
   QLineEdit EdPass;
   QLabel LConfirmPas{QStringLiteral("Confirm Pass:")};
   QLineEdit EdConfirmPass;
+  // Shows the password and its confirmation, or a card's CVC and PIN.
+  RevealToggle RevealPass;
+  // A web account's new password, and how strong the typed one is.
+  GenerateButton GeneratePass;
+  StrengthLabel PassStrength;
   QLabel LCardHolder{QStringLiteral("Card Holder:")};
   QLineEdit EdCardHolder;
   QLabel LNotes{QStringLiteral("Notes:")};
@@ -54,6 +61,9 @@ class TFrmEdit final : public QDialog {
   void SpeedButton1Click();
   void SBBrowseClick();
 
+  // Escape and the close box: asks first when something was typed.
+  void reject() override;
+
  signals:
   // Every close, saved or not: the list of `kind` is to be refreshed.
   void closed(RecordKind kind);
@@ -64,6 +74,8 @@ class TFrmEdit final : public QDialog {
 
  private:
   void FormShow();
+  // Every field's text, to tell whether anything was typed since the showing.
+  QStringList FormState();
   void FormClose();
   void ShowFields(const EditFields& fields);
   EditFields TypedFields();
@@ -72,6 +84,7 @@ class TFrmEdit final : public QDialog {
 
   ClientContext& context_;
   EditRequest request_;
+  QStringList shown_;
 };
 
 }  // namespace tresoria

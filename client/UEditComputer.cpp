@@ -8,6 +8,7 @@
 #include "EditRecord.h"
 #include "FormHelpers.h"
 #include "Icons.h"
+#include "SecretClipboard.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -129,7 +130,13 @@ TFrmEditComputer::TFrmEditComputer(ClientContext& context) : context_(context) {
   AddRow(GroupWebLayout, QStringLiteral("URL:"), EDURLPC, fieldFont);
   AddRow(GroupWebLayout, QStringLiteral("User:"), EdUser, fieldFont);
   AddRow(GroupWebLayout, QStringLiteral("Password:"), EdPass, fieldFont);
+  GroupWebLayout.addWidget(&RevealPass, GroupWebLayout.rowCount() - 1, 2);
+  RevealPass.reveal({&EdPass, &EdConfirmPass});
+  GroupWebLayout.addWidget(&GeneratePass, GroupWebLayout.rowCount() - 1, 3);
+  GeneratePass.fills(EdPass, &EdConfirmPass);
+  PassStrength.watch(EdPass, [this] { return QStringList{EdNamePCWEB.text(), EdUser.text()}; });
   AddRow(GroupWebLayout, QStringLiteral("Confirm Pass:"), EdConfirmPass, fieldFont);
+  GroupWebLayout.addWidget(&PassStrength, GroupWebLayout.rowCount() - 1, 2, 1, 2);
   AddRow(GroupWebLayout, QStringLiteral("Notes:"), EdNotesWeb, fieldFont);
   GroupWebLayout.addWidget(&ConfPCWeb, GroupWebLayout.rowCount(), 1, Qt::AlignRight);
   SetUpList(GridWeb, kbmCOMPUTERPASSWORD, {0, 1, 2, 3, 4});
@@ -159,6 +166,16 @@ TFrmEditComputer::TFrmEditComputer(ClientContext& context) : context_(context) {
   connect(&SBDeleteWeb, &QToolButton::clicked, this, &TFrmEditComputer::SBDeleteWebClick);
   connect(&SBBrowse, &QToolButton::clicked, this, &TFrmEditComputer::SBBrowseClick);
   connect(&SavePC, &QToolButton::clicked, this, &TFrmEditComputer::SavePCClick);
+  CopyUserName.setShortcut(Qt::CTRL | Qt::Key_B);
+  CopyPassword.setShortcut(Qt::CTRL | Qt::Key_C);
+  for (QAction* copy : {&CopyUserName, &CopyPassword}) {
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    GridWeb.addAction(copy);
+  }
+  GridWeb.setContextMenuPolicy(Qt::ActionsContextMenu);
+  LeaveCopyToTheWindow(GridWeb);
+  connect(&CopyUserName, &QAction::triggered, this, [this] { CopyAccountValue(2); });
+  connect(&CopyPassword, &QAction::triggered, this, [this] { CopyAccountValue(3); });
   for (QPushButton* button : {&SpeedButton1, &SpeedButton2, &ConfPCIP, &ConfPCWeb}) {
     button->setAutoDefault(false);
   }
@@ -191,7 +208,39 @@ void TFrmEditComputer::showEvent(QShowEvent* event) {
   if (!event->spontaneous()) {
     CentreOver(*this, *context_.forms.mainWindow);
     FormShow();
+    shown_ = FormState();
   }
+}
+
+QStringList TFrmEditComputer::FormState() {
+  QStringList state;
+  for (const QLineEdit* edit : ComputerEdits()) {
+    state << edit->text();
+  }
+  for (const auto& [edit, limit] : IPEdits()) {
+    state << edit->text();
+  }
+  for (const auto& [edit, limit] : AccountEdits()) {
+    state << edit->text();
+  }
+  for (const LimitedMemo* memo : {&EdNotes, &EdNotesIP, &EdNotesWeb}) {
+    state << memo->toPlainText();
+  }
+  for (const TextRowsModel* list : {&kbmCOMPUTERIP, &kbmCOMPUTERPASSWORD}) {
+    state << QString::number(list->rows().size());
+    for (const QStringList& row : list->rows()) {
+      state << row;
+    }
+  }
+  return state;
+}
+
+void TFrmEditComputer::reject() {
+  if (FormState() != shown_ &&
+      !context_.dialogs.confirm(this, QStringLiteral("Discard changes?"), false)) {
+    return;
+  }
+  QDialog::reject();
 }
 
 void TFrmEditComputer::Open(const EditRequest& request) {
@@ -215,6 +264,7 @@ void TFrmEditComputer::FormShow() {
     memo->showWhole(QString());
   }
   EdName.setFocus();
+  RevealPass.startMasked(true);
   kbmCOMPUTERIP.setRows({});
   kbmCOMPUTERPASSWORD.setRows({});
   updIP = updWEB = false;
@@ -356,6 +406,15 @@ void TFrmEditComputer::SBDeleteWebClick() {
 
 void TFrmEditComputer::SBBrowseClick() {
   BrowseURL(context_.dialogs, this, EDURLPC.text(), EdUser.text(), EdPass.text());
+}
+
+// `column` of the account list: 2 the user name, 3 the password.
+void TFrmEditComputer::CopyAccountValue(int column) {
+  const int row = CurrentRow(GridWeb);
+  if (row >= 0) {
+    context_.clipboard.copy(
+        kbmCOMPUTERPASSWORD.rows().at(static_cast<std::size_t>(row)).value(column));
+  }
 }
 
 void TFrmEditComputer::SavePCClick() {

@@ -5,9 +5,12 @@
 
 #include "ClientContext.h"
 #include "FormHelpers.h"
+#include "PasswordAssist.h"
 #include "RecordKind.h"
+#include "RevealButton.h"
 #include "TextRowsModel.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -65,6 +68,9 @@ class TFrmEditComputer final : public QDialog {
   QGroupBox GroupWeb;
   QGridLayout GroupWebLayout{&GroupWeb};
   QLineEdit EdNamePCWEB, EDURLPC, EdUser, EdPass, EdConfirmPass;
+  RevealToggle RevealPass;
+  GenerateButton GeneratePass;
+  StrengthLabel PassStrength;
   LimitedMemo EdNotesWeb{500};
   QPushButton ConfPCWeb{QStringLiteral("Confirm")};
   TextRowsModel kbmCOMPUTERPASSWORD{{"Name", "URL", "User", "Password", "Notes"}};
@@ -74,6 +80,10 @@ class TFrmEditComputer final : public QDialog {
   QToolButton SBBrowse;
   QToolButton SBDeleteWeb;
   QToolButton SavePC;
+  // The selected account's log-in to the clipboard, never shown: the account
+  // list's pop-up menu and keys.
+  QAction CopyUserName{QStringLiteral("Copy User Name")};
+  QAction CopyPassword{QStringLiteral("Copy Password")};
 
   // Shows the editor, modal, for `request` (a computer).
   void Open(const EditRequest& request);
@@ -88,6 +98,10 @@ class TFrmEditComputer final : public QDialog {
   void SBDeleteWebClick();
   void SBBrowseClick();
   void SavePCClick();
+  void CopyAccountValue(int column);
+
+  // Escape and the close box: asks first when something was typed or listed.
+  void reject() override;
 
  signals:
   // Every close, saved or not: the computer list is to be refreshed.
@@ -99,6 +113,9 @@ class TFrmEditComputer final : public QDialog {
 
  private:
   void FormShow();
+  // Every field's text and every listed row, to tell whether anything changed
+  // since the showing.
+  QStringList FormState();
   void FormClose();
   std::array<QLineEdit*, 12> ComputerEdits();
   // The entry groups' single-line fields with their input limits.
@@ -113,6 +130,7 @@ class TFrmEditComputer final : public QDialog {
 
   ClientContext& context_;
   EditRequest request_;
+  QStringList shown_;
 };
 
 }  // namespace tresoria

@@ -3,6 +3,7 @@
 #include "DatabaseSession.h"
 #include "Dialogs.h"
 #include "Icons.h"
+#include "LoginDelay.h"
 #include "MasterPasswordStore.h"
 #include "UMasterPassword.h"
 #include "UPasswordMain.h"
@@ -29,7 +30,11 @@ TFrmLogin::TFrmLogin(ClientContext& context) : context_(context) {
   SetUpIconButton(SBMasterPass, Icon::MasterPassword, QStringLiteral("Master Passwor Setting"));
   SetUpIconButton(SBLogin, Icon::Login, QString(), ButtonWidth::Fill);
 
-  Layout.addWidget(&Label1, 0, 0, 1, 3);
+  LDelay.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  DelayTimer.setInterval(1000);
+
+  Layout.addWidget(&Label1, 0, 0, 1, 1);
+  Layout.addWidget(&LDelay, 0, 1, 1, 2);
   Layout.addWidget(&EdPass, 1, 0, 1, 2);
   Layout.addWidget(&BitBtn1, 1, 2);
   Layout.addWidget(&SBMasterPass, 2, 0);
@@ -39,6 +44,21 @@ TFrmLogin::TFrmLogin(ClientContext& context) : context_(context) {
   connect(&SBLogin, &QToolButton::clicked, this, &TFrmLogin::SBLoginClick);
   connect(&EdPass, &QLineEdit::returnPressed, this, &TFrmLogin::SBLoginClick);
   connect(&SBMasterPass, &QToolButton::clicked, this, &TFrmLogin::SBMasterPassClick);
+  connect(&DelayTimer, &QTimer::timeout, this, &TFrmLogin::ShowDelay);
+}
+
+void TFrmLogin::ShowDelay() {
+  const auto left = LoginDelay(context_.session.databasePath(), Clock).remaining();
+  const bool waiting = left.count() > 0;
+  LDelay.setText(waiting ? QStringLiteral("Next try in %1 s").arg(left.count()) : QString());
+  EdPass.setEnabled(!waiting);
+  SBLogin.setEnabled(!waiting);
+  if (waiting) {
+    DelayTimer.start();
+  } else {
+    DelayTimer.stop();
+    EdPass.setFocus();
+  }
 }
 
 void TFrmLogin::showEvent(QShowEvent* event) {
@@ -50,6 +70,7 @@ void TFrmLogin::showEvent(QShowEvent* event) {
 
 void TFrmLogin::FormShow() {
   EdPass.setFocus();
+  ShowDelay();
   bool passwordSet = false;
   try {
     passwordSet = MasterPasswordStore(context_.session.connection()).hasPassword();
@@ -63,7 +84,12 @@ void TFrmLogin::FormShow() {
 void TFrmLogin::SBLoginClick() {
   try {
     TFrmPasswordMain& main = *context_.forms.FrmPasswordMain;
-    switch (MasterPasswordStore(context_.session.connection()).login(EdPass.text())) {
+    if (!SBLogin.isEnabled()) {
+      return;  // still waiting after a wrong password
+    }
+    MasterPasswordStore store(context_.session.connection());
+    LoginDelay delay(context_.session.databasePath(), Clock);
+    switch (CheckMasterPassword(store, delay, EdPass.text())) {
       case LoginResult::NoPasswordSet:
         context_.dialogs.error(this, QStringLiteral("Please set master password!"));
         context_.forms.FrmMasterPassword->exec();
@@ -71,6 +97,7 @@ void TFrmLogin::SBLoginClick() {
       case LoginResult::Invalid:
         EdPass.setFocus();
         context_.dialogs.error(this, QStringLiteral("Invalid password!"));
+        ShowDelay();
         return;
       case LoginResult::Accepted:
         loggedIn_ = true;

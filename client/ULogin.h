@@ -5,11 +5,15 @@
 #include "ClientContext.h"
 #include "RevealButton.h"
 
+#include <QDateTime>
 #include <QDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTimer>
 #include <QToolButton>
+
+#include <functional>
 
 namespace tresoria {
 
@@ -26,8 +30,16 @@ class TFrmLogin final : public QDialog {
   RevealButton BitBtn1;
   QToolButton SBMasterPass;
   QToolButton SBLogin;
+  // The wait after wrong passwords, counted down beside the caption.
+  QLabel LDelay;
+  QTimer DelayTimer;
+
+  // The time the wait is measured with; tests move it on.
+  std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTimeUtc(); };
 
   void SBLoginClick();
+  // Disables the password and the login for as long as the wait lasts.
+  void ShowDelay();
   void SBMasterPassClick();
 
  protected:

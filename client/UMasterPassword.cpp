@@ -55,7 +55,11 @@ TFrmMasterPassword::TFrmMasterPassword(ClientContext& context) : context_(contex
   EdPort.setToolTip(QStringLiteral("Default port 21100"));
 
   AddRow(FieldsLayout, QStringLiteral("Password:"), EdPass, &BitBtn1);
+  FieldsLayout.addWidget(&GeneratePass, FieldsLayout.rowCount() - 1, 3);
+  GeneratePass.fills(EdPass, &EdConfirmPass);
   AddRow(FieldsLayout, QStringLiteral("Confirm Pass:"), EdConfirmPass, &BitBtn2);
+  FieldsLayout.addWidget(&PassStrength, FieldsLayout.rowCount() - 1, 3);
+  PassStrength.watch(EdPass, [this] { return QStringList{EdName.text(), EdEmail.text()}; });
   AddRow(FieldsLayout, QStringLiteral("Name:"), EdName);
   AddRow(FieldsLayout, QStringLiteral("Phone:"), EdPhone);
   AddRow(FieldsLayout, QStringLiteral("Email:"), EdEmail);
@@ -72,6 +76,8 @@ TFrmMasterPassword::TFrmMasterPassword(ClientContext& context) : context_(contex
   AddRow(ServerLayout, QStringLiteral("Port:"), EdPort);
   AddRow(ServerLayout, QStringLiteral("User:"), EdUser);
   AddRow(ServerLayout, QStringLiteral("Password:"), EdPassword, &BitBtn3);
+  ServerLayout.addWidget(&GenerateServerPass, ServerLayout.rowCount() - 1, 3);
+  GenerateServerPass.fills(EdPassword);
   ServerLayout.setColumnStretch(1, 1);
 
   SetUpIconButton(SBSave, Icon::Save, QStringLiteral("Save"), ButtonWidth::Fill);
@@ -182,6 +188,17 @@ void TFrmMasterPassword::SBSaveClick() {
       }
       context_.dialogs.error(this, problem->message);
       focus->setFocus();
+      return;
+    }
+    // Any non-blank password is accepted; a weak one only after a question.
+    const Strength strength = EstimateStrength(form.pass, {form.name, form.email});
+    if (!form.pass.isEmpty() && strength < Strength::Fair &&
+        !context_.dialogs.confirm(
+            this,
+            QStringLiteral("This master password is %1: it is easy to guess. Save it anyway?")
+                .arg(StrengthText(strength).toLower()),
+            false)) {
+      EdPass.setFocus();
       return;
     }
     store.save(form);

@@ -4,6 +4,7 @@
 // keeps the owner's details and the server settings.
 
 #include "ClientContext.h"
+#include "PasswordAssist.h"
 #include "RevealButton.h"
 
 #include <QComboBox>
@@ -33,6 +34,8 @@ class TFrmMasterPassword final : public QDialog {
   RevealButton BitBtn1;
   QLineEdit EdConfirmPass;
   RevealButton BitBtn2;
+  GenerateButton GeneratePass;
+  StrengthLabel PassStrength;
   QLineEdit EdName;
   QLineEdit EdPhone;
   QLineEdit EdEmail;
@@ -49,6 +52,7 @@ class TFrmMasterPassword final : public QDialog {
   QLineEdit EdUser;
   QLineEdit EdPassword;
   RevealButton BitBtn3;
+  GenerateButton GenerateServerPass;
   QToolButton SBSave;
 
   void SBSaveClick();

@@ -8,8 +8,10 @@
 #include "Dialogs.h"
 #include "EditRecord.h"
 #include "FileStamp.h"
+#include "FormHelpers.h"
 #include "Icons.h"
 #include "ItemText.h"
+#include "SecretClipboard.h"
 #include "Styles.h"
 #include "TransferDialog.h"
 #include "UAboutMain.h"
@@ -30,6 +32,7 @@
 #include <QScopeGuard>
 #include <QScreen>
 #include <QSettings>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 
@@ -106,6 +109,7 @@ void TFrmPasswordMain::BuildLayout() {
     page.layout.setContentsMargins(0, 0, 0, 0);
     page.layout.addWidget(&page.grid);
     page.grid.setColumnWidth(0, 0);  // the hidden ID column
+    LeaveCopyToTheWindow(page.grid);
     PageControl1.addTab(&page.page, TresoriaIcon(page.icon), QString::fromLatin1(page.caption));
     connect(&page.grid, &QWidget::customContextMenuRequested, this,
             [this, &grid = page.grid](const QPoint& at) {
@@ -173,11 +177,54 @@ void TFrmPasswordMain::BuildMenus() {
   SetUpAction(ShareItem1, Icon::ShareItem, QStringLiteral("Share Item"));
   SetUpAction(ViewItem1, Icon::View, QStringLiteral("View Item"));
   PopupFunction.addActions({&Subscriptions1, &Browse1, &ShareItem1, &ViewItem1});
+
+  CopyUserName.setShortcut(Qt::CTRL | Qt::Key_B);
+  CopyPassword.setShortcut(Qt::CTRL | Qt::Key_C);
+  for (QMenu* menu : {&MainMenu, &PopupFunction}) {
+    menu->addSeparator();
+    menu->addActions({&CopyUserName, &CopyPassword, &CopyCardNumber});
+  }
+  addActions({&CopyUserName, &CopyPassword, &CopyCardNumber});
+  ShowCopyCommands();
+}
+
+void TFrmPasswordMain::ShowCopyCommands() {
+  const RecordKind kind = ActiveKind();
+  CopyUserName.setVisible(kind == RecordKind::Web);
+  CopyPassword.setVisible(kind == RecordKind::Web);
+  CopyCardNumber.setVisible(kind == RecordKind::Card);
+}
+
+void TFrmPasswordMain::CopyValueClick(RecordKind kind, const char* column) {
+  const std::optional<std::int64_t> id = GridOf(kind).selectedId();
+  if (ActiveKind() != kind || !id) {
+    return;
+  }
+  try {
+    context_.clipboard.copy(RecordValue(context_.session.connection(), kind, *id, column));
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, error.text());
+  }
 }
 
 void TFrmPasswordMain::ConnectActions() {
-  connect(&PageControl1, &QTabWidget::currentChanged, this,
-          [this] { HideSupscription(PageControl1.currentWidget() == &TabCreditCard); });
+  connect(&PageControl1, &QTabWidget::currentChanged, this, [this] {
+    HideSupscription(PageControl1.currentWidget() == &TabCreditCard);
+    ShowCopyCommands();
+  });
+  connect(&CopyUserName, &QAction::triggered, this,
+          [this] { CopyValueClick(RecordKind::Web, "USER"); });
+  connect(&CopyPassword, &QAction::triggered, this,
+          [this] { CopyValueClick(RecordKind::Web, "PASS"); });
+  connect(&CopyCardNumber, &QAction::triggered, this,
+          [this] { CopyValueClick(RecordKind::Card, "CARDNUMBER"); });
+  connect(&context_.clipboard, &SecretClipboard::countdown, this, [this](int secondsLeft) {
+    if (secondsLeft > 0) {
+      statusBar()->showMessage(QStringLiteral("Clipboard clears in %1 s").arg(secondsLeft));
+    } else {
+      statusBar()->clearMessage();
+    }
+  });
   connect(&PopupFunction, &QMenu::aboutToShow, this, &TFrmPasswordMain::PopupFunctionPopup);
   connect(&SBSettings, &QToolButton::clicked, this, &TFrmPasswordMain::SBSettingsClick);
   connect(&SBSettings, &QWidget::customContextMenuRequested, this,

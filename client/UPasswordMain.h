@@ -146,6 +146,12 @@ class TFrmPasswordMain final : public QMainWindow {
   QAction Getdatabase1;
   QAction Putdatabase1;
 
+  // A secret of the selected record to the clipboard, never shown: a web
+  // account's user name and password, a card's number.
+  QAction CopyUserName{QStringLiteral("Copy User Name")};
+  QAction CopyPassword{QStringLiteral("Copy Password")};
+  QAction CopyCardNumber{QStringLiteral("Copy Card Number")};
+
   QMenu PopupFunction;
   QAction Subscriptions1;
   QAction Browse1;
@@ -184,6 +190,9 @@ class TFrmPasswordMain final : public QMainWindow {
   void FormClose();
   void FillStyleMenu();
   void PopupFunctionPopup();
+  // Offers the copy commands of the page now shown.
+  void ShowCopyCommands();
+  void CopyValueClick(RecordKind kind, const char* column);
   void SBSettingsClick();
   void SBMasterPassClick();
   void SBAddClick();

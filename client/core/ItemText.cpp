@@ -83,6 +83,17 @@ bool RecordExists(db::Connection& connection, RecordKind kind, std::int64_t id) 
   return record.next();
 }
 
+QString RecordValue(db::Connection& connection, RecordKind kind, std::int64_t id,
+                    const char* column) {
+  const db::Table& table = TablesOf(kind).table;
+  // Only a column the table declares reaches the SQL text.
+  const QString name = table.column(QString::fromLatin1(column)).columnName();
+  Statement record(connection,
+                   QStringLiteral("select %1 from %2 where ID = :ID").arg(name, table.tableName()));
+  record.bind(QStringLiteral("ID"), id);
+  return record.next() ? record.text(0) : QString();
+}
+
 QString ItemText(db::Connection& connection, RecordKind kind, std::int64_t id, const QString& b) {
   const KindTables& tables = TablesOf(kind);
   Statement record(connection,

@@ -30,6 +30,11 @@ QString ItemText(db::Connection& connection, RecordKind kind, std::int64_t id,
 // Whether the kind's table holds a record with this ID.
 bool RecordExists(db::Connection& connection, RecordKind kind, std::int64_t id);
 
+// One column of a record as text, for copying it: empty for NULL or a missing
+// record. `column` must be one of the kind's table.
+QString RecordValue(db::Connection& connection, RecordKind kind, std::int64_t id,
+                    const char* column);
+
 // "label: value" per column, joined by `lineBreak`: a number with two
 // decimals, a date as dd.mm.yyyy, a null value as nothing.
 QString LabelledLines(const std::vector<const db::Column*>& columns,

@@ -184,9 +184,12 @@ TEST_F(CliTest, AWrongOrMissingPasswordEndsWithStatusOne) {
       {"without a line end", "pw", ""},
       {"nothing", "", "No master password on standard input.\n"},
   };
+  const QString delay = dataDir() + QStringLiteral("/TRESORIA.LOGINDELAY");
   for (const auto& entry : cases) {
     SCOPED_TRACE(entry.name);
     const CliRun run = cli({QStringLiteral("list"), QStringLiteral("bank")}, entry.input);
+    // A wrong password makes the next try wait; a right one clears it.
+    EXPECT_EQ(QFile::exists(delay), run.err == QStringLiteral("Invalid password!\n"));
     EXPECT_EQ(run.err, QString::fromUtf8(entry.err)) << run;
     EXPECT_EQ(run.status, run.err.isEmpty() ? 0 : 1) << run;
     EXPECT_EQ(run.out, run.err.isEmpty() ? QStringLiteral("1\tSavings\n") : QString());

@@ -134,7 +134,7 @@ TEST_F(BrowseTest, TheEditorOpensWhatIsTypedWithoutSavingIt) {
       editor->EdConfirmPass.setText(QStringLiteral("other"));
       QTest::mouseClick(&editor->SBBrowse, Qt::LeftButton);
       EXPECT_TRUE(editor->isVisible());
-      editor->reject();
+      static_cast<QDialog*>(editor)->done(QDialog::Rejected);
     });
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_EQ(browser_.opened, QStringList{"http://ann:p%40ss@www.example.com/login"});

@@ -46,6 +46,7 @@ class ClientHarness : public ::testing::Test {
     client_.reset();
     ended_ = false;
     client_ = std::make_unique<ClientApplication>(dataDir(), dialogs_, [this] { ended_ = true; });
+    login().Clock = loginClock_;
     client_->start();
   }
 
@@ -101,6 +102,12 @@ class ClientHarness : public ::testing::Test {
     }
     return all;
   }
+
+  // The login window's clock. Each reading is a minute on, so that a wrong
+  // password never holds the next try up unless a test sets its own.
+  std::function<QDateTime()> loginClock_ = [minutes = std::make_shared<int>(0)] {
+    return QDateTime::currentDateTimeUtc().addSecs(60 * ++*minutes);
+  };
 
   void typeAndLogin(const QString& password) {
     login().EdPass.setText(password);

@@ -115,7 +115,8 @@ class ComputerEditorTest : public ClientHarness {
       opened = true;
       inEditor(*editor);
       if (editor->isVisible()) {
-        editor->reject();
+        // Closed as a dialog, without the question about typed text.
+        static_cast<QDialog*>(editor)->done(QDialog::Rejected);
       }
     });
     QTest::mouseClick(&button, Qt::LeftButton);
@@ -560,7 +561,7 @@ TEST_F(ComputerEditorTest, ClosingWithoutSavingWritesNothingButRefreshesTheList)
       AddAddress(e, "typed", "10.0.0.5");
       AddAccount(e, "typed", "u", "p");
       e.GridIP.setCurrentIndex(e.kbmCOMPUTERIP.index(0, 0));
-      dialogs_.confirmAnswers = {true};
+      dialogs_.confirmAnswers = {true, true};  // the row's deletion, then the discard
       Click(e.SBDelete);
       c.close(e);
       EXPECT_FALSE(e.isVisible());
@@ -568,6 +569,33 @@ TEST_F(ComputerEditorTest, ClosingWithoutSavingWritesNothingButRefreshesTheList)
     EXPECT_EQ(snapshot(), before);
     EXPECT_EQ(caption(), "Computer - 3");
   }
+}
+
+// Only a change asks before it is dropped: a listed row counts as much as a
+// typed field, and a computer shown and closed as it was asks nothing.
+TEST_F(ComputerEditorTest, ClosingAsksOnlyWhenSomethingChanged) {
+  startWith(kTwoComputers);
+  selectComputer(0);
+  EXPECT_TRUE(withEditor(main().SBEdit, [&](TFrmEditComputer& e) {
+    QTest::keyClick(&e, Qt::Key_Escape);
+    EXPECT_FALSE(e.isVisible());
+  }));
+  EXPECT_TRUE(dialogs_.shown.empty());
+
+  const Rows before = snapshot();
+  EXPECT_TRUE(withEditor(main().SBEdit, [&](TFrmEditComputer& e) {
+    AddAddress(e, "typed", "10.0.0.5");
+    for (QLineEdit* entry : {&e.EdNameIP, &e.EdIP}) {
+      entry->clear();  // only the list tells of the change
+    }
+    QTest::keyClick(&e, Qt::Key_Escape);
+    EXPECT_TRUE(e.isVisible());
+    dialogs_.confirmAnswers = {true};
+    QTest::keyClick(&e, Qt::Key_Escape);
+    EXPECT_FALSE(e.isVisible());
+  }));
+  EXPECT_EQ(dialogs_.texts(), QStringList(2, QStringLiteral("Discard changes?")));
+  EXPECT_EQ(snapshot(), before);
 }
 
 // Every step of the save is undone when a later one fails; the form keeps

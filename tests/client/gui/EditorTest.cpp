@@ -65,7 +65,8 @@ class EditorTest : public ClientHarness {
       opened = true;
       inEditor(*editor);
       if (editor->isVisible()) {
-        editor->reject();
+        // Closed as a dialog, without the question about typed text.
+        static_cast<QDialog*>(editor)->done(QDialog::Rejected);
       }
     });
     QTest::mouseClick(&button, Qt::LeftButton);
@@ -507,16 +508,83 @@ TEST_F(EditorTest, ClosingWithoutSavingWritesNothingButRefreshesTheList) {
     ASSERT_EQ(names(c.kind), QStringList{"a"});
     EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEdit& e) {
       Type(e, {.name = "typed", .url = "Visa", .email = "3"});
+      dialogs_.confirmAnswers = {true};
       c.close(e);
       EXPECT_FALSE(e.isVisible());
     }));
     EXPECT_EQ(caption(c.kind), c.caption);
     EXPECT_EQ(names(c.kind), (QStringList{"a", "b"}));
   }
-  EXPECT_TRUE(dialogs_.shown.empty());
+  EXPECT_EQ(dialogs_.texts(), QStringList(3, QStringLiteral("Discard changes?")));
   EXPECT_EQ(rows("select NAME from WEB union all select NAME from CREDITCARD union all "
                  "select NAME from BANKACCOUNT"),
             (QStringList{"a", "b", "a", "b", "a", "b"}));
+}
+
+// Escape or the close box drop typed text only after a question, whose
+// default keeps it; an editor left as it was shown closes at once.
+TEST_F(EditorTest, ClosingWithTypedTextAsksBeforeDroppingIt) {
+  startWith({"insert into WEB (NAME, PASS) values ('a', 'old')"});
+  const struct {
+    const char* name;
+    std::function<void(TFrmEdit&)> close;
+  } closers[] = {
+      {"Escape", [](TFrmEdit& e) { QTest::keyClick(&e, Qt::Key_Escape); }},
+      {"close box", [](TFrmEdit& e) { e.close(); }},
+  };
+  for (const auto& closer : closers) {
+    SCOPED_TRACE(closer.name);
+    dialogs_.clear();
+    EXPECT_TRUE(withEditor(main().SBEdit, [&](TFrmEdit& e) {
+      closer.close(e);
+      EXPECT_FALSE(e.isVisible());
+    }));
+    EXPECT_TRUE(dialogs_.shown.empty());
+
+    EXPECT_TRUE(withEditor(main().SBEdit, [&](TFrmEdit& e) {
+      e.EdPass.setText(QStringLiteral("new"));
+      closer.close(e);  // No, the default
+      EXPECT_TRUE(e.isVisible());
+      EXPECT_EQ(e.EdPass.text(), QStringLiteral("new"));
+      dialogs_.confirmAnswers = {true};
+      closer.close(e);
+      EXPECT_FALSE(e.isVisible());
+    }));
+    EXPECT_EQ(dialogs_.texts(), QStringList(2, QStringLiteral("Discard changes?")));
+    EXPECT_EQ(rows("select PASS from WEB"), QStringList{"old"});
+  }
+}
+
+// A web account's password and a card's CVC and PIN open masked, with the eye
+// beside them to show them; a bank account's amount and type are no secrets.
+TEST_F(EditorTest, SecretsOpenMaskedAndTheEyeShowsThem) {
+  startWith({
+      "insert into WEB (NAME, PASS) values ('w', 'pw')",
+      "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER, CVC, PIN) values "
+      "('c', 'Visa', '4111', 123, 9876)",
+      "insert into BANKACCOUNT (NAME, IBAN, AMOUNT) values ('b', 'DE1', 5)",
+  });
+  const struct {
+    RecordKind kind;
+    bool secret;
+  } cases[] = {{RecordKind::Web, true}, {RecordKind::Card, true}, {RecordKind::BankAccount, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.kind));
+    showPage(c.kind);
+    for (int opening = 0; opening < 2; ++opening) {
+      EXPECT_TRUE(withEditor(main().SBEdit, [&](TFrmEdit& e) {
+        const QLineEdit::EchoMode shown = c.secret ? QLineEdit::Password : QLineEdit::Normal;
+        EXPECT_EQ(e.EdPass.echoMode(), shown);
+        EXPECT_EQ(e.EdConfirmPass.echoMode(), shown);
+        EXPECT_EQ(e.RevealPass.isVisible(), c.secret);
+        if (c.secret) {
+          QTest::mouseClick(&e.RevealPass, Qt::LeftButton);
+          EXPECT_EQ(e.EdPass.echoMode(), QLineEdit::Normal);
+          EXPECT_EQ(e.EdConfirmPass.echoMode(), QLineEdit::Normal);
+        }
+      }));
+    }
+  }
 }
 
 TEST_F(EditorTest, OnAnEmptyPageOnlyAddOpensTheEditor) {

@@ -12,6 +12,9 @@ namespace {
 
 using LoginTest = ClientHarness;
 
+// A master password strong enough to be saved without a question.
+const QString kStrong = QStringLiteral("Secret 1 ");
+
 TEST_F(LoginTest, FirstStartRegistersThenOnlyTheExactPasswordOpensTheMainWindow) {
   startClient();
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.texts().join(u'|').toStdString();
@@ -49,6 +52,76 @@ TEST_F(LoginTest, FirstStartRegistersThenOnlyTheExactPasswordOpensTheMainWindow)
   EXPECT_TRUE(main().isVisible());
   EXPECT_FALSE(login().isVisible());
   EXPECT_FALSE(ended_);
+}
+
+// Each wrong password makes the next try wait twice as long, counted down in
+// the window, and a restart does not shorten it.
+TEST_F(LoginTest, AWrongPasswordHoldsTheNextTryUpEvenAfterARestart) {
+  registerOwner(QStringLiteral("pw"));
+  auto now = std::make_shared<QDateTime>(QDateTime::currentDateTimeUtc());
+  loginClock_ = [now] { return *now; };
+  startClient();
+  EXPECT_TRUE(login().SBLogin.isEnabled());
+  EXPECT_EQ(login().LDelay.text(), QString());
+
+  typeAndLogin(QStringLiteral("wrong"));
+  EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Invalid password!")});
+  EXPECT_FALSE(login().SBLogin.isEnabled());
+  EXPECT_FALSE(login().EdPass.isEnabled());
+  EXPECT_EQ(login().LDelay.text(), QStringLiteral("Next try in 1 s"));
+  // Clicks while waiting are not tries.
+  typeAndLogin(QStringLiteral("pw"));
+  EXPECT_FALSE(main().isVisible());
+
+  *now = now->addSecs(1);
+  QTRY_VERIFY_WITH_TIMEOUT(login().SBLogin.isEnabled(), 5000);
+  EXPECT_EQ(login().LDelay.text(), QString());
+  typeAndLogin(QStringLiteral("wrong again"));
+  EXPECT_EQ(login().LDelay.text(), QStringLiteral("Next try in 2 s"));
+
+  startClient();
+  EXPECT_FALSE(login().SBLogin.isEnabled());
+  EXPECT_EQ(login().LDelay.text(), QStringLiteral("Next try in 2 s"));
+  *now = now->addSecs(2);
+  QTRY_VERIFY_WITH_TIMEOUT(login().SBLogin.isEnabled(), 5000);
+  typeAndLogin(QStringLiteral("pw"));
+  EXPECT_TRUE(main().isVisible());
+  EXPECT_FALSE(QFileInfo::exists(dataDir() + QStringLiteral("/TRESORIA.LOGINDELAY")));
+}
+
+// Any non-blank master password is accepted; a weak one only after a
+// question whose default keeps the window open.
+TEST_F(LoginTest, AWeakMasterPasswordIsSavedOnlyAfterAQuestion) {
+  startClient();
+  TFrmMasterPassword& form = masterPassword();
+  form.show();
+  form.EdName.setText(QStringLiteral("Ann"));
+  form.EdPass.setText(QStringLiteral("annann"));
+  form.EdConfirmPass.setText(QStringLiteral("annann"));
+  EXPECT_EQ(form.PassStrength.text(), QStringLiteral("Strength: Very weak"));
+  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  EXPECT_EQ(dialogs_.texts(),
+            QStringList{"This master password is very weak: it is easy to guess. Save it anyway?"});
+  EXPECT_TRUE(form.isVisible());
+  EXPECT_FALSE(MasterPasswordStore(db()).hasPassword());
+
+  dialogs_.clear();
+  dialogs_.confirmAnswers = {true};
+  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  EXPECT_FALSE(form.isVisible());
+  EXPECT_EQ(MasterPasswordStore(db()).login(QStringLiteral("annann")), LoginResult::Accepted);
+
+  // A generated one needs no question, and both fields get it.
+  form.show();
+  dialogs_.clear();
+  QTest::mouseClick(&form.GeneratePass, Qt::LeftButton);
+  EXPECT_EQ(form.EdPass.text().size(), 20);
+  EXPECT_EQ(form.EdConfirmPass.text(), form.EdPass.text());
+  EXPECT_EQ(form.PassStrength.text(), QStringLiteral("Strength: Very strong"));
+  const QString generated = form.EdPass.text();
+  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  EXPECT_TRUE(dialogs_.shown.empty());
+  EXPECT_EQ(MasterPasswordStore(db()).login(generated), LoginResult::Accepted);
 }
 
 // Return or Enter in the password field does what the login button does.
@@ -140,8 +213,8 @@ TEST_F(LoginTest, PortOutsideTheRangeIsRefusedAndAnEmptyPortIsStoredAsNull) {
   startClient();
   TFrmMasterPassword& form = masterPassword();
   form.show();
-  form.EdPass.setText(QStringLiteral("pw"));
-  form.EdConfirmPass.setText(QStringLiteral("pw"));
+  form.EdPass.setText(kStrong);
+  form.EdConfirmPass.setText(kStrong);
   for (const QString& port :
        {QStringLiteral("0"), QStringLiteral("65536"), QStringLiteral("99999")}) {
     form.EdPort.setText(port);
@@ -168,8 +241,8 @@ TEST_F(LoginTest, ReopeningAndSavingWithoutChangesKeepsEveryValueAndThePassword)
   startClient();
   TFrmMasterPassword& form = masterPassword();
   form.show();
-  form.EdPass.setText(QStringLiteral("pw"));
-  form.EdConfirmPass.setText(QStringLiteral("pw"));
+  form.EdPass.setText(kStrong);
+  form.EdConfirmPass.setText(kStrong);
   form.EdName.setText(QStringLiteral(" Ann "));
   form.ComboCountry.setEditText(QStringLiteral("Atlantis"));
   form.EdNotes.setText(QStringLiteral("notes"));
@@ -195,7 +268,7 @@ TEST_F(LoginTest, ReopeningAndSavingWithoutChangesKeepsEveryValueAndThePassword)
   EXPECT_EQ(form.EdNotes.text(), QStringLiteral("notes"));
   EXPECT_EQ(form.EdHost.text(), QStringLiteral("server.lan"));
   form.close();
-  typeAndLogin(QStringLiteral("pw"));
+  typeAndLogin(kStrong);
   EXPECT_TRUE(main().isVisible());
 }
 
@@ -249,8 +322,8 @@ TEST_F(LoginTest, ACountryFromTheListIsSelectedAndABlankOneIsStoredAsNull) {
   startClient();
   TFrmMasterPassword& form = masterPassword();
   form.show();
-  form.EdPass.setText(QStringLiteral("pw"));
-  form.EdConfirmPass.setText(QStringLiteral("pw"));
+  form.EdPass.setText(kStrong);
+  form.EdConfirmPass.setText(kStrong);
   form.ComboCountry.setEditText(QStringLiteral("St Lucia"));
   QTest::mouseClick(&form.SBSave, Qt::LeftButton);
   form.show();

@@ -428,6 +428,34 @@ TEST_F(SubscriptionsTest, TypingEditsTheCurrentCellAndNeverAnotherRow) {
             (Rows{"Music|1234.5", "News|10.99"}));
 }
 
+// The Pass column shows no password, in the cell or in its editor, until Show
+// Passwords is down; each opening starts masked again.
+TEST_F(SubscriptionsTest, PasswordsAreMaskedUntilShown) {
+  startWith(kCards);
+  for (int opening = 0; opening < 2; ++opening) {
+    EXPECT_TRUE(openSubscriptions(kVisa, [](Window& s) {
+      const QModelIndex music = s.QSelCARDSUBSCRIPTION.index(0, Column::Pass);
+      const QModelIndex news = s.QSelCARDSUBSCRIPTION.index(1, Column::Pass);
+      EXPECT_FALSE(s.BShowPass.isChecked());
+      EXPECT_EQ(s.DBG.shownText(music), QString(8, QChar(0x2022)));
+      EXPECT_EQ(s.DBG.shownText(news), QString());  // nothing to hide
+      EXPECT_EQ(s.DBG.shownText(s.QSelCARDSUBSCRIPTION.index(0, Column::User)),
+                QStringLiteral("ann"));
+      QLineEdit* editor = editCell(s, 0, Column::Pass);
+      ASSERT_NE(editor, nullptr);
+      EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
+      QTest::keyClick(editor, Qt::Key_Escape);
+
+      QTest::mouseClick(&s.BShowPass, Qt::LeftButton);
+      EXPECT_EQ(s.DBG.shownText(music), QStringLiteral("pw"));
+      editor = editCell(s, 0, Column::Pass);
+      ASSERT_NE(editor, nullptr);
+      EXPECT_EQ(editor->echoMode(), QLineEdit::Normal);
+      QTest::keyClick(editor, Qt::Key_Escape);
+    }));
+  }
+}
+
 // A cell written only when its text changed: an amount's two-decimal editing
 // form and a text longer than the input limit go back unchanged; cells never
 // typed into stay NULL.

@@ -1,0 +1,43 @@
+#include "PasswordAssist.h"
+
+#include <QLineEdit>
+
+namespace tresoria {
+
+GenerateButton::GenerateButton(QWidget* parent) : QToolButton(parent) {
+  setText(QStringLiteral("Generate"));
+  setToolTip(QStringLiteral("A new random password"));
+  setFocusPolicy(Qt::TabFocus);
+}
+
+void GenerateButton::fills(QLineEdit& field, QLineEdit* confirm) {
+  connect(this, &QToolButton::clicked, &field, [&field, confirm] {
+    QString password = GeneratePassword(GeneratorSettings::FromSettings());
+    field.setText(password);
+    if (confirm != nullptr) {
+      confirm->setText(password);
+    }
+    password.fill(QChar());
+  });
+}
+
+StrengthLabel::StrengthLabel(QWidget* parent) : QLabel(parent) {}
+
+void StrengthLabel::watch(QLineEdit& field, std::function<QStringList()> userWords) {
+  connect(&field, &QLineEdit::textChanged, this,
+          [this, userWords = std::move(userWords)](const QString& password) {
+            rate(password, userWords ? userWords() : QStringList());
+          });
+}
+
+void StrengthLabel::rate(const QString& password, const QStringList& userWords) {
+  if (password.isEmpty()) {
+    strength_.reset();
+    setText(QString());
+    return;
+  }
+  strength_ = EstimateStrength(password, userWords);
+  setText(QStringLiteral("Strength: ") + StrengthText(*strength_));
+}
+
+}  // namespace tresoria

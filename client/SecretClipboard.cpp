@@ -1,0 +1,92 @@
+#include "SecretClipboard.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QSettings>
+
+#include <memory>
+
+namespace tresoria {
+
+namespace {
+
+// Read by the desktop's clipboard managers, which then keep no copy.
+constexpr auto kSecretHint = "x-kde-passwordManagerHint";
+
+int SecondsLeft(const QDateTime& deadline) {
+  const qint64 ms = QDateTime::currentDateTimeUtc().msecsTo(deadline);
+  return ms <= 0 ? 0 : static_cast<int>((ms + 999) / 1000);
+}
+
+}  // namespace
+
+SecretClipboard::SecretClipboard(std::chrono::milliseconds delay, QObject* parent)
+    : QObject(parent), delay_(delay) {
+  // A second between ticks, or the whole delay when shorter.
+  ticker_.setInterval(delay_.count() > 0
+                          ? std::min<std::chrono::milliseconds>(delay_, std::chrono::seconds(1))
+                          : std::chrono::seconds(1));
+  connect(&ticker_, &QTimer::timeout, this, &SecretClipboard::tick);
+}
+
+SecretClipboard::~SecretClipboard() {
+  clear();
+}
+
+std::chrono::milliseconds SecretClipboard::DelayFromSettings() {
+  const int seconds = QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria"))
+                          .value(QStringLiteral("Clipboard/ClearSeconds"), 20)
+                          .toInt();
+  return std::chrono::seconds(std::max(seconds, 0));
+}
+
+void SecretClipboard::copy(const QString& secret) {
+  auto data = std::make_unique<QMimeData>();
+  data->setText(secret);
+  data->setData(QString::fromLatin1(kSecretHint), QByteArrayLiteral("secret"));
+  QGuiApplication::clipboard()->setMimeData(data.release());  // the clipboard owns it
+  copied_ = secret;
+  if (delay_.count() > 0) {
+    deadline_ = QDateTime::currentDateTimeUtc().addMSecs(delay_.count());
+    ticker_.start();
+    emit countdown(SecondsLeft(deadline_));
+  }
+}
+
+void SecretClipboard::clear() {
+  ticker_.stop();
+  if (copied_.isEmpty()) {
+    return;
+  }
+  if (clipboardStillHoldsIt()) {
+    QGuiApplication::clipboard()->clear();
+  }
+  copied_.fill(QChar());
+  copied_.clear();
+  emit countdown(0);
+}
+
+void SecretClipboard::tick() {
+  if (!clipboardStillHoldsIt()) {
+    // The user copied something else: nothing of ours to take off.
+    ticker_.stop();
+    copied_.clear();
+    emit countdown(0);
+    return;
+  }
+  const int left = SecondsLeft(deadline_);
+  if (left == 0) {
+    clear();
+    return;
+  }
+  emit countdown(left);
+}
+
+bool SecretClipboard::clipboardStillHoldsIt() const {
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return data != nullptr && data->hasFormat(QString::fromLatin1(kSecretHint)) &&
+         data->text() == copied_;
+}
+
+}  // namespace tresoria

@@ -1,0 +1,148 @@
+#include "PasswordGenerator.h"
+
+#include <QSettings>
+
+#include <sodium.h>
+#include <zxcvbn.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace tresoria {
+
+namespace {
+
+constexpr auto kLookAlikes = "0Oo1lI|";
+
+QString WithoutLookAlikes(QString characters) {
+  for (const char* c = kLookAlikes; *c != '\0'; ++c) {
+    characters.remove(QLatin1Char(*c));
+  }
+  return characters;
+}
+
+std::vector<QString> Classes(const GeneratorSettings& settings) {
+  const std::array<std::pair<bool, const char*>, 4> all{{
+      {settings.lowerCase, "abcdefghijklmnopqrstuvwxyz"},
+      {settings.upperCase, "ABCDEFGHIJKLMNOPQRSTUVWXYZ"},
+      {settings.digits, "0123456789"},
+      {settings.symbols, "!#$%&()*+,-./:;<=>?@[]^_{|}~"},
+  }};
+  std::vector<QString> classes;
+  for (const auto& [chosen, characters] : all) {
+    if (chosen) {
+      QString set = QString::fromLatin1(characters);
+      classes.push_back(settings.excludeLookAlikes ? WithoutLookAlikes(set) : set);
+    }
+  }
+  if (classes.empty()) {
+    GeneratorSettings fallback;
+    fallback.symbols = false;
+    fallback.excludeLookAlikes = settings.excludeLookAlikes;
+    return Classes(fallback);
+  }
+  return classes;
+}
+
+}  // namespace
+
+GeneratorSettings GeneratorSettings::FromSettings() {
+  const QSettings stored(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria"));
+  GeneratorSettings settings;
+  const auto flag = [&stored](const char* key, bool fallback) {
+    return stored.value(QLatin1String("Generator/") + QLatin1String(key), fallback).toBool();
+  };
+  settings.length = stored.value(QStringLiteral("Generator/Length"), settings.length).toInt();
+  settings.lowerCase = flag("LowerCase", settings.lowerCase);
+  settings.upperCase = flag("UpperCase", settings.upperCase);
+  settings.digits = flag("Digits", settings.digits);
+  settings.symbols = flag("Symbols", settings.symbols);
+  settings.excludeLookAlikes = flag("ExcludeLookAlikes", settings.excludeLookAlikes);
+  return settings;
+}
+
+QString GeneratePassword(const GeneratorSettings& settings) {
+  static const bool ready = sodium_init() >= 0;  // seeds the random source once
+  Q_UNUSED(ready);
+  const std::vector<QString> classes = Classes(settings);
+  const int length =
+      std::clamp(settings.length, std::max(4, static_cast<int>(classes.size())), 256);
+  QString all;
+  for (const QString& set : classes) {
+    all += set;
+  }
+  // Drawn whole and drawn again until every class is in: each password that
+  // has them all is equally likely.
+  for (;;) {
+    QString password(length, QChar());
+    for (QChar& character : password) {
+      character =
+          all[static_cast<qsizetype>(randombytes_uniform(static_cast<uint32_t>(all.size())))];
+    }
+    const bool complete =
+        std::all_of(classes.begin(), classes.end(), [&password](const QString& set) {
+          return std::any_of(password.begin(), password.end(),
+                             [&set](QChar character) { return set.contains(character); });
+        });
+    if (complete) {
+      return password;
+    }
+    password.fill(QChar());
+  }
+}
+
+Strength EstimateStrength(const QString& password, const QStringList& userWords) {
+  if (password.isEmpty()) {
+    return Strength::VeryWeak;
+  }
+  std::vector<std::string> words;
+  for (const QString& word : userWords) {
+    if (!word.trimmed().isEmpty()) {
+      words.push_back(word.trimmed().toStdString());
+    }
+  }
+  std::vector<const char*> dictionary;
+  for (const std::string& word : words) {
+    dictionary.push_back(word.c_str());
+  }
+  dictionary.push_back(nullptr);
+  std::string utf8 = password.toStdString();
+  const double bits = ZxcvbnMatch(utf8.c_str(), dictionary.data(), nullptr);
+  std::fill(utf8.begin(), utf8.end(), '\0');
+  // The usual score bands, in guesses: under 10^3, 10^6, 10^8 and 10^10.
+  const double guessesLog10 = bits * std::log10(2.0);
+  if (guessesLog10 < 3) {
+    return Strength::VeryWeak;
+  }
+  if (guessesLog10 < 6) {
+    return Strength::Weak;
+  }
+  if (guessesLog10 < 8) {
+    return Strength::Fair;
+  }
+  if (guessesLog10 < 10) {
+    return Strength::Strong;
+  }
+  return Strength::VeryStrong;
+}
+
+QString StrengthText(Strength strength) {
+  switch (strength) {
+    case Strength::VeryWeak:
+      return QStringLiteral("Very weak");
+    case Strength::Weak:
+      return QStringLiteral("Weak");
+    case Strength::Fair:
+      return QStringLiteral("Fair");
+    case Strength::Strong:
+      return QStringLiteral("Strong");
+    case Strength::VeryStrong:
+      break;
+  }
+  return QStringLiteral("Very strong");
+}
+
+}  // namespace tresoria
