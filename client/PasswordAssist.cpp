@@ -1,5 +1,6 @@
 #include "PasswordAssist.h"
 
+#include <QEvent>
 #include <QLineEdit>
 
 namespace tresoria {
@@ -21,7 +22,22 @@ void GenerateButton::fills(QLineEdit& field, QLineEdit* confirm) {
   });
 }
 
-StrengthLabel::StrengthLabel(QWidget* parent) : QLabel(parent) {}
+StrengthLabel::StrengthLabel(QWidget* parent) : QLabel(parent) {
+  fitWidestVerdict();
+}
+
+void StrengthLabel::changeEvent(QEvent* event) {
+  QLabel::changeEvent(event);
+  if (event->type() == QEvent::FontChange) {
+    fitWidestVerdict();
+  }
+}
+
+// As wide as the widest verdict, so the fields beside it keep their place.
+void StrengthLabel::fitWidestVerdict() {
+  setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("Strength: ") +
+                                                  StrengthText(Strength::VeryStrong)));
+}
 
 void StrengthLabel::watch(QLineEdit& field, std::function<QStringList()> userWords) {
   connect(&field, &QLineEdit::textChanged, this,

@@ -37,8 +37,12 @@ class StrengthLabel final : public QLabel {
   void watch(QLineEdit& field, std::function<QStringList()> userWords = {});
   std::optional<Strength> strength() const { return strength_; }
 
+ protected:
+  void changeEvent(QEvent* event) override;
+
  private:
   void rate(const QString& password, const QStringList& userWords);
+  void fitWidestVerdict();
 
   std::optional<Strength> strength_;
 };
