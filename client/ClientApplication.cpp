@@ -29,12 +29,12 @@ ClientApplication::ClientApplication(const QString& dataDir, Dialogs& dialogs,
                                      std::function<void()> endProgram)
     : session_(std::make_unique<DatabaseSession>(QDir(dataDir).absolutePath())),
       clipboard_(std::make_unique<SecretClipboard>(SecretClipboard::DelayFromSettings())),
-      context_(
-          std::make_unique<ClientContext>(ClientContext{.session = *session_,
-                                                        .dialogs = dialogs,
-                                                        .clipboard = *clipboard_,
-                                                        .forms = {},
-                                                        .endProgram = std::move(endProgram)})) {
+      context_(std::make_unique<ClientContext>(ClientContext{.session = *session_,
+                                                             .dialogs = dialogs,
+                                                             .clipboard = *clipboard_,
+                                                             .forms = {},
+                                                             .endProgram = std::move(endProgram),
+                                                             .lock = {}})) {
   styles::InstallSystemLook();
   Forms& forms = context_->forms;
   main_ = Create(*context_, forms.FrmPasswordMain);
@@ -46,6 +46,8 @@ ClientApplication::ClientApplication(const QString& dataDir, Dialogs& dialogs,
   editComputer_ = Create(*context_, forms.FrmEditComputer);
   subscriptions_ = Create(*context_, forms.FrmCARDSUBSCRIPTION);
   main_->ConnectEditors();
+  lock_ = std::make_unique<ClientLock>(*context_, ClientLock::IdleFromSettings());
+  context_->lock = [this] { lock_->lock(); };
 }
 
 ClientApplication::~ClientApplication() = default;

@@ -4,6 +4,7 @@
 // the start that shows the login window while the main window stays hidden.
 
 #include "ClientContext.h"
+#include "ClientLock.h"
 #include "DatabaseSession.h"
 #include "SecretClipboard.h"
 
@@ -26,6 +27,7 @@ class ClientApplication {
   Forms& forms() { return context_->forms; }
   DatabaseSession& session() { return *session_; }
   SecretClipboard& clipboard() { return *clipboard_; }
+  ClientLock& clientLock() { return *lock_; }
 
  private:
   std::unique_ptr<DatabaseSession> session_;
@@ -38,6 +40,7 @@ class ClientApplication {
   std::unique_ptr<TFrmEdit> edit_;
   std::unique_ptr<TFrmEditComputer> editComputer_;
   std::unique_ptr<TFrmCARDSUBSCRIPTION> subscriptions_;
+  std::unique_ptr<ClientLock> lock_;
 };
 
 }  // namespace tresoria

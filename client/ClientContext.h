@@ -37,6 +37,8 @@ struct ClientContext {
   SecretClipboard& clipboard;
   Forms forms;
   std::function<void()> endProgram;
+  // Hides every window behind the login until the master password is typed.
+  std::function<void()> lock;
 };
 
 }  // namespace tresoria

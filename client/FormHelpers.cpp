@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QShowEvent>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -29,6 +30,27 @@ class CopyKeyFilter final : public QObject {
 };
 
 }  // namespace
+
+namespace {
+
+constexpr auto kShownAfterLock = "tresoriaShownAfterLock";
+
+}  // namespace
+
+bool IsOwnShowing(const QWidget& window, const QShowEvent& event) {
+  return !event.spontaneous() && !window.property(kShownAfterLock).toBool();
+}
+
+void HideForLock(QWidget& window) {
+  // QWidget's own: a dialog's would end the loop of its exec().
+  window.QWidget::setVisible(false);
+}
+
+void ShowAfterLock(QWidget& window) {
+  window.setProperty(kShownAfterLock, true);
+  window.QWidget::setVisible(true);
+  window.setProperty(kShownAfterLock, false);
+}
 
 void LeaveCopyToTheWindow(QAbstractItemView& view) {
   view.installEventFilter(std::make_unique<CopyKeyFilter>(&view).release());  // owned by the view

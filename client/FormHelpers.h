@@ -6,6 +6,7 @@
 
 class QAbstractItemView;
 class QLineEdit;
+class QShowEvent;
 class QString;
 class QWidget;
 
@@ -15,6 +16,16 @@ namespace tresoria {
 // is left to the window's Copy Password, which marks the secret for clipboard
 // managers and takes it off again.
 void LeaveCopyToTheWindow(QAbstractItemView& view);
+
+// Whether a show event is the window's own showing, which its show handler
+// prepares: not the desktop's (a restore from minimised) and not the return
+// after a lock, which must find every field as it was left.
+bool IsOwnShowing(const QWidget& window, const QShowEvent& event);
+
+// Hides a window for a lock and shows it again after, without ending a modal
+// window's loop and without its show handler.
+void HideForLock(QWidget& window);
+void ShowAfterLock(QWidget& window);
 
 // Moves a window so that it stands centred over its owner.
 void CentreOver(QWidget& window, const QWidget& owner);

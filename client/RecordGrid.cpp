@@ -153,6 +153,16 @@ void RecordGrid::setRecords(const RecordList& list) {
   }
 }
 
+void RecordGrid::selectId(std::int64_t id) {
+  const QString wanted = QString::number(id);
+  for (int row = 0; row < model_.rowCount(); ++row) {
+    if (model_.cell(row, 0) == wanted) {
+      setCurrentIndex(model_.index(row, 1));
+      return;
+    }
+  }
+}
+
 int RecordGrid::selectedRow() const {
   if (!model_.hasRecords()) {
     return -1;

@@ -35,6 +35,8 @@ class RecordGrid final : public QTableView {
   // The ID of the record in the current row (the first row when no cell is
   // current); nothing when the grid is empty.
   std::optional<std::int64_t> selectedId() const;
+  // Makes the record with this ID the current row, when the list holds it.
+  void selectId(std::int64_t id);
   // The row of that record, or -1 when the grid is empty.
   int selectedRow() const;
 

@@ -1,5 +1,7 @@
 #include "UAboutMain.h"
 
+#include "FormHelpers.h"
+
 #include "Version.h"
 
 #include <QApplication>
@@ -88,7 +90,7 @@ TFrmAboutMain::TFrmAboutMain(QWidget* owner)
 
 void TFrmAboutMain::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) {
+  if (IsOwnShowing(*this, *event)) {
     FormShow();
   }
 }

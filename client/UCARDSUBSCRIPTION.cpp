@@ -282,7 +282,7 @@ void TFrmCARDSUBSCRIPTION::Open(std::int64_t cardId, const QString& cardName) {
 
 void TFrmCARDSUBSCRIPTION::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) {
+  if (IsOwnShowing(*this, *event)) {
     CentreOver(*this, *context_.forms.mainWindow);
     FormShow();
   }

@@ -142,7 +142,7 @@ TFrmEdit::TFrmEdit(ClientContext& context) : context_(context) {
 
 void TFrmEdit::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) {
+  if (IsOwnShowing(*this, *event)) {
     CentreOver(*this, *context_.forms.mainWindow);
     FormShow();
     shown_ = FormState();

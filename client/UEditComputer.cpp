@@ -205,7 +205,7 @@ auto TFrmEditComputer::AccountEdits() -> std::array<LimitedEdit, 5> {
 
 void TFrmEditComputer::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) {
+  if (IsOwnShowing(*this, *event)) {
     CentreOver(*this, *context_.forms.mainWindow);
     FormShow();
     shown_ = FormState();

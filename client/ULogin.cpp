@@ -1,5 +1,7 @@
 #include "ULogin.h"
 
+#include "FormHelpers.h"
+
 #include "DatabaseSession.h"
 #include "Dialogs.h"
 #include "Icons.h"
@@ -11,6 +13,7 @@
 #include <QCloseEvent>
 
 #include <exception>
+#include <utility>
 
 namespace tresoria {
 
@@ -63,7 +66,7 @@ void TFrmLogin::ShowDelay() {
 
 void TFrmLogin::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) {
+  if (IsOwnShowing(*this, *event)) {
     FormShow();
   }
 }
@@ -101,8 +104,13 @@ void TFrmLogin::SBLoginClick() {
         return;
       case LoginResult::Accepted:
         loggedIn_ = true;
+        EdPass.clear();
         hide();
-        main.show();
+        if (std::exchange(unlocking_, false)) {
+          emit unlocked();
+        } else {
+          main.show();
+        }
         return;
     }
   } catch (const db::DatabaseError& error) {
@@ -116,9 +124,18 @@ void TFrmLogin::SBMasterPassClick() {
   context_.forms.FrmMasterPassword->exec();
 }
 
+void TFrmLogin::StartUnlock() {
+  unlocking_ = true;
+  EdPass.clear();
+  setWindowModality(Qt::ApplicationModal);
+  show();
+  raise();
+  activateWindow();
+}
+
 void TFrmLogin::closeEvent(QCloseEvent* event) {
   event->accept();
-  if (!loggedIn_ && context_.endProgram) {
+  if ((!loggedIn_ || unlocking_) && context_.endProgram) {
     context_.endProgram();
   }
 }

@@ -38,9 +38,17 @@ class TFrmLogin final : public QDialog {
   std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTimeUtc(); };
 
   void SBLoginClick();
+  // Shown again by a lock: only the master password ends it, and closing the
+  // window ends the program.
+  void StartUnlock();
+  bool IsUnlocking() const { return unlocking_; }
   // Disables the password and the login for as long as the wait lasts.
   void ShowDelay();
   void SBMasterPassClick();
+
+ signals:
+  // The master password ended a lock.
+  void unlocked();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -52,6 +60,7 @@ class TFrmLogin final : public QDialog {
 
   ClientContext& context_;
   bool loggedIn_ = false;
+  bool unlocking_ = false;
 };
 
 }  // namespace tresoria

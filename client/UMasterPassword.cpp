@@ -109,7 +109,7 @@ void TFrmMasterPassword::AddRow(QGridLayout& grid, const QString& caption, QWidg
 
 void TFrmMasterPassword::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) {
+  if (IsOwnShowing(*this, *event)) {
     FormShow();
   }
 }

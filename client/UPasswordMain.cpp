@@ -185,6 +185,14 @@ void TFrmPasswordMain::BuildMenus() {
     menu->addActions({&CopyUserName, &CopyPassword, &CopyCardNumber});
   }
   addActions({&CopyUserName, &CopyPassword, &CopyCardNumber});
+  LockCommand.setShortcut(Qt::CTRL | Qt::Key_L);
+  MainMenu.addSeparator();
+  MainMenu.addAction(&LockCommand);
+  connect(&LockCommand, &QAction::triggered, this, [this] {
+    if (context_.lock) {
+      context_.lock();
+    }
+  });
   ShowCopyCommands();
 }
 
@@ -356,6 +364,25 @@ void TFrmPasswordMain::Fill(RecordKind kind) {
     PageControl1.setTabText(PageControl1.indexOf(&PageOf(kind)), list.caption);
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());
+  }
+}
+
+void TFrmPasswordMain::EmptyLists() {
+  for (const RecordKind kind :
+       {RecordKind::Web, RecordKind::Card, RecordKind::BankAccount, RecordKind::Computer}) {
+    RecordGrid& grid = GridOf(kind);
+    selectedBeforeLock_[static_cast<std::size_t>(kind)] = grid.selectedId();
+    grid.setRecords(RecordList{ListHeader(kind), {}, {}});
+  }
+}
+
+void TFrmPasswordMain::RefillLists() {
+  for (const RecordKind kind :
+       {RecordKind::Web, RecordKind::Card, RecordKind::BankAccount, RecordKind::Computer}) {
+    Fill(kind);
+    if (const auto id = selectedBeforeLock_[static_cast<std::size_t>(kind)]) {
+      GridOf(kind).selectId(*id);
+    }
   }
 }
 
@@ -709,7 +736,7 @@ void TFrmPasswordMain::SBCopyClick() {
 
 void TFrmPasswordMain::showEvent(QShowEvent* event) {
   QMainWindow::showEvent(event);
-  if (event->spontaneous()) {
+  if (!IsOwnShowing(*this, *event)) {
     return;
   }
   if (!centred_ && windowState() == Qt::WindowNoState) {

@@ -20,6 +20,9 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <array>
+#include <optional>
+
 namespace tresoria {
 
 class TFrmPasswordMain final : public QMainWindow {
@@ -43,6 +46,11 @@ class TFrmPasswordMain final : public QMainWindow {
   void AddBankaccount();
   void AddPC();
   void Fill(RecordKind kind);
+  // Empties the four grids, so no record's text is held while the program is
+  // locked; the next Fill shows them again, the selected rows kept.
+  void EmptyLists();
+  // The rows of every grid read again, each keeping its selected record.
+  void RefillLists();
   // With a grid: does it hold a record? Without: does any of the four?
   bool CheckGrids(const RecordGrid* StringGrid = nullptr) const;
   void FindDialog1Find(RecordGrid& StringGrid1, const QString& FText);
@@ -151,6 +159,8 @@ class TFrmPasswordMain final : public QMainWindow {
   QAction CopyUserName{QStringLiteral("Copy User Name")};
   QAction CopyPassword{QStringLiteral("Copy Password")};
   QAction CopyCardNumber{QStringLiteral("Copy Card Number")};
+  // Hides every window behind the login until the master password is typed.
+  QAction LockCommand{QStringLiteral("Lock")};
 
   QMenu PopupFunction;
   QAction Subscriptions1;
@@ -207,6 +217,7 @@ class TFrmPasswordMain final : public QMainWindow {
   void LBrowseClick();
 
   ClientContext& context_;
+  std::array<std::optional<std::int64_t>, 4> selectedBeforeLock_;
   bool centred_ = false;
 };
 

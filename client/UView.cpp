@@ -32,7 +32,7 @@ void TFrmView::SpeedButton1Click() {
 
 void TFrmView::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!event->spontaneous()) {
+  if (IsOwnShowing(*this, *event)) {
     CentreOver(*this, *context_.forms.mainWindow);
   }
 }

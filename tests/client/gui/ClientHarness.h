@@ -56,6 +56,7 @@ class ClientHarness : public ::testing::Test {
     client_.reset();
   }
 
+  ClientApplication& client() { return *client_; }
   TFrmPasswordMain& main() { return *client_->forms().FrmPasswordMain; }
   DatabaseSession& session() { return client_->session(); }
   db::Connection& db() { return session().connection(); }

@@ -114,7 +114,7 @@ TEST_F(MainWindowTest, ShowsItsPagesToolbarAndMenus) {
   EXPECT_EQ(entries, (QStringList{"Subscriptions", "Browse", "Share Files", "Backup", "Restore",
                                   "Export To XML", "Import From XML", "CSV Export Bitwarden",
                                   "Share Item", "View Item", "About", "", "Copy User Name",
-                                  "Copy Password", "Copy Card Number"}));
+                                  "Copy Password", "Copy Card Number", "", "Lock"}));
   EXPECT_EQ(w.Getdatabase1.text(), QStringLiteral("Get database from server"));
   EXPECT_EQ(w.Putdatabase1.text(), QStringLiteral("Put database to server"));
 }

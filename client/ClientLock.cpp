@@ -1,0 +1,120 @@
+#include "ClientLock.h"
+
+#include "FormHelpers.h"
+#include "SecretClipboard.h"
+#include "ULogin.h"
+#include "UPasswordMain.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QEvent>
+#include <QMenu>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace tresoria {
+
+ClientLock::ClientLock(ClientContext& context, std::chrono::milliseconds idle)
+    : context_(context), idle_(idle) {
+  idleTimer_.setSingleShot(true);
+  connect(&idleTimer_, &QTimer::timeout, this, &ClientLock::lock);
+  connect(context_.forms.FrmLogin, &TFrmLogin::unlocked, this, &ClientLock::unlock);
+  qApp->installEventFilter(this);
+  // Where the desktop has no such service, or no session bus, nothing is connected.
+  QDBusConnection::sessionBus().connect(
+      QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("/org/freedesktop/ScreenSaver"),
+      QStringLiteral("org.freedesktop.ScreenSaver"), QStringLiteral("ActiveChanged"), this,
+      SLOT(screenSaverChanged(bool)));
+  restartIdle();
+}
+
+std::chrono::milliseconds ClientLock::IdleFromSettings() {
+  const int minutes = QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria"))
+                          .value(QStringLiteral("Lock/IdleMinutes"), 5)
+                          .toInt();
+  return std::chrono::minutes(std::max(minutes, 0));
+}
+
+void ClientLock::setIdle(std::chrono::milliseconds idle) {
+  idle_ = idle;
+  restartIdle();
+}
+
+void ClientLock::restartIdle() {
+  if (idle_.count() > 0 && !locked_) {
+    idleTimer_.start(idle_);
+  } else {
+    idleTimer_.stop();
+  }
+}
+
+bool ClientLock::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+      restartIdle();
+      break;
+    default:
+      break;
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void ClientLock::screenSaverChanged(bool active) {
+  if (active) {
+    lock();
+  }
+}
+
+void ClientLock::lock() {
+  TFrmPasswordMain& main = *context_.forms.FrmPasswordMain;
+  TFrmLogin& login = *context_.forms.FrmLogin;
+  if (locked_ || login.isVisible() || !main.isVisible()) {
+    restartIdle();
+    return;  // not logged in yet, or locked already
+  }
+  locked_ = true;
+  idleTimer_.stop();
+  context_.clipboard.clear();
+  // Modal windows from the top down, so that they come back in their order.
+  while (QWidget* top = QApplication::activeModalWidget()) {
+    modal_.emplace_back(top);
+    HideForLock(*top);
+  }
+  for (QWidget* window : QApplication::topLevelWidgets()) {
+    if (auto* menu = qobject_cast<QMenu*>(window); menu != nullptr && menu->isVisible()) {
+      menu->close();  // a pop-up menu is not left open for later
+      continue;
+    }
+    if (window->isVisible() && window != &login) {
+      plain_.emplace_back(window);
+      HideForLock(*window);
+    }
+  }
+  main.EmptyLists();
+  login.StartUnlock();
+}
+
+void ClientLock::unlock() {
+  locked_ = false;
+  context_.forms.FrmPasswordMain->RefillLists();
+  for (const QPointer<QWidget>& window : plain_) {
+    if (window) {
+      ShowAfterLock(*window);
+    }
+  }
+  for (auto window = modal_.rbegin(); window != modal_.rend(); ++window) {
+    if (*window) {
+      ShowAfterLock(**window);
+      (*window)->activateWindow();
+    }
+  }
+  plain_.clear();
+  modal_.clear();
+  restartIdle();
+}
+
+}  // namespace tresoria

@@ -1,0 +1,97 @@
+// The lock: after a while without input, or on the Lock command, every window
+// but the login hides until the master password is typed; each comes back as
+// it was left.
+
+#include "ClientHarness.h"
+#include "ClientLock.h"
+#include "SecretClipboard.h"
+#include "UEdit.h"
+
+#include <QClipboard>
+
+#include <chrono>
+
+namespace tresoria::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class LockTest : public ClientHarness {
+ protected:
+  void SetUp() override {
+    ClientHarness::SetUp();
+    startWith({"insert into WEB (NAME, URL, PASS) values ('Mail', 'mail.example.com', 's3cret')",
+               "insert into WEB (NAME) values ('News')"});
+  }
+
+  ClientLock& lock() { return client().clientLock(); }
+
+  int gridRows() { return main().StringGridWeb.model()->rowCount(); }
+};
+
+TEST_F(LockTest, IdleTimeHidesAnOpenEditorWhichTheMasterPasswordBringsBackAsItWas) {
+  main().StringGridWeb.setCurrentIndex(main().StringGridWeb.model()->index(0, 1));
+  main().CopyPassword.trigger();
+  ASSERT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("s3cret"));
+  main().StringGridWeb.setCurrentIndex(main().StringGridWeb.model()->index(1, 1));
+  bool checked = false;
+  whenModal([&] {
+    auto* editor = qobject_cast<TFrmEdit*>(QApplication::activeModalWidget());
+    ASSERT_NE(editor, nullptr);
+    editor->EdNotes.setPlainText(QStringLiteral("typed, not saved"));
+    lock().setIdle(200ms);
+    QTRY_VERIFY_WITH_TIMEOUT(login().isVisible(), 5000);
+    EXPECT_TRUE(lock().isLocked());
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_FALSE(main().isVisible());
+    EXPECT_EQ(gridRows(), 0);  // no record's text is held while locked
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QString());
+
+    typeAndLogin(QStringLiteral("wrong"));
+    EXPECT_EQ(dialogs_.last(), QStringLiteral("Invalid password!"));
+    EXPECT_FALSE(editor->isVisible());
+
+    lock().setIdle(0ms);
+    typeAndLogin(QStringLiteral("pw"));
+    EXPECT_FALSE(lock().isLocked());
+    EXPECT_FALSE(login().isVisible());
+    EXPECT_TRUE(main().isVisible());
+    ASSERT_TRUE(editor->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), editor);
+    EXPECT_EQ(editor->EdNotes.toPlainText(), QStringLiteral("typed, not saved"));
+    EXPECT_EQ(editor->EdName.text(), QStringLiteral("News"));
+    EXPECT_EQ(gridRows(), 2);
+    EXPECT_EQ(main().StringGridWeb.selectedId(), 2);
+    checked = true;
+    // The editor is still the one its Edit opened: saving it stores the text.
+    QTest::mouseClick(&editor->SpeedButton1, Qt::LeftButton);
+  });
+  QTest::mouseClick(&main().SBEdit, Qt::LeftButton);
+  EXPECT_TRUE(checked);
+  EXPECT_EQ(rows("select COMMENT from WEB where NAME = 'News'"), Rows{"typed, not saved"});
+}
+
+TEST_F(LockTest, TheLockCommandLocksAndClosingTheLoginThenEndsTheProgram) {
+  main().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&main()));
+  QTest::keyClick(&main(), Qt::Key_L, Qt::ControlModifier);
+  EXPECT_TRUE(lock().isLocked());
+  EXPECT_TRUE(login().isVisible());
+  EXPECT_FALSE(main().isVisible());
+  EXPECT_FALSE(ended_);
+
+  login().close();
+  EXPECT_TRUE(ended_);
+}
+
+TEST_F(LockTest, NothingLocksBeforeTheFirstLogin) {
+  closeMainWindow();
+  startClient();
+  lock().lock();
+  EXPECT_FALSE(lock().isLocked());
+  EXPECT_TRUE(login().isVisible());
+  EXPECT_FALSE(main().isVisible());
+}
+
+}  // namespace
+}  // namespace tresoria::test
