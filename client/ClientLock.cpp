@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QSettings>
 
@@ -50,6 +51,15 @@ void ClientLock::restartIdle() {
 }
 
 bool ClientLock::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && !locked_) {
+    // The main window's Lock command, from any window: an editor or a message
+    // box blocks the main window's own shortcut.
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->keyCombination() == QKeyCombination(Qt::ControlModifier, Qt::Key_L)) {
+      lock();
+      return true;
+    }
+  }
   switch (event->type()) {
     case QEvent::KeyPress:
     case QEvent::MouseButtonPress:

@@ -84,6 +84,24 @@ TEST_F(LockTest, TheLockCommandLocksAndClosingTheLoginThenEndsTheProgram) {
   EXPECT_TRUE(ended_);
 }
 
+// An editor blocks the main window's shortcut; the key still locks.
+TEST_F(LockTest, CtrlLInAnEditorLocksToo) {
+  bool locked = false;
+  whenModal([&] {
+    auto* editor = qobject_cast<TFrmEdit*>(QApplication::activeModalWidget());
+    ASSERT_NE(editor, nullptr);
+    QTest::keyClick(&editor->EdName, Qt::Key_L, Qt::ControlModifier);
+    locked = lock().isLocked();
+    EXPECT_FALSE(editor->isVisible());
+    EXPECT_EQ(editor->EdName.text(), QStringLiteral("Mail"));  // the key typed nothing
+    typeAndLogin(QStringLiteral("pw"));
+    EXPECT_TRUE(editor->isVisible());
+    static_cast<QDialog*>(editor)->done(QDialog::Rejected);
+  });
+  QTest::mouseClick(&main().SBEdit, Qt::LeftButton);
+  EXPECT_TRUE(locked);
+}
+
 TEST_F(LockTest, NothingLocksBeforeTheFirstLogin) {
   closeMainWindow();
   startClient();
