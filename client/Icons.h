@@ -37,9 +37,10 @@ enum class Icon {
   Subscription = 23,
   Database = 24,
   DatabaseExport = 25,
+  CopySecret = 26,
 };
 
-inline constexpr int kIconCount = 26;
+inline constexpr int kIconCount = 27;
 
 // The icon's name, which is also its file name in the resource (":/icons/<name>.svg").
 QString IconName(int index);

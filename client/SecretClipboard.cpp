@@ -42,6 +42,9 @@ std::chrono::milliseconds SecretClipboard::DelayFromSettings() {
 }
 
 void SecretClipboard::copy(const QString& secret) {
+  if (secret.isEmpty()) {
+    return;  // nothing to copy: what the clipboard holds stays
+  }
   auto data = std::make_unique<QMimeData>();
   data->setText(secret);
   data->setData(QString::fromLatin1(kSecretHint), QByteArrayLiteral("secret"));

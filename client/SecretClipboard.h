@@ -26,6 +26,7 @@ class SecretClipboard final : public QObject {
   // The delay in the settings ("Clipboard/ClearSeconds", 20 by default).
   static std::chrono::milliseconds DelayFromSettings();
 
+  // An empty secret leaves the clipboard as it is.
   void copy(const QString& secret);
   // Takes the secret off now, if the clipboard still holds it.
   void clear();

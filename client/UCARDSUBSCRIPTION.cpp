@@ -5,6 +5,7 @@
 #include "DatabaseSession.h"
 #include "Dialogs.h"
 #include "FormHelpers.h"
+#include "PasswordGenerator.h"
 #include "SecretClipboard.h"
 #include "Tables.h"
 #include "UView.h"
@@ -207,9 +208,12 @@ TFrmCARDSUBSCRIPTION::TFrmCARDSUBSCRIPTION(ClientContext& context)
   CopyUserName.setShortcut(Qt::CTRL | Qt::Key_B);
   CopyPassword.setShortcut(Qt::CTRL | Qt::Key_C);
   addActions({&CopyUserName, &CopyPassword});
-  Menu.addActions({&Browse1, &ViewItem1, &CopyUserName, &CopyPassword});
+  Menu.addActions({&Browse1, &ViewItem1, &CopyUserName, &CopyPassword, &GeneratePassword1});
   MainMenu1.addMenu(&Menu);
-  PopupFunction.addActions({&Browse2, &ViewItem2, &CopyUserName, &CopyPassword});
+  PopupFunction.addActions(
+      {&Browse2, &ViewItem2, &CopyUserName, &CopyPassword, &GeneratePassword1});
+  connect(&GeneratePassword1, &QAction::triggered, this,
+          &TFrmCARDSUBSCRIPTION::GeneratePassword1Click);
   connect(&CopyUserName, &QAction::triggered, this, [this] { CopyValueClick(Column::User); });
   connect(&CopyPassword, &QAction::triggered, this, [this] { CopyValueClick(Column::Pass); });
   Layout.setMenuBar(&MainMenu1);
@@ -409,6 +413,17 @@ void TFrmCARDSUBSCRIPTION::CopyValueClick(SubscriptionTable::Column column) {
     return;
   }
   context_.clipboard.copy(QSelCARDSUBSCRIPTION.text(row, column));
+}
+
+void TFrmCARDSUBSCRIPTION::GeneratePassword1Click() {
+  const int row = CurrentRow();
+  if (row < 0 || row >= QSelCARDSUBSCRIPTION.rowCount() || !DBG.commitOpenEditor()) {
+    return;
+  }
+  QString password = GeneratePassword(GeneratorSettings::FromSettings());
+  QSelCARDSUBSCRIPTION.setData(QSelCARDSUBSCRIPTION.index(row, Column::Pass), password,
+                               Qt::EditRole);
+  password.fill(QChar());
 }
 
 // However the window is closed: a pending row is posted first, and a failure

@@ -83,6 +83,8 @@ class TFrmCARDSUBSCRIPTION final : public QDialog {
   // menu and the pop-up menu alike.
   QAction CopyUserName{QStringLiteral("Copy User Name")};
   QAction CopyPassword{QStringLiteral("Copy Password")};
+  // A new random password in the current subscription's Pass cell, as if typed.
+  QAction GeneratePassword1{QStringLiteral("Generate Password")};
   QLabel STCardName{QStringLiteral("STCardName")};
   SubscriptionTable QSelCARDSUBSCRIPTION;
   SubscriptionGrid DBG;
@@ -106,6 +108,7 @@ class TFrmCARDSUBSCRIPTION final : public QDialog {
   void ViewItem1Click();
   void Browse1Click();
   void CopyValueClick(SubscriptionTable::Column column);
+  void GeneratePassword1Click();
 
  signals:
   // The window closed; the card has `count` subscriptions now.

@@ -6,11 +6,13 @@
 #include "Dialogs.h"
 #include "FormHelpers.h"
 #include "Icons.h"
+#include "SecretClipboard.h"
 
 #include <QShowEvent>
 
 #include <algorithm>
 #include <array>
+#include <tuple>
 
 namespace tresoria {
 
@@ -113,7 +115,24 @@ TFrmEdit::TFrmEdit(ClientContext& context) : context_(context) {
   RevealPass.reveal({&EdPass, &EdConfirmPass});
   FieldsLayout.addWidget(&GeneratePass, 4, 3);
   GeneratePass.fills(EdPass, &EdConfirmPass);
-  FieldsLayout.addWidget(&PassStrength, 5, 2, 1, 2);
+  FieldsLayout.addWidget(&PassStrength, 5, 2, 1, 3);
+  for (const auto& [button, row, column, field] :
+       {std::tuple{&CopyPass, 4, 4, &EdPass}, std::tuple{&CopyNumber, 2, 2, &EdEmail}}) {
+    button->setIcon(TresoriaIcon(Icon::CopySecret));
+    button->setFocusPolicy(Qt::TabFocus);
+    FieldsLayout.addWidget(button, row, column);
+    connect(button, &QToolButton::clicked, this,
+            [this, field = field] { context_.clipboard.copy(field->text()); });
+  }
+  CopyPass.setToolTip(QStringLiteral("Copy Password"));
+  CopyNumber.setToolTip(QStringLiteral("Copy Card Number"));
+  CopyUserName.setShortcut(Qt::CTRL | Qt::Key_B);
+  addAction(&CopyUserName);
+  connect(&CopyUserName, &QAction::triggered, this, [this] {
+    if (request_.kind == RecordKind::Web) {
+      context_.clipboard.copy(EdUser.text());
+    }
+  });
   PassStrength.watch(EdPass, [this] {
     return QStringList{EdName.text(), EdEmail.text(), EdUser.text()};
   });
@@ -180,6 +199,8 @@ void TFrmEdit::FormShow() {
   // and type are no secrets.
   RevealPass.startMasked(request_.kind != RecordKind::BankAccount);
   GeneratePass.setVisible(request_.kind == RecordKind::Web);
+  CopyPass.setVisible(request_.kind == RecordKind::Web);
+  CopyNumber.setVisible(request_.kind == RecordKind::Card);
   PassStrength.setVisible(request_.kind == RecordKind::Web);
   LCardHolder.setVisible(look.cardHolder);
   EdCardHolder.setVisible(look.cardHolder);

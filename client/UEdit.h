@@ -9,6 +9,7 @@
 #include "PasswordAssist.h"
 #include "RevealButton.h"
 
+#include <QAction>
 #include <QDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -46,6 +47,11 @@ class TFrmEdit final : public QDialog {
   // A web account's new password, and how strong the typed one is.
   GenerateButton GeneratePass;
   StrengthLabel PassStrength;
+  // The typed password, or a card's number, to the clipboard without showing
+  // it; Ctrl+B copies a web account's user name.
+  QToolButton CopyPass;
+  QToolButton CopyNumber;
+  QAction CopyUserName{QStringLiteral("Copy User Name")};
   QLabel LCardHolder{QStringLiteral("Card Holder:")};
   QLineEdit EdCardHolder;
   QLabel LNotes{QStringLiteral("Notes:")};

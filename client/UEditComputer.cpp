@@ -134,6 +134,12 @@ TFrmEditComputer::TFrmEditComputer(ClientContext& context) : context_(context) {
   RevealPass.reveal({&EdPass, &EdConfirmPass});
   GroupWebLayout.addWidget(&GeneratePass, GroupWebLayout.rowCount() - 1, 3);
   GeneratePass.fills(EdPass, &EdConfirmPass);
+  CopyPass.setIcon(TresoriaIcon(Icon::CopySecret));
+  CopyPass.setToolTip(QStringLiteral("Copy Password"));
+  CopyPass.setFocusPolicy(Qt::TabFocus);
+  GroupWebLayout.addWidget(&CopyPass, GroupWebLayout.rowCount() - 1, 4);
+  connect(&CopyPass, &QToolButton::clicked, this,
+          [this] { context_.clipboard.copy(EdPass.text()); });
   PassStrength.watch(EdPass, [this] { return QStringList{EdNamePCWEB.text(), EdUser.text()}; });
   AddRow(GroupWebLayout, QStringLiteral("Confirm Pass:"), EdConfirmPass, fieldFont);
   GroupWebLayout.addWidget(&PassStrength, GroupWebLayout.rowCount() - 1, 2, 1, 2);

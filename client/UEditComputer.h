@@ -71,6 +71,8 @@ class TFrmEditComputer final : public QDialog {
   RevealToggle RevealPass;
   GenerateButton GeneratePass;
   StrengthLabel PassStrength;
+  // The typed account password to the clipboard without showing it.
+  QToolButton CopyPass;
   LimitedMemo EdNotesWeb{500};
   QPushButton ConfPCWeb{QStringLiteral("Confirm")};
   TextRowsModel kbmCOMPUTERPASSWORD{{"Name", "URL", "User", "Password", "Notes"}};

@@ -131,14 +131,15 @@ void TFrmPasswordMain::BuildLayout() {
   SetUpIconButton(SBShareFile, Icon::Share, QStringLiteral("Share File"));
   SetUpIconButton(SBBrowse, Icon::Browse, QStringLiteral("Browse"));
   SetUpIconButton(SBCopy, Icon::Copy, QStringLiteral("Copy"));
+  SetUpIconButton(SBCopySecret, Icon::CopySecret, QStringLiteral("Copy Password"));
   SetUpIconButton(SBAdd, Icon::Add, QStringLiteral("Add"));
   SetUpIconButton(SBEdit, Icon::Edit, QStringLiteral("Edit"));
   SetUpIconButton(SBDelete, Icon::Delete, QStringLiteral("Delete"));
   ToolBarLayout.addWidget(&SBMasterPass);
   ToolBarLayout.addWidget(&SBSettings);
   ToolBarLayout.addStretch(1);
-  for (QToolButton* button : {&SBSubscriptions, &SBExcel, &SBViewItem, &SBShareItem, &SBShareFile,
-                              &SBBrowse, &SBCopy, &SBAdd, &SBEdit, &SBDelete}) {
+  for (QToolButton* button : {&SBSubscriptions, &SBExcel, &SBViewItem, &SBCopySecret, &SBShareItem,
+                              &SBShareFile, &SBBrowse, &SBCopy, &SBAdd, &SBEdit, &SBDelete}) {
     ToolBarLayout.addWidget(button);
   }
   CentralLayout.addWidget(&ToolBar);
@@ -185,6 +186,7 @@ void TFrmPasswordMain::BuildMenus() {
     menu->addActions({&CopyUserName, &CopyPassword, &CopyCardNumber});
   }
   addActions({&CopyUserName, &CopyPassword, &CopyCardNumber});
+  statusBar();  // made now, so that the first countdown does not move the toolbar
   LockCommand.setShortcut(Qt::CTRL | Qt::Key_L);
   MainMenu.addSeparator();
   MainMenu.addAction(&LockCommand);
@@ -201,6 +203,8 @@ void TFrmPasswordMain::ShowCopyCommands() {
   CopyUserName.setVisible(kind == RecordKind::Web);
   CopyPassword.setVisible(kind == RecordKind::Web);
   CopyCardNumber.setVisible(kind == RecordKind::Card);
+  SBCopySecret.setVisible(kind == RecordKind::Web || kind == RecordKind::Card);
+  SBCopySecret.setToolTip(kind == RecordKind::Card ? CopyCardNumber.text() : CopyPassword.text());
 }
 
 void TFrmPasswordMain::CopyValueClick(RecordKind kind, const char* column) {
@@ -226,6 +230,8 @@ void TFrmPasswordMain::ConnectActions() {
           [this] { CopyValueClick(RecordKind::Web, "PASS"); });
   connect(&CopyCardNumber, &QAction::triggered, this,
           [this] { CopyValueClick(RecordKind::Card, "CARDNUMBER"); });
+  connect(&SBCopySecret, &QToolButton::clicked, this,
+          [this] { (ActiveKind() == RecordKind::Card ? CopyCardNumber : CopyPassword).trigger(); });
   connect(&context_.clipboard, &SecretClipboard::countdown, this, [this](int secondsLeft) {
     if (secondsLeft > 0) {
       statusBar()->showMessage(QStringLiteral("Clipboard clears in %1 s").arg(secondsLeft));
@@ -313,9 +319,10 @@ void TFrmPasswordMain::BindKeys() {
 // off the Card page), the search field with its button, and every tab, whose
 // captions grow with the record counts.
 void TFrmPasswordMain::FitMinimumWidth() {
-  const QToolButton* buttons[] = {&SBMasterPass, &SBSettings,  &SBSubscriptions, &SBExcel,
-                                  &SBViewItem,   &SBShareItem, &SBShareFile,     &SBBrowse,
-                                  &SBCopy,       &SBAdd,       &SBEdit,          &SBDelete};
+  const QToolButton* buttons[] = {&SBMasterPass, &SBSettings,   &SBSubscriptions, &SBExcel,
+                                  &SBViewItem,   &SBCopySecret, &SBShareItem,     &SBShareFile,
+                                  &SBBrowse,     &SBCopy,       &SBAdd,           &SBEdit,
+                                  &SBDelete};
   const QMargins margins = ToolBarLayout.contentsMargins();
   int toolbar = margins.left() + margins.right() +
                 ToolBarLayout.spacing() * static_cast<int>(std::size(buttons) - 1);

@@ -134,6 +134,8 @@ class TFrmPasswordMain final : public QMainWindow {
   QToolButton SBShareFile;
   QToolButton SBBrowse;
   QToolButton SBCopy;
+  // The page's secret to the clipboard: a web account's password, a card's number.
+  QToolButton SBCopySecret;
   QToolButton SBAdd;
   QToolButton SBEdit;
   QToolButton SBDelete;

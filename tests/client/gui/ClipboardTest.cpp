@@ -4,6 +4,7 @@
 #include "ClientHarness.h"
 #include "SecretClipboard.h"
 #include "UCARDSUBSCRIPTION.h"
+#include "UEdit.h"
 #include "UEditComputer.h"
 
 #include <QClipboard>
@@ -63,7 +64,9 @@ TEST_F(ClipboardTest, ACopiedSecretIsMarkedCountedDownAndTakenOff) {
   EXPECT_FALSE(main().CopyPassword.isVisible());
   RecordGrid& cards = main().StringGridCard;
   cards.setCurrentIndex(cards.model()->index(0, 1));
-  main().CopyCardNumber.trigger();
+  QGuiApplication::clipboard()->clear();
+  EXPECT_EQ(main().SBCopySecret.toolTip(), QStringLiteral("Copy Card Number"));
+  QTest::mouseClick(&main().SBCopySecret, Qt::LeftButton);
   EXPECT_EQ(Clipboard(), QStringLiteral("4111222233334444"));
   press(cards, Qt::Key_C);  // no password on this page: the number stays
   EXPECT_EQ(Clipboard(), QStringLiteral("4111222233334444"));
@@ -98,9 +101,14 @@ TEST_F(ClipboardTest, SubscriptionsAndComputerAccountsCopyTheirLogIns) {
     EXPECT_EQ(Clipboard(), QStringLiteral("tune"));
     window->CopyUserName.trigger();
     EXPECT_EQ(Clipboard(), QStringLiteral("bo"));
+    window->GeneratePassword1.trigger();  // stored when the window closes
     window->close();
   });
   QTest::mouseClick(&main().SBSubscriptions, Qt::LeftButton);
+  const Rows generated = rows("select PASS from CARDSUBSCRIPTION");
+  ASSERT_EQ(generated.size(), 1u);
+  EXPECT_EQ(generated.front().size(), 20u);
+  EXPECT_NE(generated.front(), "tune");
 
   main().PageControl1.setCurrentWidget(&main().TabComputer);
   main().StringGridComputer.setCurrentIndex(main().StringGridComputer.model()->index(0, 1));
@@ -113,6 +121,22 @@ TEST_F(ClipboardTest, SubscriptionsAndComputerAccountsCopyTheirLogIns) {
     EXPECT_EQ(Clipboard(), QStringLiteral("toor"));
     press(editor->GridWeb, Qt::Key_B);
     EXPECT_EQ(Clipboard(), QStringLiteral("root"));
+    static_cast<QDialog*>(editor)->done(QDialog::Rejected);
+  });
+  QTest::mouseClick(&main().SBEdit, Qt::LeftButton);
+}
+
+TEST_F(ClipboardTest, EditorsCopyWhatIsTypedWithoutShowingIt) {
+  whenModal([this] {
+    auto* editor = qobject_cast<TFrmEdit*>(QApplication::activeModalWidget());
+    ASSERT_NE(editor, nullptr);
+    EXPECT_FALSE(editor->CopyNumber.isVisible());
+    editor->EdPass.setText(QStringLiteral("typed secret"));
+    QTest::mouseClick(&editor->CopyPass, Qt::LeftButton);
+    EXPECT_EQ(Clipboard(), QStringLiteral("typed secret"));
+    EXPECT_EQ(editor->EdPass.echoMode(), QLineEdit::Password);
+    press(editor->EdName, Qt::Key_B);
+    EXPECT_EQ(Clipboard(), QStringLiteral("ann"));
     static_cast<QDialog*>(editor)->done(QDialog::Rejected);
   });
   QTest::mouseClick(&main().SBEdit, Qt::LeftButton);

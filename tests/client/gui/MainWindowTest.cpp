@@ -75,13 +75,14 @@ TEST_F(MainWindowTest, ShowsItsPagesToolbarAndMenus) {
     EXPECT_FALSE(grids[page]->hasRecords());
   }
 
-  // Left to right: two at the left edge, then ten packed against the right edge.
+  // Left to right: two at the left edge, then eleven packed against the right edge.
   const std::vector<std::pair<QToolButton*, QString>> toolbar{
       {&w.SBMasterPass, "Master Passwor Setting"},
       {&w.SBSettings, "Settings"},
       {&w.SBSubscriptions, "Subscriptions"},
       {&w.SBExcel, "Export to Excel"},
       {&w.SBViewItem, "View Item"},
+      {&w.SBCopySecret, "Copy Password"},
       {&w.SBShareItem, "Share Item"},
       {&w.SBShareFile, "Share File"},
       {&w.SBBrowse, "Browse"},
@@ -348,7 +349,9 @@ TEST_F(MainWindowTest, AtItsLeastSizeEveryPageShowsEveryControlWhole) {
                               QRect(button->mapTo(&w, QPoint(0, 0)), button->size()));
       }
     }
-    EXPECT_EQ(controls.size(), page == &w.TabCreditCard ? 12u : 11u);
+    // The Card page adds Subscriptions; the Account and Card pages copy a secret.
+    const bool copies = page == &w.TabWeb || page == &w.TabCreditCard;
+    EXPECT_EQ(controls.size(), (page == &w.TabCreditCard ? 12u : 11u) + (copies ? 1u : 0u));
     controls.emplace_back("Search", QRect(w.BSearch.mapTo(&w, QPoint(0, 0)), w.BSearch.size()));
     controls.emplace_back("search field",
                           QRect(w.EFilter.mapTo(&w, QPoint(0, 0)), w.EFilter.size()));
