@@ -7,6 +7,7 @@
 #include "KeyFile.h"
 #include "LocalDatabase.h"
 #include "MasterPasswordStore.h"
+#include "PasswordHash.h"
 
 #include <QDir>
 #include <QProcess>
@@ -70,6 +71,9 @@ class CliHarness : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
     ASSERT_TRUE(files_.isValid());
+    // The program checks a hash at the cost written into it: the least keeps
+    // each run of it short.
+    SetHashCost(HashCost::LeastForTests);
     passphrase_ = ReadOrCreatePassphrase(databasePath());
     db::Connection connection;
     db::OpenLocalDatabase(connection, databasePath(), passphrase_);
