@@ -47,13 +47,9 @@ void StrengthLabel::watch(QLineEdit& field, std::function<QStringList()> userWor
 }
 
 void StrengthLabel::rate(const QString& password, const QStringList& userWords) {
-  if (password.isEmpty()) {
-    strength_.reset();
-    setText(QString());
-    return;
-  }
-  strength_ = EstimateStrength(password, userWords);
-  setText(QStringLiteral("Strength: ") + StrengthText(*strength_));
+  setText(password.isEmpty()
+              ? QString()
+              : QStringLiteral("Strength: ") + StrengthText(EstimateStrength(password, userWords)));
 }
 
 }  // namespace tresoria

@@ -10,7 +10,6 @@
 #include <QToolButton>
 
 #include <functional>
-#include <optional>
 
 class QLineEdit;
 
@@ -35,7 +34,6 @@ class StrengthLabel final : public QLabel {
   // `userWords` gives the words an attacker knows of the owner, read anew on
   // every change.
   void watch(QLineEdit& field, std::function<QStringList()> userWords = {});
-  std::optional<Strength> strength() const { return strength_; }
 
  protected:
   void changeEvent(QEvent* event) override;
@@ -43,8 +41,6 @@ class StrengthLabel final : public QLabel {
  private:
   void rate(const QString& password, const QStringList& userWords);
   void fitWidestVerdict();
-
-  std::optional<Strength> strength_;
 };
 
 }  // namespace tresoria

@@ -30,7 +30,6 @@ class SecretClipboard final : public QObject {
   void copy(const QString& secret);
   // Takes the secret off now, if the clipboard still holds it.
   void clear();
-  bool holdsSecret() const { return !copied_.isEmpty(); }
 
  signals:
   // Every second while a secret waits: the seconds left; 0 once it is gone.

@@ -41,7 +41,6 @@ class TFrmLogin final : public QDialog {
   // Shown again by a lock: only the master password ends it, and closing the
   // window ends the program.
   void StartUnlock();
-  bool IsUnlocking() const { return unlocking_; }
   // Disables the password and the login for as long as the wait lasts.
   void ShowDelay();
   void SBMasterPassClick();
