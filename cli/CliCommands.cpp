@@ -35,7 +35,8 @@ void Print(std::FILE* stream, const QString& line) {
   std::fputc('\n', stream);
 }
 
-// Messages meant for a window may break their lines; here each stays one line.
+// Messages meant for a window, and names, may break their lines; here each
+// stays one line.
 QString OneLine(QString text) {
   text.replace(QLatin1String("\r\n"), QLatin1String(" "))
       .replace(QLatin1String("\n\r"), QLatin1String(" "));
@@ -45,7 +46,12 @@ QString OneLine(QString text) {
       character = QLatin1Char(' ');
     }
   }
-  return text.trimmed();
+  return text;
+}
+
+// The one line that says why a command failed.
+void Complain(std::FILE* stream, const QString& message) {
+  Print(stream, OneLine(message).trimmed());
 }
 
 const char* NounOf(RecordKind kind) {
@@ -215,7 +221,7 @@ class Runner {
     switch (result.outcome) {
       case Outcome::Done:
         if (!result.warning.isEmpty()) {
-          Print(console_.err, OneLine(result.warning));
+          Complain(console_.err, result.warning);
         }
         print(get ? QStringLiteral("Database received.") : QStringLiteral("Database sended."));
         return;
@@ -249,10 +255,10 @@ int RunRequest(const Request& request, const QString& dataFolder, Console& conso
     runner.logIn();
     runner.run();
   } catch (const Error& error) {
-    Print(console.err, OneLine(error.text()));
+    Complain(console.err, error.text());
     return kFailed;
   } catch (const std::exception& error) {
-    Print(console.err, OneLine(QString::fromUtf8(error.what())));
+    Complain(console.err, QString::fromUtf8(error.what()));
     return kFailed;
   }
   if (std::fflush(console.out) != 0 || std::ferror(console.out) != 0) {

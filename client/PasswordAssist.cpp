@@ -13,12 +13,11 @@ GenerateButton::GenerateButton(QWidget* parent) : QToolButton(parent) {
 
 void GenerateButton::fills(QLineEdit& field, QLineEdit* confirm) {
   connect(this, &QToolButton::clicked, &field, [&field, confirm] {
-    QString password = GeneratePassword(GeneratorSettings::FromSettings());
+    const QString password = GeneratePassword(GeneratorSettings::FromSettings());
     field.setText(password);
     if (confirm != nullptr) {
       confirm->setText(password);
     }
-    password.fill(QChar());
   });
 }
 

@@ -420,10 +420,8 @@ void TFrmCARDSUBSCRIPTION::GeneratePassword1Click() {
   if (row < 0 || row >= QSelCARDSUBSCRIPTION.rowCount() || !DBG.commitOpenEditor()) {
     return;
   }
-  QString password = GeneratePassword(GeneratorSettings::FromSettings());
-  QSelCARDSUBSCRIPTION.setData(QSelCARDSUBSCRIPTION.index(row, Column::Pass), password,
-                               Qt::EditRole);
-  password.fill(QChar());
+  QSelCARDSUBSCRIPTION.setData(QSelCARDSUBSCRIPTION.index(row, Column::Pass),
+                               GeneratePassword(GeneratorSettings::FromSettings()), Qt::EditRole);
 }
 
 // However the window is closed: a pending row is posted first, and a failure

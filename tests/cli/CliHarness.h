@@ -85,7 +85,7 @@ class CliHarness : public ::testing::Test {
         "insert into WEB (NAME, URL, EMAIL, USER, PASS) values "
         "('Mail', 'mail.example.com', 'ann@example.com', 'ann', 'pw 1');"
         "insert into WEB (NAME) values ('Bank site');"
-        "insert into WEB (NAME) values ('tab' || char(9) || 'name');"
+        "insert into WEB (NAME) values ('tab' || char(9) || 'name ');"
         "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('Visa', 'VISA', '4111');"
         "insert into CARDSUBSCRIPTION (CARDID, NAME) values (1, 'Music');"
         "insert into BANKACCOUNT (NAME, IBAN) values ('Savings', 'BG00');"

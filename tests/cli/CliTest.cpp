@@ -21,7 +21,8 @@ TEST_F(CliTest, ListPrintsOneLinePerRecordInTheWindowsOrder) {
     const char* lines;
   } cases[] = {
       // Name order; a tab in a name would split the line, so it shows as a space.
-      {"web", "2\tBank site\n1\tMail\n3\ttab name\n"},
+      // Spaces are the name's own and stay.
+      {"web", "2\tBank site\n1\tMail\n3\ttab name \n"},
       {"card", "1\tVisa\n"},
       {"bank", "1\tSavings\n"},
       {"computer", "1\tDesk\n"},
