@@ -9,9 +9,11 @@
 #include "DatedCopy.h"
 #include "FileStamp.h"
 #include "LocalDatabase.h"
+#include "PageAuthenticator.h"
 #include "RemoteClient.h"
 #include "ServerBench.h"
 #include "ServerTransfer.h"
+#include "StreamCopy.h"
 #include "TransferDialog.h"
 
 #include <QApplication>
@@ -87,7 +89,13 @@ int main(int argc, char** argv) {
   std::vector<double> gaps, replaceMs;
   qint64 getPeakKiB = 0;
   TransferRounds rounds(size);
+  QElapsedTimer sinceLastPut;
   for (int round = 1; round <= roundCount; ++round) {
+    // The server keeps one dated copy per two-second stamp and refuses a put
+    // that would overwrite one: rounds must not put within the same stamp.
+    if (sinceLastPut.isValid() && sinceLastPut.elapsed() < 2100) {
+      ::usleep(static_cast<useconds_t>((2100 - sinceLastPut.elapsed()) * 1000));
+    }
     const double plain = PlainCopySeconds(serverPath, dir.filePath(QStringLiteral("plain.bin")));
     ::sync();
 
@@ -128,6 +136,7 @@ int main(int argc, char** argv) {
         });
     session.open();
     const double putSeconds = timer.elapsed() / 1000.0;
+    sinceLastPut.start();
     gaps.push_back(putGap.longestMs());
     if (got.outcome != TransferOutcome::Done || put.outcome != TransferOutcome::Done) {
       std::printf("round %d failed: get \"%s\", put \"%s\"\n", round, qPrintable(got.message),
@@ -157,5 +166,34 @@ int main(int argc, char** argv) {
   }
   std::printf("connect and log-in: %.1f ms; check of a received file: %.1f ms\n", Median(connectMs),
               Median(checkMs));
+
+  // What the server's check of a put costs: its page authentication, which
+  // runs beside the receive, against the engine's own read of every page.
+  QFile walletFile(serverPath);
+  walletFile.open(QIODevice::ReadOnly);
+  const QByteArray wallet = walletFile.readAll();
+  std::vector<double> pagesMs, engineMs;
+  for (int i = 0; i < 3; ++i) {
+    QElapsedTimer timer;
+    timer.start();
+    db::PageAuthenticator pages(session.passphrase());
+    for (qint64 at = 0; at < wallet.size(); at += kStreamBlockSize) {
+      pages.add(wallet.constData() + at, std::min(kStreamBlockSize, wallet.size() - at));
+    }
+    const db::PageCheck check = pages.result();
+    pagesMs.push_back(timer.nsecsElapsed() / 1e6);
+    timer.restart();
+    db::CheckWholeDatabase(serverPath, session.passphrase(), check);
+    pagesMs.back() += timer.nsecsElapsed() / 1e6;
+    timer.restart();
+    db::CheckWholeDatabase(serverPath, session.passphrase());
+    engineMs.push_back(timer.nsecsElapsed() / 1e6);
+  }
+  const double mib = wallet.size() / 1048576.0;
+  std::printf(
+      "whole check of a put, %.0f MiB: %.0f ms (%.0f MiB/s) by page tags, "
+      "%.0f ms (%.0f MiB/s) by the engine's own read\n",
+      mib, Median(pagesMs), mib / Median(pagesMs) * 1000, Median(engineMs),
+      mib / Median(engineMs) * 1000);
   return 0;
 }

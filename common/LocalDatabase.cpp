@@ -46,7 +46,8 @@ void CheckReceivedDatabase(const QString& path, const QString& passphrase) {
   }
 }
 
-void CheckWholeDatabase(const QString& path, const QString& passphrase) {
+void CheckWholeDatabase(const QString& path, const QString& passphrase,
+                        const PageCheck& pageCheck) {
   const auto removeLogFiles = qScopeGuard([&path] {
     QFile::remove(path + QStringLiteral("-wal"));
     QFile::remove(path + QStringLiteral("-shm"));
@@ -58,7 +59,8 @@ void CheckWholeDatabase(const QString& path, const QString& passphrase) {
   QString why;
   try {
     Connection connection;
-    connection.open(path, passphrase, Connection::Mode::ReadOnly);
+    connection.open(path, pageCheck.rawKey.isEmpty() ? passphrase : pageCheck.rawKey,
+                    Connection::Mode::ReadOnly);
     const qint64 pages = single(connection, "PRAGMA page_count").toLongLong();
     const qint64 pageSize = single(connection, "PRAGMA page_size").toLongLong();
     const qint64 size = QFileInfo(path).size();
@@ -70,7 +72,11 @@ void CheckWholeDatabase(const QString& path, const QString& passphrase) {
                 .arg(size)
                 .arg(pages)
                 .arg(pageSize);
-    } else if (const QString check = single(connection, "PRAGMA quick_check");
+    } else if (pageCheck.outcome == PageCheck::Outcome::Damaged) {
+      why = QStringLiteral("it is damaged (%1).").arg(pageCheck.damage);
+    } else if (const QString check = pageCheck.outcome == PageCheck::Outcome::Sound
+                                         ? QStringLiteral("ok")
+                                         : single(connection, "PRAGMA quick_check");
                check != QLatin1String("ok")) {
       // quick_check reads every page in use, and the cipher authenticates each.
       why = QStringLiteral("it is damaged (%1).").arg(check);

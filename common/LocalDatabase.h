@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PageAuthenticator.h"
+
 #include <QString>
 
 namespace tresoria::db {
@@ -27,7 +29,9 @@ void CheckReceivedDatabase(const QString& path, const QString& passphrase);
 // and nothing else, it keeps its changes in a rollback journal (a write-ahead
 // log would not travel with it), and its owner row names a user, without whom
 // nobody could log in again. Reads only; removes the -wal and -shm files that
-// opening a write-ahead-log file makes beside it.
-void CheckWholeDatabase(const QString& path, const QString& passphrase);
+// opening a write-ahead-log file makes beside it. Pages already authenticated
+// as they arrived (`pageCheck`) are not read again.
+void CheckWholeDatabase(const QString& path, const QString& passphrase,
+                        const PageCheck& pageCheck = {});
 
 }  // namespace tresoria::db

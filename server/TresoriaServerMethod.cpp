@@ -7,6 +7,7 @@
 #include "FileVersion.h"
 #include "FileWriteback.h"
 #include "LocalDatabase.h"
+#include "PageCheckThread.h"
 #include "ServerContext.h"
 #include "StreamCopy.h"
 #include "WireFrames.h"
@@ -60,7 +61,7 @@ void WriteAll(int descriptor, const char* data, qint64 size) {
 // blocks, so memory stays bounded whatever the size. The disk starts writing
 // while the bytes arrive; the flush before the rename still waits for all of it.
 std::unique_ptr<QTemporaryFile> Receive(const BlockReader& str, const QString& databasePath,
-                                        std::int64_t limit) {
+                                        std::int64_t limit, PageCheckThread& pages) {
   auto file = std::make_unique<QTemporaryFile>(
       QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral(".TRESORIA-put-XXXXXX")));
   if (!file->open()) {
@@ -81,6 +82,7 @@ std::unique_ptr<QTemporaryFile> Receive(const BlockReader& str, const QString& d
     }
     if (got > 0) {
       WriteAll(file->handle(), block.data(), got);
+      pages.add(block.data(), got);
     }
     writeback.written(got);
   } while (got == blockSize);
@@ -139,8 +141,10 @@ auto TTresoriaServerMethods::Put(const BlockReader& str, const std::optional<QSt
     // Receiving, checking and flushing run side by side with other puts: one slow
     // sender holds up nobody. Only the last step is one put at a time, so each
     // dated copy holds the very file that its put replaces.
+    // Each page is authenticated as it arrives, while the next one is on its way.
+    PageCheckThread pages(context_.passphrase);
     const std::unique_ptr<QTemporaryFile> received =
-        Receive(str, context_.databasePath, context_.limits.maxDatabaseBytes);
+        Receive(str, context_.databasePath, context_.limits.maxDatabaseBytes, pages);
     if (callEnd) {
       callEnd();
     }
@@ -148,7 +152,7 @@ auto TTresoriaServerMethods::Put(const BlockReader& str, const std::optional<QSt
     auto flushed = std::async(std::launch::async, [descriptor = received->handle()] {
       return ::fsync(descriptor) == 0 ? 0 : errno;
     });
-    db::CheckWholeDatabase(received->fileName(), context_.passphrase);
+    db::CheckWholeDatabase(received->fileName(), context_.passphrase, pages.finish());
     if (const int error = flushed.get(); error != 0) {
       errno = error;
       CannotWrite();

@@ -58,7 +58,14 @@ TEST_F(PutCheckTest, ADamagedOrUnusableFileIsRefusedAndTheGoodOneStays) {
          bytes[bytes.size() / 2] = static_cast<char>(bytes[bytes.size() / 2] ^ 0x10);
          WriteBytes(path, bytes);
        },
-       ""},
+       "it is damaged (page "},
+      {"a page of zeros, which only the engine's own read judges",
+       [](const QString& path) {
+         QByteArray bytes = ReadBytes(path);
+         bytes.replace(1024, 1024, QByteArray(1024, '\0'));
+         WriteBytes(path, bytes);
+       },
+       "it is damaged ("},
       {"a byte flipped in the last page",
        [](const QString& path) {
          QByteArray bytes = ReadBytes(path);

@@ -1,0 +1,64 @@
+#include "PageCheckThread.h"
+
+namespace tresoria::server {
+
+namespace {
+
+constexpr std::size_t kMostWaiting = 8;
+
+}  // namespace
+
+PageCheckThread::PageCheckThread(const QString& passphrase)
+    : pages_(passphrase), thread_([this] { run(); }) {}
+
+PageCheckThread::~PageCheckThread() {
+  {
+    const std::lock_guard lock(mutex_);
+    ending_ = true;
+    waiting_.clear();
+  }
+  changed_.notify_all();
+  thread_.join();
+}
+
+void PageCheckThread::add(const char* data, std::int64_t size) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting; });
+  std::vector<char> block;
+  if (!spare_.empty()) {
+    block = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  block.assign(data, data + size);
+  waiting_.push_back(std::move(block));
+  lock.unlock();
+  changed_.notify_all();
+}
+
+db::PageCheck PageCheckThread::finish() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [this] { return waiting_.empty() && idle_; });
+  return pages_.result();
+}
+
+void PageCheckThread::run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [this] { return ending_ || !waiting_.empty(); });
+    if (ending_) {
+      return;
+    }
+    std::vector<char> block = std::move(waiting_.front());
+    waiting_.pop_front();
+    idle_ = false;
+    lock.unlock();
+    changed_.notify_all();
+    pages_.add(block.data(), static_cast<std::int64_t>(block.size()));
+    lock.lock();
+    idle_ = true;
+    spare_.push_back(std::move(block));
+    changed_.notify_all();
+  }
+}
+
+}  // namespace tresoria::server

@@ -1,0 +1,43 @@
+#pragma once
+
+#include "PageAuthenticator.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tresoria::server {
+
+// Authenticates a received file's pages on a thread of its own, a few blocks
+// behind the receive, so that the two share a put's time rather than add up.
+// Holds at most a few blocks: a slow check slows the receive, never memory.
+class PageCheckThread {
+ public:
+  explicit PageCheckThread(const QString& passphrase);
+  // Stops without a result when the receive ended early.
+  ~PageCheckThread();
+  PageCheckThread(const PageCheckThread&) = delete;
+  PageCheckThread& operator=(const PageCheckThread&) = delete;
+
+  // Copies the bytes; waits while the thread is too far behind.
+  void add(const char* data, std::int64_t size);
+  // Waits for the last block.
+  db::PageCheck finish();
+
+ private:
+  void run();
+
+  db::PageAuthenticator pages_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::vector<char>> waiting_;
+  std::vector<std::vector<char>> spare_;
+  bool ending_ = false;
+  bool idle_ = true;
+  std::thread thread_;
+};
+
+}  // namespace tresoria::server
