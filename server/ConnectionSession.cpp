@@ -40,32 +40,28 @@ void SendError(FrameChannel& channel, const QString& message) {
   channel.write(FrameType::Error, message.toUtf8().left(wire::kMaxErrorBytes));
 }
 
-void SendText(FrameChannel& channel, const QByteArray& bytes) {
+void SendText(FrameChannel& channel, const QString& text) {
   // Bytes that are not UTF-8 come in as U+FFFD, three bytes each going out: an
   // answer can outgrow the frame that carried its question.
-  if (bytes.size() > static_cast<qsizetype>(wire::kMaxTextBytes)) {
+  if (FrameChannel::Utf8Size(text) > static_cast<qsizetype>(wire::kMaxTextBytes)) {
     SendError(channel, QStringLiteral("The result is too long to send."));
     return;
   }
-  channel.write(FrameType::Text, bytes);
+  channel.writeText(text);
   channel.write(FrameType::CallEnd);
 }
 
-void SendText(FrameChannel& channel, const QString& text) {
-  SendText(channel, text.toUtf8());
-}
-
 QString ReadTextParameter(FrameChannel& channel) {
-  const QString value = QString::fromUtf8(channel.expect(FrameType::Text).payload);
+  QString value = channel.expectText();
   channel.expect(FrameType::CallEnd);
   return value;
 }
 
-// A text call's parameter and result are each gone before the answer is sent, so
-// a large call holds its text about twice, not once per step.
+// A text call holds its parameter and its result, never their UTF-8 whole: the
+// text comes in and goes out a slice at a time.
 template <typename Method>
 void AnswerTextCall(FrameChannel& channel, Method method) {
-  const QByteArray answer = method(ReadTextParameter(channel)).toUtf8();
+  const QString answer = method(ReadTextParameter(channel));
   SendText(channel, answer);
 }
 
@@ -137,7 +133,7 @@ void ServeCall(FrameChannel& channel, const TTresoriaServerMethods& methods,
     channel.expect(FrameType::CallEnd);
     SendText(channel, methods.DatabaseVersion());
   } else if (name == MethodName("PutDatabaseIfVersion")) {
-    const QString expected = QString::fromUtf8(channel.expect(FrameType::Text).payload);
+    const QString expected = channel.expectText();
     wire::IncomingStream str(channel, context.limits.maxDatabaseBytes);
     PutCallEnd end(channel, str);
     const TTresoriaServerMethods::VersionedPut result = methods.PutDatabaseIfVersion(

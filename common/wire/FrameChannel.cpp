@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace tresoria::wire {
@@ -14,16 +15,22 @@ namespace {
 
 constexpr int kWaitSliceMs = 200;
 // Output is handed on in batches: TLS encrypts and the socket sends a whole batch
-// per wait, instead of a wait per frame once the queue is full. Both marks keep
+// per wait, instead of a wait per frame once the queue is full. The mark keeps
 // memory bounded whatever the stream's size.
 constexpr qint64 kQueueHighMark = 1024 * 1024;
-constexpr qint64 kQueueLowMark = 256 * 1024;
 // A large frame goes to the socket in slices of this size, so the socket never
 // holds much more than the high mark, plain or encrypted.
 constexpr qint64 kQueueSlice = 256 * 1024;
 // Above this, a frame's header goes out on its own rather than copied before
 // its payload: one more small TLS record instead of a copy of the whole frame.
 constexpr qsizetype kCopyLimit = 64 * 1024;
+// A large frame is in memory whole already: the socket holds only a little of
+// it, plain and encrypted, rather than a second and third copy.
+constexpr qint64 kWholeFrameHighMark = 128 * 1024;
+// A large text goes in and out in slices of these sizes: its UTF-8 and its
+// characters are never both in memory whole.
+constexpr qint64 kTextSliceBytes = 64 * 1024;
+constexpr qsizetype kTextSliceChars = 16 * 1024;
 
 // A TLS socket counts what still waits to be encrypted; what is encrypted but
 // not yet handed to the system waits too.
@@ -131,7 +138,10 @@ Frame FrameChannel::read() {
 }
 
 Frame FrameChannel::expect(FrameType type) {
-  Frame frame = read();
+  return checked(read(), type);
+}
+
+Frame FrameChannel::checked(Frame frame, FrameType type) {
   if (frame.type == FrameType::Error && type != FrameType::Error) {
     throw RemoteError(QString::fromUtf8(frame.payload));
   }
@@ -140,6 +150,30 @@ Frame FrameChannel::expect(FrameType type) {
                         .arg(FrameTypeName(type), FrameTypeName(frame.type)));
   }
   return frame;
+}
+
+QString FrameChannel::expectText() {
+  const Header header = readHeader();
+  if (header.type != FrameType::Text) {
+    Frame frame{header.type, QByteArray(header.length, Qt::Uninitialized)};
+    readExactly(frame.payload.data(), header.length);
+    checked(std::move(frame), FrameType::Text);
+  }
+  QString text;
+  std::array<char, kTextSliceBytes + 4> slice;
+  qint64 left = header.length;
+  qsizetype carried = 0;
+  while (left > 0) {
+    const qint64 size = std::min<qint64>(left, kTextSliceBytes);
+    readExactly(slice.data() + carried, size);
+    left -= size;
+    const qsizetype filled = carried + size;
+    const qsizetype end = left > 0 ? Utf8SliceEnd(slice.data(), filled) : filled;
+    text += QString::fromUtf8(slice.data(), end);
+    carried = filled - end;
+    std::memmove(slice.data(), slice.data() + end, static_cast<std::size_t>(carried));
+  }
+  return text;
 }
 
 void FrameChannel::waitForOutput(qint64 allowedQueued) {
@@ -163,16 +197,17 @@ void FrameChannel::waitForOutput(qint64 allowedQueued) {
   }
 }
 
-void FrameChannel::queue(const char* bytes, qint64 size) {
+void FrameChannel::queue(const char* bytes, qint64 size, qint64 highMark) {
+  const qint64 sliceSize = std::min(kQueueSlice, highMark);
   while (size > 0) {
-    const qint64 slice = std::min(size, kQueueSlice);
+    const qint64 slice = std::min(size, sliceSize);
     if (socket_.write(bytes, slice) != slice) {
       throw WireError(socket_.errorString());
     }
     bytes += slice;
     size -= slice;
-    if (Queued(socket_) > kQueueHighMark) {
-      waitForOutput(kQueueLowMark);
+    if (Queued(socket_) > highMark) {
+      waitForOutput(highMark / 4);
     }
   }
 }
@@ -186,8 +221,8 @@ void FrameChannel::write(FrameType type, QByteArrayView payload) {
   }
   const QByteArray header = EncodeHeader(type, static_cast<std::uint32_t>(length));
   if (payload.size() > kCopyLimit) {
-    queue(header.constData(), kHeaderSize);
-    queue(payload.data(), payload.size());
+    queue(header.constData(), kHeaderSize, kWholeFrameHighMark);
+    queue(payload.data(), payload.size(), kWholeFrameHighMark);
     return;
   }
   // Header and payload in one write: apart, the header would be a TLS record of
@@ -197,7 +232,7 @@ void FrameChannel::write(FrameType type, QByteArrayView payload) {
   if (length > 0) {
     std::memcpy(scratch_.data() + kHeaderSize, payload.data(), payload.size());
   }
-  queue(scratch_.constData(), scratch_.size());
+  queue(scratch_.constData(), scratch_.size(), kQueueHighMark);
 }
 
 void FrameChannel::writeChunk(char* frame, qint64 payloadSize) {
@@ -207,11 +242,32 @@ void FrameChannel::writeChunk(char* frame, qint64 payloadSize) {
   }
   const QByteArray header = EncodeHeader(FrameType::Chunk, static_cast<std::uint32_t>(payloadSize));
   std::memcpy(frame, header.constData(), kHeaderSize);
-  queue(frame, kHeaderSize + payloadSize);
+  queue(frame, kHeaderSize + payloadSize, kQueueHighMark);
 }
 
-void FrameChannel::writeText(const QString& text) {
-  write(FrameType::Text, text.toUtf8());
+void FrameChannel::writeText(QStringView text) {
+  if (text.size() <= kTextSliceChars) {
+    write(FrameType::Text, text.toUtf8());
+    return;
+  }
+  const qsizetype length = Utf8Size(text);
+  if (length > static_cast<qsizetype>(kMaxTextBytes)) {
+    throw WireError(QStringLiteral("A %1 of %2 bytes is too long to send.")
+                        .arg(FrameTypeName(FrameType::Text))
+                        .arg(length));
+  }
+  const QByteArray header = EncodeHeader(FrameType::Text, static_cast<std::uint32_t>(length));
+  queue(header.constData(), kHeaderSize, kWholeFrameHighMark);
+  ForEachUtf8Slice(text, kTextSliceChars, [this](const QByteArray& slice) {
+    queue(slice.constData(), slice.size(), kWholeFrameHighMark);
+  });
+}
+
+qsizetype FrameChannel::Utf8Size(QStringView text) {
+  qsizetype size = 0;
+  ForEachUtf8Slice(text, kTextSliceChars,
+                   [&size](const QByteArray& slice) { size += slice.size(); });
+  return size;
 }
 
 void FrameChannel::flush() {

@@ -26,6 +26,9 @@ class FrameChannel {
   Frame read();
   // Reads one frame and insists on its type.
   Frame expect(FrameType type);
+  // expect(FrameType::Text) as its text, decoded slice by slice: its UTF-8 and
+  // its characters are never both in memory whole.
+  QString expectText();
   // The header alone, checked against its type's limit; the caller then reads
   // exactly `length` payload bytes with readPayload, in as many pieces as it likes.
   struct Header {
@@ -40,7 +43,10 @@ class FrameChannel {
   // The same for a chunk whose payload already follows kHeaderSize free bytes at
   // `frame`, which this fills: the frame goes out without another copy.
   void writeChunk(char* frame, qint64 payloadSize);
-  void writeText(const QString& text);
+  // A text frame, whatever its size, without its UTF-8 in memory whole.
+  void writeText(QStringView text);
+  // The UTF-8 size of `text`, as writeText sends it.
+  static qsizetype Utf8Size(QStringView text);
   // Waits until everything queued has left.
   void flush();
 
@@ -58,8 +64,11 @@ class FrameChannel {
 
  private:
   void readExactly(char* target, qint64 size);
+  // `frame` when it has `type`; otherwise throws what its type tells.
+  static Frame checked(Frame frame, FrameType type);
   void waitForInput();
-  void queue(const char* frame, qint64 size);
+  // Waits whenever more than `highMark` is queued, until a quarter of it is left.
+  void queue(const char* frame, qint64 size, qint64 highMark);
   void waitForOutput(qint64 allowedQueued);
   void checkStop() const;
 

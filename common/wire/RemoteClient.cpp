@@ -267,7 +267,7 @@ QString RemoteClient::callText(const QString& method, const QString& value) {
     link.write(FrameType::Call, method.toUtf8());
     link.writeText(value);
     link.write(FrameType::CallEnd);
-    const QString result = QString::fromUtf8(link.expect(FrameType::Text).payload);
+    const QString result = link.expectText();
     readCallEnd();
     return result;
   } catch (const RemoteError&) {
@@ -302,7 +302,7 @@ QString RemoteClient::GetDatabase(const QString& path, const GetOptions& options
                MethodName(options.versioned ? "GetDatabaseVersioned" : "GetDatabase").toUtf8());
     link.write(FrameType::CallEnd);
     if (options.versioned) {
-      version = QString::fromUtf8(link.expect(FrameType::Text).payload);
+      version = link.expectText();
     }
     IncomingStream stream(link, std::numeric_limits<std::int64_t>::max());
     // Fewer, larger writes; the disk starts on them before the final flush.
@@ -384,9 +384,9 @@ QString RemoteClient::PutDatabase(const QString& path, const PutOptions& options
     // The whole file is on its way: the server will act on it, so a cancel now
     // could only hide what it did.
     link.setCancelFlag(nullptr);
-    outcome = QString::fromUtf8(link.expect(FrameType::Text).payload);
+    outcome = link.expectText();
     if (versioned) {
-      version = QString::fromUtf8(link.expect(FrameType::Text).payload);
+      version = link.expectText();
     }
     readCallEnd();
   } catch (const RemoteError&) {
@@ -410,7 +410,7 @@ QString RemoteClient::DatabaseVersion() {
     FrameChannel& link = channel();
     link.write(FrameType::Call, MethodName("DatabaseVersion").toUtf8());
     link.write(FrameType::CallEnd);
-    const QString version = QString::fromUtf8(link.expect(FrameType::Text).payload);
+    const QString version = link.expectText();
     readCallEnd();
     return version;
   } catch (const RemoteError&) {

@@ -66,4 +66,16 @@ std::pair<QString, QString> DecodeLogin(const QByteArray& payload) {
   return {texts[0], texts[1]};
 }
 
+qsizetype Utf8SliceEnd(const char* bytes, qsizetype size) {
+  // A sequence is at most four bytes: only a lead byte among the last four can
+  // start one that the next slice completes.
+  for (qsizetype at = size - 1; at >= 0 && at >= size - 4; --at) {
+    const auto byte = static_cast<unsigned char>(bytes[at]);
+    if ((byte & 0xC0) != 0x80) {
+      return byte >= 0xC0 ? at : size;
+    }
+  }
+  return size;
+}
+
 }  // namespace tresoria::wire

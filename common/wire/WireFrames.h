@@ -8,7 +8,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <utility>
@@ -65,6 +67,26 @@ struct Frame {
 std::uint32_t MaxPayload(std::uint8_t type);
 
 QByteArray EncodeHeader(FrameType type, std::uint32_t length);
+
+// Where to end a slice of UTF-8 `bytes` that more bytes follow: before the
+// last sequence that may still be incomplete. Decoding such slices one by one
+// gives the text of the whole, errors included.
+qsizetype Utf8SliceEnd(const char* bytes, qsizetype size);
+
+// Hands the UTF-8 of `text` to `take` in slices of at most `chars` characters,
+// never between the two halves of a surrogate pair; together the slices are
+// exactly text.toUtf8().
+template <typename Take>
+void ForEachUtf8Slice(QStringView text, qsizetype chars, Take take) {
+  for (qsizetype at = 0; at < text.size();) {
+    qsizetype length = std::min(chars, text.size() - at);
+    if (at + length < text.size() && text[at + length - 1].isHighSurrogate() && length > 1) {
+      --length;
+    }
+    take(text.mid(at, length).toUtf8());
+    at += length;
+  }
+}
 
 // Two texts, each as a four-byte big-endian length and its UTF-8 bytes.
 QByteArray EncodeLogin(const QString& user, const QString& password);
