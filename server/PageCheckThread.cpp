@@ -38,7 +38,7 @@ void PageCheckThread::add(const char* data, std::int64_t size) {
 db::PageCheck PageCheckThread::finish() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return waiting_.empty() && idle_; });
-  return pages_.result();
+  return unchecked_ ? db::PageCheck{} : pages_.result();
 }
 
 void PageCheckThread::run() {
@@ -48,13 +48,25 @@ void PageCheckThread::run() {
     if (ending_) {
       return;
     }
+    if (unchecked_) {
+      waiting_.clear();
+      changed_.notify_all();
+      continue;
+    }
     std::vector<char> block = std::move(waiting_.front());
     waiting_.pop_front();
     idle_ = false;
     lock.unlock();
     changed_.notify_all();
-    pages_.add(block.data(), static_cast<std::int64_t>(block.size()));
+    bool failed = false;
+    try {
+      pages_.add(block.data(), static_cast<std::int64_t>(block.size()));
+    } catch (const std::exception&) {
+      // Out of memory, say: the engine's own check reads the pages instead.
+      failed = true;
+    }
     lock.lock();
+    unchecked_ = unchecked_ || failed;
     idle_ = true;
     spare_.push_back(std::move(block));
     changed_.notify_all();

@@ -37,6 +37,7 @@ class PageCheckThread {
   std::vector<std::vector<char>> spare_;
   bool ending_ = false;
   bool idle_ = true;
+  bool unchecked_ = false;
   std::thread thread_;
 };
 
