@@ -21,15 +21,22 @@ PageCheckThread::~PageCheckThread() {
   thread_.join();
 }
 
-void PageCheckThread::add(const char* data, std::int64_t size) {
+std::vector<char> PageCheckThread::emptyBlock(std::size_t size) {
+  std::vector<char> block;
+  {
+    const std::lock_guard lock(mutex_);
+    if (!spare_.empty()) {
+      block = std::move(spare_.back());
+      spare_.pop_back();
+    }
+  }
+  block.resize(size);
+  return block;
+}
+
+void PageCheckThread::add(std::vector<char> block) {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return waiting_.size() < kMostWaiting; });
-  std::vector<char> block;
-  if (!spare_.empty()) {
-    block = std::move(spare_.back());
-    spare_.pop_back();
-  }
-  block.assign(data, data + size);
   waiting_.push_back(std::move(block));
   lock.unlock();
   changed_.notify_all();

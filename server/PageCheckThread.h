@@ -22,8 +22,11 @@ class PageCheckThread {
   PageCheckThread(const PageCheckThread&) = delete;
   PageCheckThread& operator=(const PageCheckThread&) = delete;
 
-  // Copies the bytes; waits while the thread is too far behind.
-  void add(const char* data, std::int64_t size);
+  // A block of `size` bytes to receive into, used before when one is free.
+  std::vector<char> emptyBlock(std::size_t size);
+  // Hands on the received bytes, all of `block`; waits while the thread is too
+  // far behind.
+  void add(std::vector<char> block);
   // Waits for the last block.
   db::PageCheck finish();
 

@@ -68,13 +68,13 @@ std::unique_ptr<QTemporaryFile> Receive(const BlockReader& str, const QString& d
     throw FileError(QStringLiteral("Cannot create a temporary file: %1").arg(file->errorString()));
   }
   wire::FileWriteback writeback(file->handle());
-  // One chunk's worth at a time: what has arrived is in the file, not held back.
-  std::vector<char> block(kStreamBlockSize);
-  const auto blockSize = static_cast<qint64>(block.size());
   std::int64_t total = 0;
   qint64 got = 0;
   do {
-    got = str(block.data(), blockSize);
+    // One chunk's worth at a time: what has arrived is in the file, not held
+    // back; the block then goes on to the page check.
+    std::vector<char> block = pages.emptyBlock(kStreamBlockSize);
+    got = str(block.data(), kStreamBlockSize);
     total += std::max<qint64>(got, 0);
     if (total > limit) {
       throw db::DatabaseError(
@@ -82,10 +82,11 @@ std::unique_ptr<QTemporaryFile> Receive(const BlockReader& str, const QString& d
     }
     if (got > 0) {
       WriteAll(file->handle(), block.data(), got);
-      pages.add(block.data(), got);
+      block.resize(static_cast<std::size_t>(got));
+      pages.add(std::move(block));
     }
     writeback.written(got);
-  } while (got == blockSize);
+  } while (got == kStreamBlockSize);
   return file;
 }
 
