@@ -148,7 +148,8 @@ TEST_F(PutCheckTest, AStopDuringTheCheckStillAnswersThePutThatReplacedTheFile) {
     wire::SendStream(channel, file);
     channel.write(wire::FrameType::CallEnd);
     channel.flush();
-    // The check derives the key first: the stop lands while it runs.
+    // The stop lands while the put finishes: its pages' check, the file's own
+    // check, the flush or the rename, whichever is running then.
     QThread::msleep(5);
     stopper = std::thread([this] { server_.reset(); });
     try {
