@@ -74,9 +74,11 @@ void TFrmPasswordMain::SBExcelClick() {
     context_.dialogs.error(this, error.text());
     return;
   }
+  // The workbook is there whatever opens it: information, not an error.
   const auto failed = [this, path] {
-    context_.dialogs.error(this,
-                           QStringLiteral("На този компютър не е инсталиран Excel!\n\r") + path);
+    context_.dialogs.information(this,
+                                 QStringLiteral("The workbook was saved to %1.\n\r").arg(path) +
+                                     QStringLiteral("На този компютър не е инсталиран Excel!"));
   };
   if (!StartDesktopTool(this, QStringLiteral("xdg-open"), {path}, failed)) {
     failed();

@@ -12,20 +12,32 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#include <string_view>
+
+namespace {
+
+// Answered before anything needs a display, so that they work in a terminal
+// without one.
+bool AsksForHelpOrVersion(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument(argv[i]);
+    if (argument == "-h" || argument == "-?" || argument == "--help" || argument == "--help-all" ||
+        argument == "-v" || argument == "--version") {
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
   tresoria::formats::FixProgramFormats();
-  QApplication app(argc, argv);
   // Together they name the user's data folder, e.g.
   // ~/.local/share/Velkor Software/Tresoria.
-  QApplication::setOrganizationName(QStringLiteral("Velkor Software"));
-  QApplication::setApplicationName(QStringLiteral("Tresoria"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Tresoria"));
-  QApplication::setApplicationVersion(QString::fromLatin1(tresoria::kVersion));
-  QApplication::setDesktopFileName(QStringLiteral("tresoria"));
-  QApplication::setWindowIcon(tresoria::ApplicationIcon());
-  // The login window is hidden, not closed, on success: only the explicit
-  // end-of-program paths quit.
-  QApplication::setQuitOnLastWindowClosed(false);
+  QCoreApplication::setOrganizationName(QStringLiteral("Velkor Software"));
+  QCoreApplication::setApplicationName(QStringLiteral("Tresoria"));
+  QCoreApplication::setApplicationVersion(QString::fromLatin1(tresoria::kVersion));
 
   QCommandLineParser parser;
   parser.addHelpOption();
@@ -36,6 +48,18 @@ int main(int argc, char* argv[]) {
                      "when it holds TRESORIA.DB3, else the user's data folder)."),
       QStringLiteral("DIR"));
   parser.addOption(dataDirOption);
+  if (AsksForHelpOrVersion(argc, argv)) {
+    const QCoreApplication terminal(argc, argv);
+    parser.process(terminal);  // prints, and ends the program
+  }
+
+  QApplication app(argc, argv);
+  QApplication::setApplicationDisplayName(QStringLiteral("Tresoria"));
+  QApplication::setDesktopFileName(QStringLiteral("tresoria"));
+  QApplication::setWindowIcon(tresoria::ApplicationIcon());
+  // The login window is hidden, not closed, on success: only the explicit
+  // end-of-program paths quit.
+  QApplication::setQuitOnLastWindowClosed(false);
   parser.process(app);
 
   const QString userDataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);

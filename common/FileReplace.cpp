@@ -66,6 +66,15 @@ void TakeOwnerAndMode(const QString& original, int descriptor) noexcept {
   }
 }
 
+void KeepToOwner(const QString& path) noexcept {
+  const QByteArray name = QFile::encodeName(path);
+  struct stat info {};
+  if (::stat(name.constData(), &info) == 0 && info.st_uid == ::geteuid() &&
+      (info.st_mode & 077) != 0) {
+    ::chmod(name.constData(), info.st_mode & 07700);
+  }
+}
+
 void MoveOver(const QString& source, const QString& target) {
   if (std::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) !=
       0) {

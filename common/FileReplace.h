@@ -25,6 +25,11 @@ void SyncFolder(const QString& path);
 // stay open to whoever could open the one it replaces. Best effort.
 void TakeOwnerAndMode(const QString& original, int descriptor) noexcept;
 
+// Takes every access of the group and others from a file of ours: a wallet
+// must stay its owner's alone in a folder that others may read, and the files
+// SQLite makes beside it take its mode. A file of another owner stays as it is.
+void KeepToOwner(const QString& path) noexcept;
+
 // Renames `source` over `target` (both in one folder) in one step. Throws
 // tresoria::FileError on failure. Neither file is flushed.
 void MoveOver(const QString& source, const QString& target);

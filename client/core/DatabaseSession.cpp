@@ -29,6 +29,7 @@ void DatabaseSession::open() {
   const QString path = databasePath();
   passphrase_ = ReadOrCreatePassphrase(path);
   db::OpenLocalDatabase(connection_, path, passphrase_);
+  KeepToOwner(path);
 }
 
 void DatabaseSession::openForReading() {
@@ -38,6 +39,7 @@ void DatabaseSession::openForReading() {
     return;
   }
   passphrase_ = ReadPassphrase(path);
+  KeepToOwner(path);
   connection_.open(path, passphrase_, db::Connection::Mode::ReadOnly);
   if (!db::SchemaIsCurrent(connection_)) {
     connection_.close();
@@ -68,8 +70,10 @@ void DatabaseSession::replaceWith(const QString& candidate, const QString& dated
               .arg(error.text()));
     }
   }
+  KeepToOwner(candidate);
   SyncFile(candidate);
   if (!datedCopy.isEmpty()) {
+    KeepToOwner(path);  // the dated copy may be the same file under a second name
     const QString folder = QFileInfo(datedCopy).absolutePath();
     if (!QDir().mkpath(folder)) {
       throw FileError(QStringLiteral("Cannot create the folder \"%1\".").arg(folder));

@@ -62,15 +62,24 @@ DatabaseTransferResult GetDatabase(DatabaseSession& session, const ServerSetting
                                    const QString& stamp,
                                    const TransferQuestion& replaceLocalChanges,
                                    const TransferRunner& run) {
+  const QString passphrase = session.passphrase();
   const auto last = TransferMemory(session.databasePath()).last(server);
-  if (last && FileVersion(session.databasePath()) != last->local && !replaceLocalChanges()) {
-    return Result(Outcome::Declined);
+  if (last && FileVersion(session.databasePath()) != last->local) {
+    // A question about local changes is worth asking only of a server that answers.
+    TransferProgress reaching;
+    const TransferResult reached =
+        run(std::nullopt, reaching, [&] { return CheckServerLogIn(server, passphrase, reaching); });
+    if (reached.outcome != TransferOutcome::Done) {
+      return Failure(reached);
+    }
+    if (!replaceLocalChanges()) {
+      return Result(Outcome::Declined);
+    }
   }
   const QString received =
       QDir(session.dataDir()).filePath(QStringLiteral(".TRESORIA.DB3.received"));
   const auto removeReceived = qScopeGuard([&received] { QFile::remove(received); });
   TransferProgress progress;
-  const QString passphrase = session.passphrase();
   const TransferResult result = run(std::nullopt, progress, [&] {
     return ReceiveDatabase(server, passphrase, received, progress);
   });

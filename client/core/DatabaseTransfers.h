@@ -43,7 +43,8 @@ ServerSettings ServerSettingsOf(DatabaseSession& session);
 
 // Receives the `server`'s database and puts it in place of the session's, keeping
 // the replaced file as a dated copy named by `stamp`. When the local file
-// changed since the last get or put, `replaceLocalChanges` is asked first.
+// changed since the last get or put, `replaceLocalChanges` is asked once the
+// server has taken the log-in, before anything moves.
 DatabaseTransferResult GetDatabase(DatabaseSession& session, const ServerSettings& server,
                                    const QString& stamp,
                                    const TransferQuestion& replaceLocalChanges,

@@ -106,6 +106,15 @@ void TransferMemory::remember(const ServerSettings& server, const Entry& entry) 
   }
 }
 
+TransferResult CheckServerLogIn(const ServerSettings& server, const QString& passphrase,
+                                TransferProgress& progress) {
+  RemoteClient client;
+  if (auto refused = Connect(client, server, passphrase, progress)) {
+    return *refused;
+  }
+  return {TransferOutcome::Done, {}, {}};
+}
+
 TransferResult ReceiveDatabase(const ServerSettings& server, const QString& passphrase,
                                const QString& target, TransferProgress& progress) {
   RemoteClient client;

@@ -69,6 +69,11 @@ struct TransferResult {
   QString version;  // the server's version of the file moved (or found)
 };
 
+// Connects and logs in, then leaves: whether a transfer could start now. Done
+// or NotConnected (or Cancelled).
+TransferResult CheckServerLogIn(const ServerSettings& server, const QString& passphrase,
+                                TransferProgress& progress);
+
 // Receives the server's database into `target`, which replaces only a file
 // that opens with `passphrase` as a database with MASTERPASSWORD.
 TransferResult ReceiveDatabase(const ServerSettings& server, const QString& passphrase,

@@ -5,12 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace tresoria {
 namespace {
@@ -99,6 +102,34 @@ TEST(DatabaseSessionTest, OpenForReadingWritesOnlyAFileThatNeedsAChange) {
   }
 }
 
+QFile::Permissions ModeOf(const QString& path) {
+  return QFile(path).permissions() & ~(QFile::ReadUser | QFile::WriteUser | QFile::ExeUser);
+}
+
+constexpr QFile::Permissions kOwnerOnly = QFile::ReadOwner | QFile::WriteOwner;
+
+// However a file came to be, under a usual umask, only its owner may read it.
+TEST(DatabaseSessionTest, TheDatabaseIsItsOwnersAloneHoweverItCameToBe) {
+  const mode_t before = ::umask(022);
+  const auto restore = qScopeGuard([before] { ::umask(before); });
+  const QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("TRESORIA.DB3"));
+  const std::pair<const char*, std::function<void(DatabaseSession&)>> opens[] = {
+      {"first start", [](DatabaseSession& session) { session.open(); }},
+      {"opened again", [](DatabaseSession& session) { session.open(); }},
+      {"opened for reading", [](DatabaseSession& session) { session.openForReading(); }},
+  };
+  for (const auto& [how, open] : opens) {
+    SCOPED_TRACE(how);
+    if (QFileInfo::exists(path)) {
+      ASSERT_TRUE(QFile::setPermissions(path, kOwnerOnly | QFile::ReadGroup | QFile::ReadOther));
+    }
+    DatabaseSession session(dir.path());
+    open(session);
+    EXPECT_EQ(ModeOf(path), kOwnerOnly);
+  }
+}
+
 // --- Replacing the database with a checked file --------------------------------
 
 QString OwnerName(db::Connection& connection) {
@@ -152,9 +183,15 @@ TEST_F(ReplaceTest, AGoodFileTakesThePlaceKeepsTheOldOneAndTellsTheWindows) {
         "('h', 'new')",
         c.plain ? QString() : session_.passphrase());
     QSignalSpy replaced(&session_, &DatabaseSession::replaced);
+    // Both readable by anyone, as a copy made by hand may be.
+    const QFile::Permissions readable = kOwnerOnly | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(candidate(), readable));
+    ASSERT_TRUE(QFile::setPermissions(session_.databasePath(), readable));
 
     ASSERT_NO_THROW(session_.replaceWith(candidate(), datedCopy()));
 
+    EXPECT_EQ(ModeOf(session_.databasePath()), kOwnerOnly);
+    EXPECT_EQ(ModeOf(datedCopy()), kOwnerOnly);
     EXPECT_EQ(replaced.count(), 1);
     ASSERT_TRUE(session_.isOpen());
     EXPECT_EQ(OwnerName(session_.connection()), QStringLiteral("new"));

@@ -197,9 +197,10 @@ TEST_F(SpreadsheetButtonTest, WhenNothingOpensTheWorkbookTheUserIsToldWhereItIs)
 
     main().SBExcel.click();
 
-    QTRY_COMPARE(
-        dialogs_.texts(),
-        QStringList{QString::fromUtf8("На този компютър не е инсталиран Excel!\n\r") + path});
+    QTRY_COMPARE(dialogs_.texts(),
+                 QStringList{QStringLiteral("The workbook was saved to ") + path +
+                             QString::fromUtf8(".\n\rНа този компютър не е инсталиран Excel!")});
+    EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Information);
     EXPECT_EQ(written(), QStringList{"web.xlsx"});
   }
 }

@@ -196,15 +196,26 @@ TEST_F(TransferTest, ConnectionFailuresSayWhyAndChangeNothing) {
     std::function<void()> arrange;
     const char* words;  // in the message after the first line
   };
+  const quint16 port = server_->port();
   const Case cases[] = {
-      {"wrong password", [this] { setServerSettings(QString::number(server_->port()), "wrong"); },
+      {"wrong password", [port, this] { setServerSettings(QString::number(port), "wrong"); },
        "Invalid Username or Password."},
+      {"server stopped",
+       [port, this] {
+         setServerSettings(QString::number(port), QStringLiteral("s3cret"));
+         server_.reset();
+       },
+       "refused the connection"},
       {"nobody listens", refuse, "refused the connection"},
       {"port 0", [this] { setServerSettings(QStringLiteral("0"), QStringLiteral("s3cret")); },
        "Invalid port number: 0"},
       {"no owner row", [this] { seed(QStringLiteral("delete from MASTERPASSWORD")); },
        "Invalid port number: 0"},
   };
+  // The last get is remembered and every case changes the local file, yet a
+  // server that does not take the log-in is asked nothing about local changes.
+  get({true});
+  ASSERT_EQ(dialogs_.last(), QStringLiteral("Database received."));
   const QByteArray local = ReadBytes(databasePath());
   const QByteArray onServer = ReadBytes(serverPath());
   for (const Case& c : cases) {
@@ -225,7 +236,7 @@ TEST_F(TransferTest, ConnectionFailuresSayWhyAndChangeNothing) {
       EXPECT_EQ(ReadBytes(serverPath()), onServer);
     }
   }
-  EXPECT_TRUE(datedCopies().isEmpty());
+  EXPECT_EQ(datedCopies().size(), 1) << "the first get's alone";
   Q_UNUSED(local);
 }
 
