@@ -1,10 +1,11 @@
 #include "AndroidFunctions.h"
 
 #include "BrowseTarget.h"
+#include "DesktopTools.h"
 #include "Dialogs.h"
-#include "LogInRedaction.h"
 
-#include <QDesktopServices>
+#include <QCoreApplication>
+#include <QWidget>
 
 namespace tresoria {
 
@@ -20,8 +21,9 @@ bool BrowseURL(Dialogs& dialogs, QWidget* parent, const QString& address, const 
     case BrowseTarget::Outcome::Open:
       break;
   }
-  const LogInRedaction redaction;         // the opener's complaints name the whole address
-  QDesktopServices::openUrl(target.url);  // its failure is not reported
+  // A failure to open is not reported.
+  OpenWithDesktop(parent != nullptr ? static_cast<QObject*>(parent) : QCoreApplication::instance(),
+                  target.url);
   return true;
 }
 

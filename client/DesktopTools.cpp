@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <memory>
 
@@ -15,23 +16,36 @@ bool StartDesktopTool(QObject* owner, const QString& program, const QStringList&
   }
   auto process = std::make_unique<QProcess>(owner);
   QProcess* started = process.get();
+  started->setStandardInputFile(QProcess::nullDevice());
+  started->setStandardOutputFile(QProcess::nullDevice());
+  started->setStandardErrorFile(QProcess::nullDevice());
+  const auto fail = [failed] {
+    if (failed) {
+      failed();
+    }
+  };
   QObject::connect(started, &QProcess::errorOccurred, owner,
-                   [started, failed](QProcess::ProcessError error) {
+                   [started, fail](QProcess::ProcessError error) {
                      if (error == QProcess::FailedToStart) {
-                       failed();
+                       fail();
                        started->deleteLater();
                      }
                    });
   QObject::connect(started, &QProcess::finished, owner,
-                   [started, failed](int code, QProcess::ExitStatus status) {
+                   [started, fail](int code, QProcess::ExitStatus status) {
                      if (status != QProcess::NormalExit || code != 0) {
-                       failed();
+                       fail();
                      }
                      started->deleteLater();
                    });
   started->start(path, arguments);
   process.release();  // the owner's child until it ends
   return true;
+}
+
+bool OpenWithDesktop(QObject* owner, const QUrl& url, const std::function<void()>& failed) {
+  return StartDesktopTool(owner, QStringLiteral("xdg-open"), {url.toString(QUrl::FullyEncoded)},
+                          failed);
 }
 
 }  // namespace tresoria

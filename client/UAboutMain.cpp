@@ -1,11 +1,11 @@
 #include "UAboutMain.h"
 
+#include "DesktopTools.h"
 #include "FormHelpers.h"
 
 #include "Version.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QMouseEvent>
 #include <QSettings>
 #include <QShowEvent>
@@ -113,10 +113,12 @@ void TFrmAboutMain::BOKClick() {
 
 void TFrmAboutMain::LEmailClick() {
   const QString address = LEmail.text().mid(kEmailPrefix.size());
-  QDesktopServices::openUrl(QUrl::fromEncoded(
-      "mailto:" + QUrl::toPercentEncoding(address, "@") +
-          "?subject=" + QUrl::toPercentEncoding(QStringLiteral("Question about Corvelle")),
-      QUrl::StrictMode));
+  // The box goes with its OK; the helper must not go with it.
+  OpenWithDesktop(
+      QCoreApplication::instance(),
+      QUrl::fromEncoded("mailto:" + QUrl::toPercentEncoding(address, "@") + "?subject=" +
+                            QUrl::toPercentEncoding(QStringLiteral("Question about Corvelle")),
+                        QUrl::StrictMode));
 }
 
 void TFrmAboutMain::LURLClick() {
@@ -124,7 +126,7 @@ void TFrmAboutMain::LURLClick() {
   const QUrl url(LURL.text().trimmed(), QUrl::StrictMode);
   if (url.isValid() &&
       (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))) {
-    QDesktopServices::openUrl(url);
+    OpenWithDesktop(QCoreApplication::instance(), url);
   }
 }
 

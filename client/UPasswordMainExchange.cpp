@@ -15,7 +15,6 @@
 #include "XmlExchange.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -233,7 +232,7 @@ bool TFrmPasswordMain::SendMail(const MailMessage& message) {
   if (StartDesktopTool(this, QStringLiteral("xdg-email"), XdgEmailArguments(message), failed)) {
     return true;
   }
-  if (QDesktopServices::openUrl(MailtoUrl(message))) {
+  if (OpenWithDesktop(this, MailtoUrl(message), failed)) {
     return true;
   }
   failed();

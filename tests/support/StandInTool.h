@@ -4,12 +4,17 @@
 // for by a script first on PATH that notes its arguments and ends with the
 // status the test sets. The real PATH comes back when the stand-in goes.
 
+#include <QApplication>
 #include <QByteArray>
 #include <QFile>
+#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace tresoria::test {
 
@@ -20,10 +25,15 @@ class StandInTool {
     QFile script(bin_.filePath(name));
     EXPECT_TRUE(script.open(QIODevice::WriteOnly));
     // Arguments end with NUL: a mail body holds line breaks. The file appears
-    // whole, under its name only once written.
+    // whole, under its name only once written. Nothing is looked up on PATH,
+    // which a test may have emptied.
+    // A failing run complains on its standard error, naming what it was
+    // given, as the real helpers do.
     script.write(
-        "#!/bin/sh\nprintf '%s\\0' \"$@\" > \"$0.part\"\nmv \"$0.part\" \"$0.args\"\n"
-        "exit \"$(cat \"$0.status\")\"\n");
+        "#!/bin/sh\nread -r status < \"$0.status\"\n"
+        "[ \"$status\" = 0 ] || echo \"${0##*/}: no method available for opening '$*'\" >&2\n"
+        "printf '%s\\0' \"$@\" > \"$0.part\"\n/bin/mv \"$0.part\" \"$0.args\"\n"
+        "exit \"$status\"\n");
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     script.close();
     setStatus(0);
@@ -52,6 +62,19 @@ class StandInTool {
   void reset() { QFile::remove(argumentsFile()); }
 
   bool ran() const { return QFile::exists(argumentsFile()); }
+
+  // Helper programs the client started that have not been seen to end. Right
+  // after an action, without the event loop, one it started is still counted:
+  // so zero says that it started none.
+  static int running() {
+    QList<QProcess*> processes = qApp->findChildren<QProcess*>(Qt::FindDirectChildrenOnly);
+    for (const QWidget* window : QApplication::topLevelWidgets()) {
+      processes << window->findChildren<QProcess*>();
+    }
+    return static_cast<int>(std::count_if(processes.cbegin(), processes.cend(), [](auto* process) {
+      return process->state() != QProcess::NotRunning;
+    }));
+  }
   // What the last run was given; empty before any run.
   QStringList arguments() const {
     QFile file(argumentsFile());

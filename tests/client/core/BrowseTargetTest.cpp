@@ -1,5 +1,4 @@
 #include "BrowseTarget.h"
-#include "LogInRedaction.h"
 
 #include "TestSupport.h"
 
@@ -128,45 +127,6 @@ TEST(BrowseAddressPatternTest, LooksForAWebAddressAnywhereInTheText) {
   EXPECT_TRUE(MatchesAddressPattern(QStringLiteral("example.com")));
   EXPECT_FALSE(MatchesAddressPattern(QStringLiteral("localhost")));
   EXPECT_FALSE(MatchesAddressPattern(QStringLiteral("   ")));
-}
-
-// What the desktop's opener says about an address never carries its log-in.
-TEST(LogInRedactionTest, RemovesEveryUserNameAndPasswordFromAMessage) {
-  const struct {
-    const char* message;
-    const char* redacted;
-  } cases[] = {
-      {"Unable to detect a web browser to launch 'https://ann:s3cret@example.com/p'",
-       "Unable to detect a web browser to launch 'https://***@example.com/p'"},
-      {"Launch failed (xdg-open 'http://u:a b@c%40d@host?q=1')",
-       "Launch failed (xdg-open 'http://***@host?q=1')"},
-      {"ftp://bob@files.example.com and https://x:y@z.org#f",
-       "ftp://***@files.example.com and https://***@z.org#f"},
-      {"no address here: ann@example.com", "no address here: ann@example.com"},
-      {"https://example.com/a@b", "https://example.com/a@b"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(WithoutLogIns(QString::fromUtf8(c.message)).toStdString(), c.redacted);
-  }
-}
-
-namespace captured {
-QStringList messages;
-void Keep(QtMsgType, const QMessageLogContext&, const QString& message) {
-  messages << message;
-}
-}  // namespace captured
-
-TEST(LogInRedactionTest, HoldsOnlyWhileItLives) {
-  const QtMessageHandler before = qInstallMessageHandler(captured::Keep);
-  {
-    const LogInRedaction redaction;
-    qWarning("launch 'https://ann:pw@example.com'");
-  }
-  qWarning("later 'https://ann:pw@example.com'");
-  qInstallMessageHandler(before);
-  EXPECT_EQ(captured::messages, (QStringList{"launch 'https://***@example.com'",
-                                             "later 'https://ann:pw@example.com'"}));
 }
 
 }  // namespace

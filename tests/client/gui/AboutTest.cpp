@@ -1,35 +1,22 @@
 // The About box in both languages, its settings and its two links.
 
 #include "ClientHarness.h"
+#include "Eventually.h"
+#include "StandInTool.h"
 #include "UAboutMain.h"
-#include "UrlCatcher.h"
 #include "Version.h"
-
-#include <QDesktopServices>
 
 namespace tresoria::test {
 namespace {
 
+// The desktop's opener is a stand-in (see StandInTool).
 class AboutTest : public ClientHarness {
  protected:
-  void SetUp() override {
-    ClientHarness::SetUp();
-    for (const char* scheme : {"mailto", "http", "https", "file"}) {
-      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &desktop_, "open");
-    }
-  }
-  void TearDown() override {
-    for (const char* scheme : {"mailto", "http", "https", "file"}) {
-      QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    ClientHarness::TearDown();
-  }
-
   static QSettings Settings() {
     return QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria"));
   }
 
-  UrlCatcher desktop_;
+  StandInTool opener_{QStringLiteral("xdg-open")};
 };
 
 TEST_F(AboutTest, TheTextsFollowTheLanguage) {
@@ -65,25 +52,33 @@ TEST_F(AboutTest, TheTextsFollowTheLanguage) {
 TEST_F(AboutTest, TheLinksGoToTheDesktopAndOnlyWebPagesOpen) {
   Settings().setValue(QStringLiteral("About/Email"), QStringLiteral("me&you@example.org"));
   Settings().setValue(QStringLiteral("About/Author"), QStringLiteral("A. Maker"));
-  {
-    TFrmAboutMain about(nullptr);
-    about.show();
-    EXPECT_EQ(about.LAuthor.text(), QStringLiteral("A. Maker"));
-    QTest::mouseClick(&about.LEmail, Qt::LeftButton);
-    QTest::mouseClick(&about.LURL, Qt::LeftButton);
+  const struct {
+    ClickableLabel TFrmAboutMain::*link;
+    QString opened;
+  } links[] = {
+      {&TFrmAboutMain::LEmail, "mailto:me%26you@example.org?subject=Question%20about%20Corvelle"},
+      {&TFrmAboutMain::LURL, "https://velkor-software.example/tresoria"},
+  };
+  for (const auto& [link, opened] : links) {
+    opener_.reset();
+    {
+      // The box is gone before the opener has done its work, as after a quick OK.
+      TFrmAboutMain about(nullptr);
+      about.show();
+      EXPECT_EQ(about.LAuthor.text(), QStringLiteral("A. Maker"));
+      QTest::mouseClick(&(about.*link), Qt::LeftButton);
+    }
+    EXPECT_EVENTUALLY_EQ(opener_.arguments(), QStringList{opened});
+    EXPECT_EVENTUALLY_EQ(StandInTool::running(), 0);
   }
-  EXPECT_EQ(desktop_.opened,
-            (QStringList{"mailto:me%26you@example.org?subject=Question%20about%20Corvelle",
-                         "https://velkor-software.example/tresoria"}));
 
-  desktop_.opened.clear();
   for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "not a link"}) {
     Settings().setValue(QStringLiteral("About/Url"), QString::fromLatin1(url));
     TFrmAboutMain about(nullptr);
     about.show();
     QTest::mouseClick(&about.LURL, Qt::LeftButton);
+    EXPECT_EQ(StandInTool::running(), 0) << url;
   }
-  EXPECT_TRUE(desktop_.opened.isEmpty()) << desktop_.opened.join(u' ').toStdString();
 }
 
 TEST_F(AboutTest, TheMenuShowsTheBoxInEnglishAndOkClosesIt) {

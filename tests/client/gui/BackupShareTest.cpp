@@ -3,12 +3,11 @@
 
 #include "ClientHarness.h"
 #include "DatabaseBackup.h"
+#include "Eventually.h"
 #include "FileStamp.h"
 #include "ItemText.h"
 #include "StandInTool.h"
-#include "UrlCatcher.h"
 
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -143,12 +142,12 @@ TEST_F(ShareTest, ShareFilesAttachesEveryChosenFile) {
   ASSERT_EQ(dialogs_.fileRequests.size(), 1U);
   EXPECT_EQ(dialogs_.fileRequests[0].caption, QStringLiteral("Share Files"));
   EXPECT_EQ(dialogs_.fileRequests[0].filter, QStringLiteral("All Files (*)"));
-  QTRY_VERIFY(mail_.ran());
+  EXPECT_EVENTUALLY_TRUE(mail_.ran());
   EXPECT_EQ(
       mail_.arguments(),
       (QStringList{"--utf8", "--subject", "Tresoria", "--body", "Send from Tresoria", "--attach",
                    files[0], "--attach", files[1], "--attach", files[2], "someone@example.com"}));
-  QTest::qWait(50);
+  EXPECT_EVENTUALLY_EQ(StandInTool::running(), 0);
   EXPECT_TRUE(dialogs_.shown.empty());
 }
 
@@ -161,7 +160,7 @@ TEST_F(ShareTest, ShareItemSendsTheSelectedItemsTextWithRealLineBreaks) {
 
   main().SBShareItem.click();
 
-  QTRY_VERIFY(mail_.ran());
+  EXPECT_EVENTUALLY_TRUE(mail_.ran());
   EXPECT_EQ(mail_.arguments(), (QStringList{"--utf8", "--subject", "Tresoria", "--body", text,
                                             "someone@example.com"}));
 }
@@ -169,31 +168,31 @@ TEST_F(ShareTest, ShareItemSendsTheSelectedItemsTextWithRealLineBreaks) {
 TEST_F(ShareTest, ShareItemOnAnEmptyPageSendsAnEmptyBodyAndWithNoRecordsAtAllNothing) {
   showPage(RecordKind::Card);
   main().ShareItem1.trigger();
-  QTRY_VERIFY(mail_.ran());
+  EXPECT_EVENTUALLY_TRUE(mail_.ran());
   EXPECT_EQ(mail_.arguments()[4], QString());
+  EXPECT_EVENTUALLY_EQ(StandInTool::running(), 0);
 
   mail_.reset();
   seed(QStringLiteral("delete from WEB; delete from BANKACCOUNT"));
   main().AddWeb();
   main().AddBankaccount();
   main().LShareItem.trigger();
-  QTest::qWait(100);
+  EXPECT_EQ(StandInTool::running(), 0);
   EXPECT_FALSE(mail_.ran());
   EXPECT_TRUE(dialogs_.shown.empty());
 }
 
 TEST_F(ShareTest, WithoutXdgEmailTheLinkGoesToTheDesktopEncodedOnce) {
   mail_.remove();
-  UrlCatcher catcher;
-  QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
+  const StandInTool opener(QStringLiteral("xdg-open"));
   dialogs_.manyFileAnswers = {{QStringLiteral("/tmp/a&b.db3")}};
 
   main().LShare.trigger();
 
-  QDesktopServices::unsetUrlHandler(QStringLiteral("mailto"));
-  EXPECT_EQ(catcher.opened,
-            QStringList{"mailto:someone@example.com?subject=Tresoria&body=Send%20from%20Tresoria"
-                        "&Attach=/tmp/a%26b.db3;"});
+  EXPECT_EVENTUALLY_EQ(
+      opener.arguments(),
+      QStringList{"mailto:someone@example.com?subject=Tresoria&body=Send%20from%20Tresoria"
+                  "&Attach=/tmp/a%26b.db3;"});
   EXPECT_TRUE(dialogs_.shown.empty());
 }
 
@@ -210,8 +209,8 @@ TEST_F(ShareTest, WhenNoMailProgramTakesItTheUserIsTold) {
 
     main().SBShareItem.click();
 
-    QTRY_COMPARE(dialogs_.texts(),
-                 QStringList{QStringLiteral("Няма програма за изпращане на e-mail.")});
+    EXPECT_EVENTUALLY_EQ(dialogs_.texts(),
+                         QStringList{QStringLiteral("Няма програма за изпращане на e-mail.")});
   }
 }
 

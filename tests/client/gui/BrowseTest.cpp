@@ -1,10 +1,13 @@
 // Opening an account's address from the main window and from the editor.
 
 #include "ClientHarness.h"
+#include "Eventually.h"
+#include "StandInTool.h"
 #include "UEdit.h"
-#include "UrlCatcher.h"
 
-#include <QDesktopServices>
+#include <QTemporaryFile>
+
+#include <unistd.h>
 
 #include <functional>
 #include <initializer_list>
@@ -13,22 +16,9 @@
 namespace tresoria::test {
 namespace {
 
+// The browser is stood in for by the desktop's opener (see StandInTool).
 class BrowseTest : public ClientHarness {
  protected:
-  void SetUp() override {
-    ClientHarness::SetUp();
-    for (const char* scheme : kSchemes) {
-      QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &browser_, "open");
-    }
-  }
-
-  void TearDown() override {
-    for (const char* scheme : kSchemes) {
-      QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-    }
-    ClientHarness::TearDown();
-  }
-
   void selectRow(RecordGrid& grid, int row) { grid.setCurrentIndex(grid.model()->index(row, 1)); }
 
   int savedAccounts() {
@@ -37,8 +27,7 @@ class BrowseTest : public ClientHarness {
     return static_cast<int>(count.integer(0));
   }
 
-  static constexpr const char* kSchemes[] = {"http", "https", "ftp"};
-  UrlCatcher browser_;
+  StandInTool opener_{QStringLiteral("xdg-open")};
 };
 
 // The three ways to ask for it: the toolbar, the main menu, the list's context menu.
@@ -54,15 +43,17 @@ TEST_F(BrowseTest, EveryBrowseCommandOpensTheSelectedAccountWithItsLogIn) {
       {"context menu", [&w] { w.Browse1.trigger(); }},
   };
   for (const auto& [what, browse] : commands) {
+    SCOPED_TRACE(what);
     selectRow(w.StringGridWeb, 0);
-    browser_.opened.clear();
+    opener_.reset();
     browse();
-    EXPECT_EQ(browser_.opened, QStringList{"https://ann:s3cret@example.com/path"}) << what;
+    EXPECT_EVENTUALLY_EQ(opener_.arguments(), QStringList{"https://ann:s3cret@example.com/path"});
 
     selectRow(w.StringGridWeb, 1);
-    browser_.opened.clear();
+    opener_.reset();
     browse();
-    EXPECT_EQ(browser_.opened, QStringList{"http://bob%40home:p%2Fw:1@www.example.org/x"}) << what;
+    EXPECT_EVENTUALLY_EQ(opener_.arguments(),
+                         QStringList{"http://bob%40home:p%2Fw:1@www.example.org/x"});
   }
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
 }
@@ -83,7 +74,7 @@ TEST_F(BrowseTest, OtherPagesOpenNothing) {
     w.LBrowse.trigger();
     w.Browse1.trigger();
   }
-  EXPECT_TRUE(browser_.opened.isEmpty()) << browser_.opened.join(u' ').toStdString();
+  EXPECT_EQ(StandInTool::running(), 0);
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
 }
 
@@ -111,7 +102,7 @@ TEST_F(BrowseTest, AnAddressThatIsNoWebAddressIsReportedAndNotOpened) {
       EXPECT_EQ(shown.kind, ScriptedDialogs::Kind::Warning);
     }
   }
-  EXPECT_TRUE(browser_.opened.isEmpty()) << browser_.opened.join(u' ').toStdString();
+  EXPECT_EQ(StandInTool::running(), 0);
 }
 
 TEST_F(BrowseTest, TheEditorOpensWhatIsTypedWithoutSavingIt) {
@@ -121,7 +112,7 @@ TEST_F(BrowseTest, TheEditorOpensWhatIsTypedWithoutSavingIt) {
   TFrmPasswordMain& w = main();
   selectRow(w.StringGridWeb, 0);
   for (QToolButton* button : {&w.SBAdd, &w.SBEdit}) {
-    browser_.opened.clear();
+    opener_.reset();
     whenModal([this] {
       auto* editor = qobject_cast<TFrmEdit*>(QApplication::activeModalWidget());
       if (editor == nullptr) {
@@ -137,7 +128,8 @@ TEST_F(BrowseTest, TheEditorOpensWhatIsTypedWithoutSavingIt) {
       static_cast<QDialog*>(editor)->done(QDialog::Rejected);
     });
     QTest::mouseClick(button, Qt::LeftButton);
-    EXPECT_EQ(browser_.opened, QStringList{"http://ann:p%40ss@www.example.com/login"});
+    EXPECT_EVENTUALLY_EQ(opener_.arguments(),
+                         QStringList{"http://ann:p%40ss@www.example.com/login"});
   }
   EXPECT_EQ(savedAccounts(), 1);
   db::Statement stored(db(), QStringLiteral("select URL, USER, PASS from WEB"));
@@ -154,43 +146,38 @@ TEST_F(BrowseTest, BrowseBeforeAnyRowIsClickedOpensTheFirstAccount) {
        "('B', 'https://b.example.com')"});
   main().StringGridWeb.setCurrentIndex(QModelIndex());
   QTest::mouseClick(&main().SBBrowse, Qt::LeftButton);
-  EXPECT_EQ(browser_.opened.join(u' ').toStdString(), "https://a.example.com");
+  EXPECT_EVENTUALLY_EQ(opener_.arguments(), QStringList{"https://a.example.com"});
 }
 
-namespace captured {
-QStringList messages;
-void Keep(QtMsgType, const QMessageLogContext&, const QString& message) {
-  messages << message;
-}
-}  // namespace captured
-
-// With no browser on the machine the desktop's opener complains with the
-// address it was given; the log-in must not reach the terminal or a log.
-TEST_F(BrowseTest, NoBrowserFoundKeepsTheLogInOutOfTheMessages) {
+// With no browser on the machine the desktop's opener complains, naming the
+// address it was given: none of that may reach the terminal or the session's
+// log, where the log-in would be kept.
+TEST_F(BrowseTest, WhatTheOpenerSaysNeverReachesTheProgramsOutput) {
   startWith(
       {"insert into WEB (NAME, URL, USER, PASS) values "
        "('A', 'https://example.com/path', 'ann', 's3cret')"});
-  for (const char* scheme : kSchemes) {
-    QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
-  }
-  const QTemporaryDir emptyPath;
-  const QByteArray path = qgetenv("PATH");
-  qputenv("PATH", emptyPath.path().toUtf8());
-  qunsetenv("BROWSER");
-  qunsetenv("DEFAULT_BROWSER");
-  captured::messages.clear();
-  const QtMessageHandler before = qInstallMessageHandler(captured::Keep);
-  main().LBrowse.trigger();
-  qInstallMessageHandler(before);
-  qputenv("PATH", path);
+  opener_.setStatus(3);
+  QTemporaryFile output;
+  ASSERT_TRUE(output.open());
+  const int standardError = ::dup(STDERR_FILENO);
+  const int standardOutput = ::dup(STDOUT_FILENO);
+  ::dup2(output.handle(), STDERR_FILENO);
+  ::dup2(output.handle(), STDOUT_FILENO);
 
-  EXPECT_TRUE(browser_.opened.isEmpty());
-  EXPECT_TRUE(captured::messages.join(QLatin1Char('\n')).contains(QStringLiteral("example.com")))
-      << "the opener said nothing, so nothing was checked";
-  for (const QString& message : captured::messages) {
-    EXPECT_FALSE(message.contains(QStringLiteral("s3cret"))) << message.toStdString();
-    EXPECT_FALSE(message.contains(QStringLiteral("ann"))) << message.toStdString();
-  }
+  main().LBrowse.trigger();
+  // The opener has said its piece once it has noted its arguments.
+  EXPECT_EVENTUALLY_TRUE(opener_.ran());
+  EXPECT_EVENTUALLY_EQ(StandInTool::running(), 0);
+
+  ::dup2(standardError, STDERR_FILENO);
+  ::dup2(standardOutput, STDOUT_FILENO);
+  ::close(standardError);
+  ::close(standardOutput);
+  ASSERT_TRUE(output.seek(0));
+  const QByteArray printed = output.readAll();
+  EXPECT_FALSE(printed.contains("s3cret")) << printed.toStdString();
+  EXPECT_FALSE(printed.contains("example.com")) << printed.toStdString();
+  EXPECT_TRUE(dialogs_.shown.empty()) << "a failure to open is not reported";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // managers, and taken off again.
 
 #include "ClientHarness.h"
+#include "Eventually.h"
 #include "SecretClipboard.h"
 #include "UCARDSUBSCRIPTION.h"
 #include "UEdit.h"
@@ -53,7 +54,7 @@ TEST_F(ClipboardTest, ACopiedSecretIsMarkedCountedDownAndTakenOff) {
   EXPECT_EQ(data->text(), QStringLiteral("s3cret"));
   EXPECT_EQ(data->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
   EXPECT_EQ(main().statusBar()->currentMessage(), QStringLiteral("Clipboard clears in 1 s"));
-  QTRY_COMPARE_WITH_TIMEOUT(Clipboard(), QString(), 5000);
+  EXPECT_EVENTUALLY_EQ(Clipboard(), QString());
   EXPECT_EQ(main().statusBar()->currentMessage(), QString());
 
   press(web, Qt::Key_B);

@@ -3,6 +3,7 @@
 
 #include "BitwardenCsv.h"
 #include "ClientHarness.h"
+#include "Eventually.h"
 #include "FileStamp.h"
 #include "StandInTool.h"
 
@@ -177,8 +178,8 @@ TEST_F(SpreadsheetButtonTest, TheActivePageIsWrittenWhereTheUserSaysAndOpened) {
   EXPECT_EQ(dialogs_.fileRequests[0].filter, QStringLiteral("Excel Workbook (*.xlsx)"));
   const QString path = out_.filePath(QStringLiteral("cards.xlsx"));
   EXPECT_EQ(written(), QStringList{"cards.xlsx"});
-  QTRY_COMPARE(opener_.arguments(), QStringList{path});
-  QTest::qWait(100);
+  EXPECT_EVENTUALLY_EQ(opener_.arguments(), QStringList{path});
+  EXPECT_EVENTUALLY_EQ(StandInTool::running(), 0);
   EXPECT_TRUE(dialogs_.texts().isEmpty()) << dialogs_.last().toStdString();
 }
 
@@ -197,9 +198,10 @@ TEST_F(SpreadsheetButtonTest, WhenNothingOpensTheWorkbookTheUserIsToldWhereItIs)
 
     main().SBExcel.click();
 
-    QTRY_COMPARE(dialogs_.texts(),
-                 QStringList{QStringLiteral("The workbook was saved to ") + path +
-                             QString::fromUtf8(".\n\rНа този компютър не е инсталиран Excel!")});
+    EXPECT_EVENTUALLY_EQ(
+        dialogs_.texts(),
+        QStringList{QStringLiteral("The workbook was saved to ") + path +
+                    QString::fromUtf8(".\n\rНа този компютър не е инсталиран Excel!")});
     EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Information);
     EXPECT_EQ(written(), QStringList{"web.xlsx"});
   }
@@ -214,7 +216,7 @@ TEST_F(SpreadsheetButtonTest, AWorkbookThatCannotBeWrittenSaysWhyAndOpensNothing
   EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
   EXPECT_TRUE(dialogs_.last().startsWith(QStringLiteral("Cannot write")))
       << dialogs_.last().toStdString();
-  QTest::qWait(100);
+  EXPECT_EQ(StandInTool::running(), 0);
   EXPECT_FALSE(opener_.ran());
 }
 

@@ -4,6 +4,7 @@
 
 #include "ClientHarness.h"
 #include "ClientLock.h"
+#include "Eventually.h"
 #include "SecretClipboard.h"
 #include "UEdit.h"
 
@@ -40,7 +41,7 @@ TEST_F(LockTest, IdleTimeHidesAnOpenEditorWhichTheMasterPasswordBringsBackAsItWa
     ASSERT_NE(editor, nullptr);
     editor->EdNotes.setPlainText(QStringLiteral("typed, not saved"));
     lock().setIdle(200ms);
-    QTRY_VERIFY_WITH_TIMEOUT(login().isVisible(), 5000);
+    EXPECT_EVENTUALLY_TRUE(login().isVisible());
     EXPECT_TRUE(lock().isLocked());
     EXPECT_FALSE(editor->isVisible());
     EXPECT_FALSE(main().isVisible());

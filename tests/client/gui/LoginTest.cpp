@@ -2,6 +2,7 @@
 // the master-password window's checks.
 
 #include "ClientHarness.h"
+#include "Eventually.h"
 #include "PasswordHash.h"
 
 #include <QFileInfo>
@@ -74,7 +75,7 @@ TEST_F(LoginTest, AWrongPasswordHoldsTheNextTryUpEvenAfterARestart) {
   EXPECT_FALSE(main().isVisible());
 
   *now = now->addSecs(1);
-  QTRY_VERIFY_WITH_TIMEOUT(login().SBLogin.isEnabled(), 5000);
+  EXPECT_EVENTUALLY_TRUE(login().SBLogin.isEnabled());
   EXPECT_EQ(login().LDelay.text(), QString());
   typeAndLogin(QStringLiteral("wrong again"));
   EXPECT_EQ(login().LDelay.text(), QStringLiteral("Next try in 2 s"));
@@ -83,7 +84,7 @@ TEST_F(LoginTest, AWrongPasswordHoldsTheNextTryUpEvenAfterARestart) {
   EXPECT_FALSE(login().SBLogin.isEnabled());
   EXPECT_EQ(login().LDelay.text(), QStringLiteral("Next try in 2 s"));
   *now = now->addSecs(2);
-  QTRY_VERIFY_WITH_TIMEOUT(login().SBLogin.isEnabled(), 5000);
+  EXPECT_EVENTUALLY_TRUE(login().SBLogin.isEnabled());
   typeAndLogin(QStringLiteral("pw"));
   EXPECT_TRUE(main().isVisible());
   EXPECT_FALSE(QFileInfo::exists(dataDir() + QStringLiteral("/TRESORIA.LOGINDELAY")));

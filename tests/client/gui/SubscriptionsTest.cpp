@@ -1,11 +1,11 @@
 // A card's subscriptions, edited in place from the card list.
 
 #include "ClientHarness.h"
+#include "Eventually.h"
+#include "StandInTool.h"
 #include "UCARDSUBSCRIPTION.h"
 #include "UView.h"
-#include "UrlCatcher.h"
 
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QLineEdit>
 
@@ -40,16 +40,6 @@ constexpr int kAmex = 0, kMaster = 1, kVisa = 2;
 
 class SubscriptionsTest : public ClientHarness {
  protected:
-  void SetUp() override {
-    ClientHarness::SetUp();
-    QDesktopServices::setUrlHandler(QStringLiteral("https"), &browser_, "open");
-  }
-
-  void TearDown() override {
-    QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-    ClientHarness::TearDown();
-  }
-
   void startWith(std::initializer_list<const char*> inserts) {
     ClientHarness::startWith(inserts);
     main().PageControl1.setCurrentWidget(&main().TabCreditCard);
@@ -139,7 +129,7 @@ class SubscriptionsTest : public ClientHarness {
   }
   bool marked(int card) { return main().StringGridCard.records().isMarked(card); }
 
-  UrlCatcher browser_;
+  StandInTool opener_{QStringLiteral("xdg-open")};  // the browser
 };
 
 TEST_F(SubscriptionsTest, EveryCommandOpensTheSelectedCardsSubscriptionsInNameOrder) {
@@ -292,7 +282,7 @@ TEST_F(SubscriptionsTest, OnAnEmptyListNothingIsDeletedViewedBrowsedOrAsked) {
     }
   }));
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
-  EXPECT_TRUE(browser_.opened.isEmpty());
+  EXPECT_FALSE(opener_.ran());
   EXPECT_EQ(rows("select * from CARDSUBSCRIPTION order by ID"), before);
 }
 
@@ -541,14 +531,15 @@ TEST_F(SubscriptionsTest, ViewShowsTheSubscriptionAsTextAndBrowseOpensItsAddress
     select(1);
     EXPECT_EQ(viewed([&s] { s.ViewItem1.trigger(); }), news);
     s.Browse1.trigger();
-    EXPECT_TRUE(browser_.opened.isEmpty()) << "a row without address opens nothing";
+    EXPECT_EQ(StandInTool::running(), 0) << "a row without address opens nothing";
 
     select(0);
-    s.Browse1.trigger();
-    s.Browse2.trigger();
+    for (QAction* browse : {&s.Browse1, &s.Browse2}) {
+      opener_.reset();
+      browse->trigger();
+      EXPECT_EVENTUALLY_EQ(opener_.arguments(), QStringList{"https://ann:pw@music.example.com"});
+    }
   }));
-  EXPECT_EQ(browser_.opened.join(u' ').toStdString(),
-            "https://ann:pw@music.example.com https://ann:pw@music.example.com");
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
 }
 
