@@ -192,14 +192,16 @@ void TFrmTresoriaServerConf::WriteIni(const QString& FileName) {
   configurator::WriteIniValues(FileName, EdPATH.text(), EDDSPORT.text());
 }
 
+// The port is checked before the question: a yes to a save that cannot
+// happen would be asked for nothing.
 void TFrmTresoriaServerConf::BApplyClick() {
-  if (!context_.dialogs.confirm(this, QStringLiteral("Are you sure?"), true)) {
-    return;
-  }
   const QString port = EDDSPORT.text().trimmed();
   if (!port.isEmpty() && configurator::InvalidPort(port)) {
     context_.dialogs.error(this, QStringLiteral("Invalid port."));
     EDDSPORT.setFocus();
+    return;
+  }
+  if (!context_.dialogs.confirm(this, QStringLiteral("Are you sure?"), true)) {
     return;
   }
   try {

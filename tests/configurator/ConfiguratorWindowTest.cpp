@@ -68,19 +68,43 @@ TEST_F(ConfiguratorWindowTest, TheIniBesideItIsReadAndSavedAfterYes) {
             QByteArray("[DATABASEPATH]\nPATH=/data/T.DB3\n[SERVER]\nDSPORT=65535\n; kept\n"));
 }
 
+// A port that cannot be saved is refused before the question; an empty one is
+// asked about and then fails at the conversion.
 TEST_F(ConfiguratorWindowTest, ABadOrEmptyPortWritesNothing) {
   WriteBytes(ini(), "[DATABASEPATH]\nPATH=/a.DB3\n[SERVER]\nDSPORT=80\n");
   open();
+  w().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
   w().EdPATH.setText(QStringLiteral("/changed.DB3"));
-  for (const char* port : {"0", "65536", "99999", ""}) {
-    SCOPED_TRACE(port);
+  using Kind = ScriptedDialogs::Kind;
+  const struct {
+    const char* port;
+    std::vector<Kind> kinds;
+    QStringList texts;
+    bool focusOnPort;
+  } cases[] = {
+      {"0", {Kind::Error}, {"Invalid port."}, true},
+      {"65536", {Kind::Error}, {"Invalid port."}, true},
+      {"70000", {Kind::Error}, {"Invalid port."}, true},
+      {"99999", {Kind::Error}, {"Invalid port."}, true},
+      {"",
+       {Kind::Confirm, Kind::Error},
+       {"Are you sure?", "'' is not a valid integer value"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
     dialogs_.clear();
-    w().EDDSPORT.setText(QString::fromLatin1(port));
+    w().EDDSPORT.setText(QString::fromLatin1(c.port));
+    w().BApply.setFocus();
     save();
-    ASSERT_EQ(dialogs_.shown.size(), 2U);
-    EXPECT_EQ(dialogs_.shown[1].kind, ScriptedDialogs::Kind::Error);
-    EXPECT_EQ(dialogs_.shown[1].text, *port ? QStringLiteral("Invalid port.")
-                                            : QStringLiteral("'' is not a valid integer value"));
+    std::vector<Kind> kinds;
+    for (const auto& message : dialogs_.shown) {
+      kinds.push_back(message.kind);
+    }
+    EXPECT_EQ(kinds, c.kinds);
+    EXPECT_EQ(dialogs_.texts(), c.texts);
+    EXPECT_EQ(w().EDDSPORT.hasFocus(), c.focusOnPort);
     EXPECT_EQ(ReadBytes(ini()), QByteArray("[DATABASEPATH]\nPATH=/a.DB3\n[SERVER]\nDSPORT=80\n"));
   }
   EXPECT_EQ(w().EDDSPORT.maxLength(), 17);
