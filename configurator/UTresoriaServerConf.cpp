@@ -128,6 +128,9 @@ void TFrmTresoriaServerConf::BuildServicePage() {
       "it need root."));
   LNotRoot.setWordWrap(true);
   LNotRoot.setVisible(!context_.root);
+  serviceCauseLabel.setWordWrap(true);
+  serviceCauseLabel.setTextFormat(Qt::PlainText);
+  serviceCauseLabel.hide();
   rgServiceStatus.setTitle(QStringLiteral("      TresoriaServerMng сървис състояние      "));
   StatusGroup.setExclusive(true);
   for (int item = 0; item < static_cast<int>(StatusItems.size()); ++item) {
@@ -148,6 +151,7 @@ void TFrmTresoriaServerConf::BuildServicePage() {
   Panel2Layout.addWidget(&BInstall);
   Panel2Layout.addWidget(&BUninstall);
   ServiceLayout.addWidget(&LNotRoot);
+  ServiceLayout.addWidget(&serviceCauseLabel);
   ServiceLayout.addWidget(&rgServiceStatus, 1);
   ServiceLayout.addWidget(&Panel2);
 
@@ -192,14 +196,16 @@ void TFrmTresoriaServerConf::WriteIni(const QString& FileName) {
   configurator::WriteIniValues(FileName, EdPATH.text(), EDDSPORT.text());
 }
 
+// The port is checked before the question: a yes to a save that cannot
+// happen would be asked for nothing.
 void TFrmTresoriaServerConf::BApplyClick() {
-  if (!context_.dialogs.confirm(this, QStringLiteral("Are you sure?"), true)) {
-    return;
-  }
   const QString port = EDDSPORT.text().trimmed();
   if (!port.isEmpty() && configurator::InvalidPort(port)) {
     context_.dialogs.error(this, QStringLiteral("Invalid port."));
     EDDSPORT.setFocus();
+    return;
+  }
+  if (!context_.dialogs.confirm(this, QStringLiteral("Are you sure?"), true)) {
     return;
   }
   try {
@@ -271,11 +277,24 @@ void TFrmTresoriaServerConf::SelectStatus(int item) {
   StatusItems.at(item).setChecked(true);
 }
 
-void TFrmTresoriaServerConf::ShowStatus() {
-  const std::optional<int> item = configurator::StatusItem(context_.systemd.status(ServiceUnit()));
+ServiceState TFrmTresoriaServerConf::ShowStatus() {
+  const ServiceState state = context_.systemd.status(ServiceUnit());
+  const std::optional<int> item = configurator::StatusItem(state);
   if (item) {
     SelectStatus(*item);
   }
+  const QString cause = configurator::StateCause(state);
+  serviceCauseLabel.setText(cause);
+  serviceCauseLabel.setVisible(!cause.isEmpty());
+  return state;
+}
+
+// The state read after the refusal says why, when it can.
+void TFrmTresoriaServerConf::ShowRefusal(const QString& failed) {
+  const QString cause = configurator::StateCause(ShowStatus());
+  context_.dialogs.error(this, failed + kFailedTail +
+                                   (cause.isEmpty() ? QString() : QStringLiteral("\n\r") + cause) +
+                                   (context_.root ? QString() : kNeedsRoot));
 }
 
 void TFrmTresoriaServerConf::TabServiceShow() {
@@ -295,8 +314,8 @@ void TFrmTresoriaServerConf::BStartSrvClick() {
   try {
     context_.systemd.start(ServiceUnit());
   } catch (const SystemdError&) {
-    context_.dialogs.error(this, QStringLiteral("Failed to start TresoriaServerMng service!") +
-                                     kFailedTail + (context_.root ? QString() : kNeedsRoot));
+    ShowRefusal(QStringLiteral("Failed to start TresoriaServerMng service!"));
+    return;
   }
   ShowStatus();
 }
@@ -305,8 +324,8 @@ void TFrmTresoriaServerConf::BStopSrvClick() {
   try {
     context_.systemd.stop(ServiceUnit());
   } catch (const SystemdError&) {
-    context_.dialogs.error(this, QStringLiteral("Failed to stop TresoriaServerMng service!") +
-                                     kFailedTail + (context_.root ? QString() : kNeedsRoot));
+    ShowRefusal(QStringLiteral("Failed to stop TresoriaServerMng service!"));
+    return;
   }
   ShowStatus();
 }

@@ -22,6 +22,7 @@ namespace tresoria {
 
 class Dialogs;
 class SystemdAccess;
+enum class ServiceState;
 
 // What the window works with. The program gives its own folder (the INI file
 // and the server program lie there) and the real systemd; tests their own.
@@ -73,6 +74,8 @@ class TFrmTresoriaServerConf final : public QMainWindow {
   QWidget TabService;
   QVBoxLayout ServiceLayout{&TabService};
   QLabel LNotRoot;
+  // Why no state can be shown: systemd is not running, or the service is not installed.
+  QLabel serviceCauseLabel;
   QGroupBox rgServiceStatus;
   QVBoxLayout StatusLayout{&rgServiceStatus};
   std::array<QRadioButton, 7> StatusItems;
@@ -111,7 +114,9 @@ class TFrmTresoriaServerConf final : public QMainWindow {
  private:
   void BuildConfigPage();
   void BuildServicePage();
-  void ShowStatus();
+  // Reads the state once and shows it; returns what it read.
+  ServiceState ShowStatus();
+  void ShowRefusal(const QString& failed);
   void SelectStatus(int item);
   void PopupMenu1Popup();
   void RunServerProgram(const QString& switchName);

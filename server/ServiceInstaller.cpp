@@ -18,6 +18,39 @@ QString UnitWord(const QString& text) {
   return QLatin1Char('"') + escaped + QLatin1Char('"');
 }
 
+const QString kNotInstalled = QStringLiteral("The service TresoriaServerMng was not installed: ");
+const QString kNotRemoved = QStringLiteral("The service TresoriaServerMng was not removed: ");
+const QString kNoSystemd = QStringLiteral("systemd is not running on this machine.");
+
+// A failed install leaves no unit behind. `enable --now` links the unit for
+// boot before it starts it, so a refused start is undone by a disable. Returns
+// what could not be undone, a line each.
+QString TakeBackUnit(SystemdAccess& systemd, bool reloaded) {
+  const QString unit = QString::fromLatin1(kUnitName);
+  QString left;
+  if (reloaded) {
+    try {
+      systemd.disableNow(unit);
+    } catch (const SystemdError& error) {
+      left += QStringLiteral("\nIt could not be disabled again: ") + error.text();
+    }
+  }
+  try {
+    systemd.removeUnit(unit);
+  } catch (const SystemdError& error) {
+    return left + QStringLiteral("\nIts unit file could not be removed: ") + error.text();
+  }
+  if (reloaded) {
+    try {
+      systemd.reload();
+    } catch (const SystemdError& error) {
+      left +=
+          QStringLiteral("\nsystemd may still know it until it reloads its units: ") + error.text();
+    }
+  }
+  return left;
+}
+
 }  // namespace
 
 QString ServiceUnitText(const QString& programPath, const QStringList& writableFolders) {
@@ -65,6 +98,10 @@ QString ServiceUnitText(const QString& programPath, const QStringList& writableF
 }
 
 InstallOutcome InstallService(SystemdAccess& systemd, const QString& programPath) {
+  const QString unit = QString::fromLatin1(kUnitName);
+  if (!systemd.reachable()) {
+    return {false, kNotInstalled + kNoSystemd};
+  }
   const QString programFolder = QFileInfo(programPath).absolutePath();
   QStringList writable{programFolder};
   try {
@@ -74,24 +111,48 @@ InstallOutcome InstallService(SystemdAccess& systemd, const QString& programPath
     // Without settings the service cannot start anyway; it reports that itself.
   }
   try {
-    systemd.writeUnit(QString::fromLatin1(kUnitName), ServiceUnitText(programPath, writable));
-    systemd.reload();
-    systemd.enableNow(QString::fromLatin1(kUnitName));
+    systemd.writeUnit(unit, ServiceUnitText(programPath, writable));
   } catch (const SystemdError& error) {
-    return {false,
-            QStringLiteral("The service TresoriaServerMng was not installed: ") + error.text()};
+    return {false, kNotInstalled + error.text()};
+  }
+  bool reloaded = false;
+  try {
+    systemd.reload();
+    reloaded = true;
+    systemd.enableNow(unit);
+  } catch (const SystemdError& error) {
+    return {false, kNotInstalled + error.text() + TakeBackUnit(systemd, reloaded)};
   }
   return {true, QStringLiteral("The service TresoriaServerMng is installed and started.")};
 }
 
 InstallOutcome UninstallService(SystemdAccess& systemd) {
+  const QString unit = QString::fromLatin1(kUnitName);
+  const bool reachable = systemd.reachable();
   try {
-    systemd.disableNow(QString::fromLatin1(kUnitName));
-    systemd.removeUnit(QString::fromLatin1(kUnitName));
-    systemd.reload();
+    systemd.disableNow(unit);
   } catch (const SystemdError& error) {
-    return {false,
-            QStringLiteral("The service TresoriaServerMng was not removed: ") + error.text()};
+    if (reachable) {
+      return {false, kNotRemoved + error.text()};
+    }
+    // Without systemd, systemctl still drops the boot links before it fails
+    // to stop the service.
+  }
+  try {
+    const bool removed = systemd.removeUnit(unit);
+    if (!reachable && !removed) {
+      return {false, kNotRemoved + QStringLiteral("it is not installed.")};
+    }
+    if (reachable) {
+      systemd.reload();
+    }
+  } catch (const SystemdError& error) {
+    return {false, kNotRemoved + error.text()};
+  }
+  if (!reachable) {
+    return {true, QStringLiteral("The service TresoriaServerMng is removed. systemd could not be "
+                                 "asked, so it may still know the service until it reloads its "
+                                 "units or the machine restarts.")};
   }
   return {true, QStringLiteral("The service TresoriaServerMng is removed.")};
 }

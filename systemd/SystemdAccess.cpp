@@ -73,6 +73,10 @@ ServiceState ServiceStateFromShow(const QString& output) {
   return ServiceState::Stopped;  // inactive, failed, maintenance
 }
 
+bool SystemctlAccess::reachable() {
+  return sd_booted() > 0;
+}
+
 void SystemctlAccess::writeUnit(const QString& unitName, const QString& unitText) {
   QSaveFile file(UnitPath(unitName));
   const QByteArray bytes = unitText.toUtf8();
@@ -84,12 +88,16 @@ void SystemctlAccess::writeUnit(const QString& unitName, const QString& unitText
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
 }
 
-void SystemctlAccess::removeUnit(const QString& unitName) {
+bool SystemctlAccess::removeUnit(const QString& unitName) {
   QFile file(UnitPath(unitName));
-  if (file.exists() && !file.remove()) {
+  if (!file.exists()) {
+    return false;
+  }
+  if (!file.remove()) {
     throw SystemdError(
         QStringLiteral("Cannot remove \"%1\": %2").arg(UnitPath(unitName), file.errorString()));
   }
+  return true;
 }
 
 void SystemctlAccess::reload() {
@@ -113,6 +121,9 @@ void SystemctlAccess::stop(const QString& unitName) {
 }
 
 ServiceState SystemctlAccess::status(const QString& unitName) {
+  if (!reachable()) {
+    return ServiceState::Unreachable;
+  }
   try {
     return ServiceStateFromShow(
         RunSystemctl({QStringLiteral("show"),

@@ -41,9 +41,13 @@ ServiceState ServiceStateFromShow(const QString& output);
 class SystemdAccess {
  public:
   virtual ~SystemdAccess() = default;
+  // Whether systemd runs as the init system: without it every request below
+  // but writeUnit and removeUnit fails.
+  virtual bool reachable() = 0;
   // Each throws SystemdError with a text fit to show.
   virtual void writeUnit(const QString& unitName, const QString& unitText) = 0;
-  virtual void removeUnit(const QString& unitName) = 0;
+  // False when there was no unit file.
+  virtual bool removeUnit(const QString& unitName) = 0;
   virtual void reload() = 0;
   virtual void enableNow(const QString& unitName) = 0;
   virtual void disableNow(const QString& unitName) = 0;
@@ -62,8 +66,9 @@ class SystemdAccess {
 // The real thing: unit files in /etc/systemd/system, systemctl, sd_notify.
 class SystemctlAccess final : public SystemdAccess {
  public:
+  bool reachable() override;
   void writeUnit(const QString& unitName, const QString& unitText) override;
-  void removeUnit(const QString& unitName) override;
+  bool removeUnit(const QString& unitName) override;
   void reload() override;
   void enableNow(const QString& unitName) override;
   void disableNow(const QString& unitName) override;

@@ -42,6 +42,17 @@ std::optional<int> StatusItem(ServiceState state) {
   return -1;
 }
 
+QString StateCause(ServiceState state) {
+  switch (state) {
+    case ServiceState::Unreachable:
+      return QStringLiteral("systemd is not running on this machine.");
+    case ServiceState::NotInstalled:
+      return QStringLiteral("The service TresoriaServerMng is not installed.");
+    default:
+      return {};
+  }
+}
+
 QString CodeWinExecParse(int code) {
   switch (code) {
     case 0:

@@ -21,6 +21,9 @@ const QStringList& StatusTexts();
 // when the shown item is to stay (the service is not installed).
 std::optional<int> StatusItem(ServiceState state);
 
+// Why a state shows no item, in words; empty when the state is known.
+QString StateCause(ServiceState state);
+
 // The text for a program-start result: 0 out of resources, 2 file not found,
 // 3 path not found, 11 not a valid program, others below 32 by number; empty
 // from 32 on.

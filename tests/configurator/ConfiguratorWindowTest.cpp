@@ -12,6 +12,7 @@
 
 #include <QDesktopServices>
 #include <QDir>
+#include <QProcess>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -68,19 +69,43 @@ TEST_F(ConfiguratorWindowTest, TheIniBesideItIsReadAndSavedAfterYes) {
             QByteArray("[DATABASEPATH]\nPATH=/data/T.DB3\n[SERVER]\nDSPORT=65535\n; kept\n"));
 }
 
+// A port that cannot be saved is refused before the question; an empty one is
+// asked about and then fails at the conversion.
 TEST_F(ConfiguratorWindowTest, ABadOrEmptyPortWritesNothing) {
   WriteBytes(ini(), "[DATABASEPATH]\nPATH=/a.DB3\n[SERVER]\nDSPORT=80\n");
   open();
+  w().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
   w().EdPATH.setText(QStringLiteral("/changed.DB3"));
-  for (const char* port : {"0", "65536", "99999", ""}) {
-    SCOPED_TRACE(port);
+  using Kind = ScriptedDialogs::Kind;
+  const struct {
+    const char* port;
+    std::vector<Kind> kinds;
+    QStringList texts;
+    bool focusOnPort;
+  } cases[] = {
+      {"0", {Kind::Error}, {"Invalid port."}, true},
+      {"65536", {Kind::Error}, {"Invalid port."}, true},
+      {"70000", {Kind::Error}, {"Invalid port."}, true},
+      {"99999", {Kind::Error}, {"Invalid port."}, true},
+      {"",
+       {Kind::Confirm, Kind::Error},
+       {"Are you sure?", "'' is not a valid integer value"},
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.port);
     dialogs_.clear();
-    w().EDDSPORT.setText(QString::fromLatin1(port));
+    w().EDDSPORT.setText(QString::fromLatin1(c.port));
+    w().BApply.setFocus();
     save();
-    ASSERT_EQ(dialogs_.shown.size(), 2U);
-    EXPECT_EQ(dialogs_.shown[1].kind, ScriptedDialogs::Kind::Error);
-    EXPECT_EQ(dialogs_.shown[1].text, *port ? QStringLiteral("Invalid port.")
-                                            : QStringLiteral("'' is not a valid integer value"));
+    std::vector<Kind> kinds;
+    for (const auto& message : dialogs_.shown) {
+      kinds.push_back(message.kind);
+    }
+    EXPECT_EQ(kinds, c.kinds);
+    EXPECT_EQ(dialogs_.texts(), c.texts);
+    EXPECT_EQ(w().EDDSPORT.hasFocus(), c.focusOnPort);
     EXPECT_EQ(ReadBytes(ini()), QByteArray("[DATABASEPATH]\nPATH=/a.DB3\n[SERVER]\nDSPORT=80\n"));
   }
   EXPECT_EQ(w().EDDSPORT.maxLength(), 17);
@@ -164,6 +189,96 @@ TEST_F(ConfiguratorWindowTest, StartAndStopAskSystemdAndSayWhenRefused) {
       dialogs_.texts(),
       (QStringList{"Failed to start TresoriaServerMng service!\n\rCheck if it is installed!",
                    "Failed to stop TresoriaServerMng service!\n\rCheck if it is installed!"}));
+}
+
+// What keeps the page from showing a state is said in words, on the page and
+// under a refused start or stop.
+TEST_F(ConfiguratorWindowTest, TheServicePageSaysWhyItShowsNoState) {
+  const QString noSystemd = QStringLiteral("systemd is not running on this machine.");
+  const QString notInstalled = QStringLiteral("The service TresoriaServerMng is not installed.");
+  const struct {
+    bool running;
+    ServiceState state;
+    QString cause;
+  } cases[] = {
+      {false, ServiceState::Unreachable, noSystemd},
+      {true, ServiceState::Unreachable, noSystemd},
+      {true, ServiceState::NotInstalled, notInstalled},
+      {true, ServiceState::Stopped, {}},
+      {true, ServiceState::Running, {}},
+      {true, ServiceState::Paused, {}},
+  };
+  const QString startFailed =
+      QStringLiteral("Failed to start TresoriaServerMng service!\n\rCheck if it is installed!");
+  const QString stopFailed =
+      QStringLiteral("Failed to stop TresoriaServerMng service!\n\rCheck if it is installed!");
+  const QString line = QStringLiteral("\n\r");
+  open();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.state));
+    systemd_.running = c.running;
+    systemd_.state = c.state;
+    const auto shows = [&](const char* after) {
+      SCOPED_TRACE(after);
+      EXPECT_EQ(w().serviceCauseLabel.text(), c.cause);
+      EXPECT_EQ(w().serviceCauseLabel.isHidden(), c.cause.isEmpty());
+    };
+    // Shown and refreshed.
+    w().PageControl1.setCurrentWidget(&w().TabConfig);
+    w().serviceCauseLabel.setText(QStringLiteral("stale"));
+    w().PageControl1.setCurrentWidget(&w().TabService);
+    shows("page shown");
+    w().serviceCauseLabel.setText(QStringLiteral("stale"));
+    w().BRefresh.click();
+    shows("Refresh");
+
+    dialogs_.clear();
+    systemd_.failingCall = c.running ? QStringLiteral("start") : QString();
+    w().serviceCauseLabel.setText(QStringLiteral("stale"));
+    w().BStartSrv.click();
+    shows("Start");
+    systemd_.failingCall = c.running ? QStringLiteral("stop") : QString();
+    w().serviceCauseLabel.setText(QStringLiteral("stale"));
+    w().BStopSrv.click();
+    shows("Stop");
+    systemd_.failingCall.clear();
+    const QString tail = c.cause.isEmpty() ? QString() : line + c.cause;
+    EXPECT_EQ(dialogs_.texts(), (QStringList{startFailed + tail, stopFailed + tail}));
+  }
+
+  // Without root both further lines are there, the cause first.
+  window_.reset();
+  systemd_.running = false;
+  open(false);
+  dialogs_.clear();
+  w().BStartSrv.click();
+  EXPECT_EQ(
+      dialogs_.texts(),
+      QStringList{startFailed + line + noSystemd + line +
+                  QStringLiteral("TresoriaServerConf is not running as root, which this needs.")});
+}
+
+// The label follows the state read once the server program has ended.
+TEST_F(ConfiguratorWindowTest, InstallAndUninstallUpdateTheCause) {
+  const QString notInstalled = QStringLiteral("The service TresoriaServerMng is not installed.");
+  const auto programEnded = [this] { return w().findChildren<QProcess*>().isEmpty(); };
+  open();
+  w().PageControl1.setCurrentWidget(&w().TabService);
+  EXPECT_EQ(w().serviceCauseLabel.text(), notInstalled);
+
+  w().BInstall.click();
+  systemd_.state = ServiceState::Running;  // what the server program did
+  QTRY_VERIFY(programEnded());
+  EXPECT_TRUE(w().serviceCauseLabel.isHidden());
+  EXPECT_EQ(w().selectedStatus(), 3);
+
+  w().BUninstall.click();
+  EXPECT_TRUE(w().serviceCauseLabel.isHidden());
+  systemd_.state = ServiceState::NotInstalled;
+  QTRY_VERIFY(programEnded());
+  EXPECT_EQ(w().serviceCauseLabel.text(), notInstalled);
+  EXPECT_FALSE(w().serviceCauseLabel.isHidden());
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
 }
 
 TEST_F(ConfiguratorWindowTest, InstallAndUninstallRunTheServerProgramAndShowWhatItSaid) {

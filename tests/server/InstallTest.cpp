@@ -38,6 +38,7 @@ class InstallTest : public ::testing::Test {
   QString programFolder_ = dir_.filePath(QStringLiteral("opt/Tresoria 100%"));
   QString program_ = QDir(programFolder_).filePath(QStringLiteral("TresoriaServer"));
   RecordingSystemd systemd_;
+  inline static const QString kUnit = QStringLiteral("TresoriaServerMng.service");
 };
 
 TEST_F(InstallTest, WritesEnablesAndStartsASandboxedUnit) {
@@ -47,9 +48,12 @@ TEST_F(InstallTest, WritesEnablesAndStartsASandboxedUnit) {
   const InstallOutcome outcome = InstallService(systemd_, program_);
 
   EXPECT_TRUE(outcome.ok) << outcome.message.toStdString();
-  EXPECT_EQ(systemd_.calls, (QStringList{QStringLiteral("writeUnit TresoriaServerMng.service"),
-                                         QStringLiteral("reload"),
-                                         QStringLiteral("enableNow TresoriaServerMng.service")}));
+  EXPECT_EQ(systemd_.calls,
+            (QStringList{
+                QStringLiteral("reachable"), QStringLiteral("writeUnit TresoriaServerMng.service"),
+                QStringLiteral("reload"), QStringLiteral("enableNow TresoriaServerMng.service")}));
+  EXPECT_EQ(systemd_.unitFiles, QStringList{kUnit});
+  EXPECT_EQ(systemd_.enabledUnits, QStringList{kUnit});
   const QStringList lines = systemd_.unitText.split(QLatin1Char('\n'));
   const QString quotedFolder =
       QLatin1Char('"') + QString(programFolder_).replace(QLatin1String("%"), QLatin1String("%%")) +
@@ -74,28 +78,105 @@ TEST_F(InstallTest, WithoutSettingsOnlyTheProgramFolderIsWritable) {
       QStringLiteral("\"\n")));
 }
 
+TEST_F(InstallTest, WithoutSystemdInstallWritesNothing) {
+  systemd_.running = false;
+
+  const InstallOutcome outcome = InstallService(systemd_, program_);
+
+  EXPECT_FALSE(outcome.ok);
+  EXPECT_EQ(outcome.message, QStringLiteral("The service TresoriaServerMng was not installed: "
+                                            "systemd is not running on this machine."));
+  EXPECT_EQ(systemd_.calls, QStringList{QStringLiteral("reachable")});
+  EXPECT_TRUE(systemd_.unitFiles.isEmpty());
+}
+
+TEST_F(InstallTest, AFailedInstallTakesBackWhatItDid) {
+  const struct {
+    const char* failing;
+    QStringList calls;
+  } cases[] = {
+      {"writeUnit", {"reachable", "writeUnit " + kUnit}},
+      {"reload", {"reachable", "writeUnit " + kUnit, "reload", "removeUnit " + kUnit}},
+      // The start was refused after the unit was linked for boot.
+      {"enableNow",
+       {"reachable", "writeUnit " + kUnit, "reload", "enableNow " + kUnit, "disableNow " + kUnit,
+        "removeUnit " + kUnit, "reload"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.failing);
+    systemd_ = RecordingSystemd();
+    systemd_.failingCall = QString::fromLatin1(c.failing);
+
+    const InstallOutcome outcome = InstallService(systemd_, program_);
+
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.message, QStringLiteral("The service TresoriaServerMng was not installed: ") +
+                                   c.failing + QStringLiteral(" failed"));
+    EXPECT_EQ(systemd_.calls, c.calls);
+    EXPECT_TRUE(systemd_.unitFiles.isEmpty());
+    EXPECT_TRUE(systemd_.enabledUnits.isEmpty());
+  }
+}
+
 TEST_F(InstallTest, UninstallDisablesRemovesAndReloads) {
+  ASSERT_TRUE(InstallService(systemd_, program_).ok);
+  systemd_.calls.clear();
+
   const InstallOutcome outcome = UninstallService(systemd_);
 
   EXPECT_TRUE(outcome.ok);
-  EXPECT_EQ(systemd_.calls, (QStringList{QStringLiteral("disableNow TresoriaServerMng.service"),
-                                         QStringLiteral("removeUnit TresoriaServerMng.service"),
-                                         QStringLiteral("reload")}));
+  EXPECT_EQ(outcome.message, QStringLiteral("The service TresoriaServerMng is removed."));
+  EXPECT_EQ(systemd_.calls, (QStringList{QStringLiteral("reachable"), "disableNow " + kUnit,
+                                         "removeUnit " + kUnit, QStringLiteral("reload")}));
+  EXPECT_TRUE(systemd_.unitFiles.isEmpty());
+  EXPECT_TRUE(systemd_.enabledUnits.isEmpty());
 }
 
-TEST_F(InstallTest, AFailingStepIsReportedInWordsAndStopsTheRest) {
-  systemd_.failingCall = QStringLiteral("reload");
-  const InstallOutcome installed = InstallService(systemd_, program_);
-  EXPECT_FALSE(installed.ok);
-  EXPECT_EQ(installed.message,
-            QStringLiteral("The service TresoriaServerMng was not installed: reload failed"));
-  EXPECT_FALSE(systemd_.calls.contains(QStringLiteral("enableNow TresoriaServerMng.service")));
+// systemctl still unlinks the unit for boot without systemd; only the stop and
+// the reload need it.
+TEST_F(InstallTest, WithoutSystemdUninstallStillRemovesTheUnitAndSaysWhatMayLinger) {
+  const struct {
+    bool installed;
+    bool ok;
+    QString message;
+  } cases[] = {
+      {true, true,
+       QStringLiteral("The service TresoriaServerMng is removed. systemd could not be asked, so "
+                      "it may still know the service until it reloads its units or the machine "
+                      "restarts.")},
+      {false, false,
+       QStringLiteral("The service TresoriaServerMng was not removed: it is not installed.")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.installed);
+    systemd_ = RecordingSystemd();
+    if (c.installed) {
+      ASSERT_TRUE(InstallService(systemd_, program_).ok);
+    }
+    systemd_.running = false;
+    systemd_.calls.clear();
 
+    const InstallOutcome outcome = UninstallService(systemd_);
+
+    EXPECT_EQ(outcome.ok, c.ok);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_EQ(systemd_.calls, (QStringList{QStringLiteral("reachable"), "disableNow " + kUnit,
+                                           "removeUnit " + kUnit}));
+    EXPECT_TRUE(systemd_.unitFiles.isEmpty());
+    EXPECT_TRUE(systemd_.enabledUnits.isEmpty());
+  }
+}
+
+TEST_F(InstallTest, ARefusedDisableKeepsTheUnitAndSaysWhy) {
+  ASSERT_TRUE(InstallService(systemd_, program_).ok);
   systemd_.failingCall = QStringLiteral("disableNow");
+
   const InstallOutcome removed = UninstallService(systemd_);
+
   EXPECT_FALSE(removed.ok);
-  EXPECT_TRUE(removed.message.startsWith(
-      QStringLiteral("The service TresoriaServerMng was not removed: ")));
+  EXPECT_EQ(removed.message,
+            QStringLiteral("The service TresoriaServerMng was not removed: disableNow failed"));
+  EXPECT_EQ(systemd_.unitFiles, QStringList{kUnit});
 }
 
 }  // namespace

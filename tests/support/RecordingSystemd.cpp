@@ -11,38 +11,60 @@ void RecordingSystemd::record(const QString& call) {
   }
 }
 
+void RecordingSystemd::ask(const QString& call) {
+  record(call);
+  if (!running) {
+    throw SystemdError(QStringLiteral("%1: systemd is not running").arg(call));
+  }
+}
+
+bool RecordingSystemd::reachable() {
+  record(QStringLiteral("reachable"));
+  return running;
+}
+
 void RecordingSystemd::writeUnit(const QString& unitName, const QString& text) {
   record(QStringLiteral("writeUnit ") + unitName);
   unitText = text;
+  if (!unitFiles.contains(unitName)) {
+    unitFiles << unitName;
+  }
 }
 
-void RecordingSystemd::removeUnit(const QString& unitName) {
+bool RecordingSystemd::removeUnit(const QString& unitName) {
   record(QStringLiteral("removeUnit ") + unitName);
+  return unitFiles.removeAll(unitName) > 0;
 }
 
 void RecordingSystemd::reload() {
-  record(QStringLiteral("reload"));
+  ask(QStringLiteral("reload"));
 }
 
+// systemctl links or unlinks the unit for boot on its own, before it asks
+// systemd to start or stop it; so that part holds when the rest fails.
 void RecordingSystemd::enableNow(const QString& unitName) {
-  record(QStringLiteral("enableNow ") + unitName);
+  if (unitFiles.contains(unitName) && !enabledUnits.contains(unitName)) {
+    enabledUnits << unitName;
+  }
+  ask(QStringLiteral("enableNow ") + unitName);
 }
 
 void RecordingSystemd::disableNow(const QString& unitName) {
-  record(QStringLiteral("disableNow ") + unitName);
+  enabledUnits.removeAll(unitName);
+  ask(QStringLiteral("disableNow ") + unitName);
 }
 
 void RecordingSystemd::start(const QString& unitName) {
-  record(QStringLiteral("start ") + unitName);
+  ask(QStringLiteral("start ") + unitName);
 }
 
 void RecordingSystemd::stop(const QString& unitName) {
-  record(QStringLiteral("stop ") + unitName);
+  ask(QStringLiteral("stop ") + unitName);
 }
 
 ServiceState RecordingSystemd::status(const QString& unitName) {
   record(QStringLiteral("status ") + unitName);
-  return state;
+  return running ? state : ServiceState::Unreachable;
 }
 
 void RecordingSystemd::notifyReady() {
