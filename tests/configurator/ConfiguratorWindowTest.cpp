@@ -4,6 +4,7 @@
 
 #include "UTresoriaServerConf.h"
 
+#include "Eventually.h"
 #include "FileBytes.h"
 #include "RecordingSystemd.h"
 #include "ScriptedDialogs.h"
@@ -268,14 +269,14 @@ TEST_F(ConfiguratorWindowTest, InstallAndUninstallUpdateTheCause) {
 
   w().BInstall.click();
   systemd_.state = ServiceState::Running;  // what the server program did
-  QTRY_VERIFY(programEnded());
+  EXPECT_EVENTUALLY_TRUE(programEnded());
   EXPECT_TRUE(w().serviceCauseLabel.isHidden());
   EXPECT_EQ(w().selectedStatus(), 3);
 
   w().BUninstall.click();
   EXPECT_TRUE(w().serviceCauseLabel.isHidden());
   systemd_.state = ServiceState::NotInstalled;
-  QTRY_VERIFY(programEnded());
+  EXPECT_EVENTUALLY_TRUE(programEnded());
   EXPECT_EQ(w().serviceCauseLabel.text(), notInstalled);
   EXPECT_FALSE(w().serviceCauseLabel.isHidden());
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
@@ -288,24 +289,25 @@ TEST_F(ConfiguratorWindowTest, InstallAndUninstallRunTheServerProgramAndShowWhat
     server_->reset();
     dialogs_.clear();
     (QByteArray(which) == "install" ? w().BInstall : w().BUninstall).click();
-    QTRY_VERIFY(server_->ran());
+    EXPECT_EVENTUALLY_TRUE(server_->ran());
     EXPECT_EQ(server_->arguments(), QStringList{QLatin1Char('/') + QLatin1String(which)});
-    QTest::qWait(200);
+    EXPECT_EVENTUALLY_EQ(StandInTool::running(), 0);
     EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
   }
 
   server_->setStatus(1);
   dialogs_.clear();
   w().BInstall.click();
-  QTRY_COMPARE(dialogs_.shown.size(), 1U);
+  EXPECT_EVENTUALLY_EQ(dialogs_.shown.size(), 1U);
   EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
 
   server_->remove();
   dialogs_.clear();
   w().BInstall.click();
-  QTRY_COMPARE(dialogs_.texts(),
-               QStringList{QStringLiteral("Error: The specified file was not found.\n\r\"") +
-                           w().ServerExeName + QStringLiteral("\" /install")});
+  EXPECT_EVENTUALLY_EQ(
+      dialogs_.texts(),
+      QStringList{QStringLiteral("Error: The specified file was not found.\n\r\"") +
+                  w().ServerExeName + QStringLiteral("\" /install")});
 }
 
 TEST_F(ConfiguratorWindowTest, ThePathsMenuActsOnlyOnTheFocusedEditAndOpensItsFolder) {
