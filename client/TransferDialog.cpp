@@ -1,5 +1,7 @@
 #include "TransferDialog.h"
 
+#include "Error.h"
+
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProgressDialog>
@@ -85,6 +87,22 @@ TransferResult TransferDialog::Run(QWidget* parent, const QString& caption,
   }
   worker.join();
   return result;
+}
+
+TransferResult TransferDialog::Run(QWidget* parent, const QString& caption,
+                                   std::optional<std::int64_t> totalBytes,
+                                   const std::function<bool(TransferProgress&)>& work) {
+  TransferProgress progress;
+  return Run(parent, caption, totalBytes, progress, [&]() -> TransferResult {
+    try {
+      if (!work(progress)) {
+        return {TransferOutcome::Cancelled, {}, {}};
+      }
+    } catch (const Error& error) {
+      return {TransferOutcome::Failed, error.text(), {}};
+    }
+    return {TransferOutcome::Done, {}, {}};
+  });
 }
 
 }  // namespace tresoria

@@ -21,6 +21,12 @@ class TransferDialog {
   static TransferResult Run(QWidget* parent, const QString& caption,
                             std::optional<std::int64_t> totalBytes, TransferProgress& progress,
                             const std::function<TransferResult()>& work);
+
+  // The same for work that answers false when it was cancelled and throws
+  // tresoria::Error when it fails: Done, Cancelled, or Failed with the error's text.
+  static TransferResult Run(QWidget* parent, const QString& caption,
+                            std::optional<std::int64_t> totalBytes,
+                            const std::function<bool(TransferProgress&)>& work);
 };
 
 }  // namespace tresoria

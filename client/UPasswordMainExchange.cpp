@@ -8,10 +8,12 @@
 #include "DatedCopy.h"
 #include "DesktopTools.h"
 #include "Dialogs.h"
+#include "FileReplace.h"
 #include "FileStamp.h"
 #include "ItemText.h"
 #include "MailShare.h"
 #include "SpreadsheetExport.h"
+#include "TransferDialog.h"
 #include "XmlExchange.h"
 
 #include <QApplication>
@@ -165,11 +167,16 @@ void TFrmPasswordMain::LExportClick() {
   if (path.isEmpty()) {
     return;
   }
-  try {
-    const auto restore = WaitCursor();
-    BackupDatabase(context_.session.connection(), context_.session.passphrase(), path);
-  } catch (const Error& error) {
-    context_.dialogs.error(this, error.text());
+  const QString database = context_.session.databasePath();
+  const QString passphrase = context_.session.passphrase();
+  const TransferResult result = TransferDialog::Run(
+      this, Caption(LExport), QFileInfo(database).size(), [&](TransferProgress& progress) {
+        return BackupDatabaseFile(database, passphrase, path, &progress);
+      });
+  if (result.outcome == TransferOutcome::Failed) {
+    context_.dialogs.error(this, result.message);
+  }
+  if (result.outcome != TransferOutcome::Done) {
     return;
   }
   context_.dialogs.information(this, QStringLiteral("Data backuped to:\n\r") +
@@ -184,9 +191,26 @@ void TFrmPasswordMain::LImportClick() {
     return;
   }
   try {
+    // The copy and its check, the long part, run beside the window; the
+    // database in use changes only here.
+    const std::unique_ptr<QTemporaryFile> copy = OpenTemporaryBeside(session.databasePath());
+    copy->close();
+    const QString passphrase = session.passphrase();
+    const TransferResult result = TransferDialog::Run(
+        this, Caption(LImport), QFileInfo(path).size(), [&](TransferProgress& progress) {
+          return CopyForRestore(path, copy->fileName(), passphrase, &progress);
+        });
+    if (result.outcome == TransferOutcome::Failed) {
+      context_.dialogs.error(this, result.message);
+    }
+    if (result.outcome != TransferOutcome::Done) {
+      return;
+    }
     const auto restore = WaitCursor();
     // The lists refill when the session says the file was replaced.
-    RestoreDatabase(session, path, DatedCopyPath(session.databasePath(), FileStampText(Clock())));
+    session.replaceWith(copy->fileName(),
+                        DatedCopyPath(session.databasePath(), FileStampText(Clock())),
+                        DatabaseSession::Candidate::CheckedWithThisKey);
   } catch (const Error& error) {
     context_.dialogs.error(this, error.text());
     return;

@@ -4,6 +4,7 @@
 #include "DatabaseSession.h"
 #include "Error.h"
 #include "FileReplace.h"
+#include "TransferProgress.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +19,8 @@ namespace tresoria {
 namespace {
 
 constexpr qint64 kCopyBlock = 1 << 20;
+// 4 MiB of the default 4 KiB pages: a cancel is heard within a few milliseconds.
+constexpr int kPagesPerStep = 1024;
 
 struct BackupFinish {
   void operator()(sqlite3_backup* backup) const { sqlite3_backup_finish(backup); }
@@ -34,13 +37,19 @@ QString BackupFileName(const QString& stamp) {
   return QStringLiteral("TRESORIA_") + stamp + QStringLiteral(".DB3");
 }
 
-void BackupDatabase(db::Connection& source, const QString& passphrase, const QString& target) {
+bool BackupDatabase(db::Connection& source, const QString& passphrase, const QString& target,
+                    TransferProgress* progress) {
   // Renaming a copy over the open file would leave every later change in a
   // file that no longer has a name.
   if (SameFile(target, source.path())) {
     throw FileError(
         QStringLiteral("\"%1\" is the database itself. Choose another name for the backup.")
             .arg(target));
+  }
+  std::int64_t pageSize = 0;
+  if (progress != nullptr) {
+    db::Statement query(source, QStringLiteral("PRAGMA page_size"));
+    pageSize = query.next() ? query.integer(0) : 0;
   }
   const std::unique_ptr<QTemporaryFile> file = OpenTemporaryBeside(target);
   file->close();
@@ -53,43 +62,85 @@ void BackupDatabase(db::Connection& source, const QString& passphrase, const QSt
       throw db::DatabaseError(QStringLiteral("Cannot back up the database: %1")
                                   .arg(QString::fromUtf8(sqlite3_errmsg(copy.handle()))));
     }
-    // All pages in one step: the source is read under one lock, so the copy
-    // is one state of it.
-    const int rc = sqlite3_backup_step(backup.get(), -1);
-    if (rc != SQLITE_DONE) {
-      throw db::DatabaseError(QStringLiteral("Cannot back up the database: %1")
-                                  .arg(QString::fromUtf8(sqlite3_errstr(rc))),
-                              rc);
+    // Pages go over a step at a time, so that the copy can be followed and
+    // stopped; SQLite starts it over when another connection writes between
+    // two steps, so it is still one state of the source.
+    for (;;) {
+      if (progress != nullptr && progress->cancel) {
+        return false;
+      }
+      const int rc = sqlite3_backup_step(backup.get(), kPagesPerStep);
+      if (rc == SQLITE_DONE) {
+        break;
+      }
+      if (rc == SQLITE_BUSY || rc == SQLITE_LOCKED) {
+        sqlite3_sleep(10);  // another program is writing; its turn first
+        continue;
+      }
+      if (rc != SQLITE_OK) {
+        throw db::DatabaseError(QStringLiteral("Cannot back up the database: %1")
+                                    .arg(QString::fromUtf8(sqlite3_errstr(rc))),
+                                rc);
+      }
+      if (progress != nullptr) {
+        progress->done = pageSize * (sqlite3_backup_pagecount(backup.get()) -
+                                     sqlite3_backup_remaining(backup.get()));
+      }
     }
   }
   ReplaceFile(file->fileName(), target);
   file->setAutoRemove(false);
+  return true;
 }
 
-void RestoreDatabase(DatabaseSession& session, const QString& chosen, const QString& datedCopy) {
+bool BackupDatabaseFile(const QString& database, const QString& passphrase, const QString& target,
+                        TransferProgress* progress) {
+  db::Connection source;
+  source.open(database, passphrase, db::Connection::Mode::ReadOnly);
+  return BackupDatabase(source, passphrase, target, progress);
+}
+
+bool CopyForRestore(const QString& chosen, const QString& copy, const QString& passphrase,
+                    TransferProgress* progress) {
   QFile source(chosen);
   if (!source.open(QIODevice::ReadOnly)) {
     throw FileError(QStringLiteral("Cannot open \"%1\": %2").arg(chosen, source.errorString()));
   }
-  // The check may encrypt a plain file in place: that is done to a copy.
-  const std::unique_ptr<QTemporaryFile> copy = OpenTemporaryBeside(session.databasePath());
+  // The preparation may encrypt a plain file in place: that is done to the copy.
+  QFile target(copy);
+  if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(copy, target.errorString()));
+  }
   QByteArray block;
   while (!source.atEnd()) {
+    if (progress != nullptr && progress->cancel) {
+      return false;
+    }
     block = source.read(kCopyBlock);
     if (block.isEmpty() && source.error() != QFileDevice::NoError) {
       throw FileError(QStringLiteral("Cannot read \"%1\": %2").arg(chosen, source.errorString()));
     }
-    if (copy->write(block) != block.size()) {
-      throw FileError(
-          QStringLiteral("Cannot write \"%1\": %2").arg(copy->fileName(), copy->errorString()));
+    if (target.write(block) != block.size()) {
+      throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(copy, target.errorString()));
+    }
+    if (progress != nullptr) {
+      progress->done += block.size();
     }
   }
-  if (!copy->flush()) {
-    throw FileError(
-        QStringLiteral("Cannot write \"%1\": %2").arg(copy->fileName(), copy->errorString()));
+  if (!target.flush()) {
+    throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(copy, target.errorString()));
   }
+  target.close();
+  PrepareReplacement(copy, passphrase);
+  SyncFile(copy);  // here rather than in the window's own thread
+  return true;
+}
+
+void RestoreDatabase(DatabaseSession& session, const QString& chosen, const QString& datedCopy) {
+  const std::unique_ptr<QTemporaryFile> copy = OpenTemporaryBeside(session.databasePath());
   copy->close();
-  session.replaceWith(copy->fileName(), datedCopy);
+  CopyForRestore(chosen, copy->fileName(), session.passphrase());
+  session.replaceWith(copy->fileName(), datedCopy, DatabaseSession::Candidate::CheckedWithThisKey);
 }
 
 }  // namespace tresoria

@@ -14,6 +14,22 @@
 
 namespace tresoria {
 
+void PrepareReplacement(const QString& candidate, const QString& passphrase) {
+  if (db::IsPlainDatabaseFile(candidate)) {
+    db::EncryptInPlace(candidate, passphrase);
+  }
+  try {
+    db::CheckDatabaseFile(candidate, passphrase);
+    // Brought up to date before it takes the place: a file that cannot be is
+    // refused while the database in place is still there.
+    db::Connection upgraded;
+    db::OpenLocalDatabase(upgraded, candidate, passphrase);
+  } catch (const db::DatabaseError& error) {
+    throw db::DatabaseError(
+        QStringLiteral("The file is not a Tresoria database of this wallet: %1").arg(error.text()));
+  }
+}
+
 DatabaseSession::DatabaseSession(QString dataDir, QObject* parent)
     : QObject(parent), dataDir_(std::move(dataDir)) {}
 
@@ -55,20 +71,7 @@ void DatabaseSession::replaceWith(const QString& candidate, const QString& dated
                                   Candidate state) {
   const QString path = databasePath();
   if (state == Candidate::Unchecked) {
-    if (db::IsPlainDatabaseFile(candidate)) {
-      db::EncryptInPlace(candidate, passphrase_);
-    }
-    try {
-      db::CheckDatabaseFile(candidate, passphrase_);
-      // Brought up to date before it takes the place: a file that cannot be
-      // is refused while the database in place is still there.
-      db::Connection upgraded;
-      db::OpenLocalDatabase(upgraded, candidate, passphrase_);
-    } catch (const db::DatabaseError& error) {
-      throw db::DatabaseError(
-          QStringLiteral("The file is not a Tresoria database of this wallet: %1")
-              .arg(error.text()));
-    }
+    PrepareReplacement(candidate, passphrase_);
   }
   KeepToOwner(candidate);
   SyncFile(candidate);

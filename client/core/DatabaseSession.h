@@ -10,6 +10,13 @@
 
 namespace tresoria {
 
+// Makes the file at `candidate` fit to take a database's place under
+// `passphrase`: a plain file (of an older version) is encrypted first; then it
+// must open as a database with MASTERPASSWORD, and takes the schema's upgrades.
+// It touches nothing in use, so it may run on any thread. Throws
+// tresoria::Error with a text fit to show.
+void PrepareReplacement(const QString& candidate, const QString& passphrase);
+
 class DatabaseSession final : public QObject {
   Q_OBJECT
 
@@ -39,16 +46,16 @@ class DatabaseSession final : public QObject {
   db::Connection& connection() { return connection_; }
 
   // Puts the file at `candidate`, in the database's folder, in the database's
-  // place. A plain file (of an older version) is encrypted with the pass phrase
-  // first; then it must open with it as a database with MASTERPASSWORD and
-  // take the schema's upgrades. It is flushed; the database in place is kept under `datedCopy` when
-  // given (never over an existing file); one rename replaces it; the new database is opened with
-  // the upgrades, and replaced() tells the windows to refill. Any failure before the rename throws
-  // tresoria::Error and leaves the database as it was, open; the candidate is left to the caller.
+  // place, prepared as PrepareReplacement says. It is flushed; the database in place is kept under
+  // `datedCopy` when given (never over an existing file); one rename replaces it; the new database
+  // is opened with the upgrades, and replaced() tells the windows to refill. Any failure before the
+  // rename throws tresoria::Error and leaves the database as it was, open; the candidate is left to
+  // the caller.
   void replaceWith(const QString& candidate, const QString& datedCopy = {});
 
   // Whether a candidate still needs its check. A get checks what it received
-  // before it hands it over; checking again would only hold the window up.
+  // before it hands it over, and a restore prepares its copy on another thread;
+  // checking again would only hold the window up.
   enum class Candidate { Unchecked, CheckedWithThisKey };
   void replaceWith(const QString& candidate, const QString& datedCopy, Candidate state);
 

@@ -4,6 +4,8 @@
 // on a worker thread and share only a TransferProgress with the window; the
 // window replaces or reopens the database itself, through the session.
 
+#include "TransferProgress.h"
+
 #include <QString>
 
 #include <atomic>
@@ -46,12 +48,6 @@ class TransferMemory {
 
  private:
   QString path_;
-};
-
-// Shared between the transfer's thread and the window that shows it.
-struct TransferProgress {
-  std::atomic<std::int64_t> done{0};
-  std::atomic_bool cancel{false};
 };
 
 enum class TransferOutcome {

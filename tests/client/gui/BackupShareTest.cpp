@@ -11,6 +11,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 namespace tresoria::test {
@@ -117,6 +120,46 @@ TEST_F(BackupRestoreTest, RestoreAnsweredNoOrRefusedLeavesTheDatabaseAsItWas) {
   EXPECT_EQ(names(), (QStringList{"bank", "mail", "new"}));
 }
 
+// Another program writing the wallet holds the backup up while the window
+// keeps answering; Cancel comes before the backup could copy a page.
+TEST_F(BackupRestoreTest, ABackupRunsBesideTheWindowAndCancelLeavesNothingBehind) {
+  const QString path = out_.filePath(QStringLiteral("saved.DB3"));
+  db::Connection writer;
+  writer.open(databasePath(), session().passphrase());
+  writer.exec(QStringLiteral("begin exclusive"));
+  int ticks = 0;
+  QTimer heartbeat;
+  QObject::connect(&heartbeat, &QTimer::timeout, [&ticks] { ++ticks; });
+  heartbeat.start(10);
+  QTimer cancel;
+  QObject::connect(&cancel, &QTimer::timeout, [&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      if (auto* progress = qobject_cast<QProgressDialog*>(window);
+          progress != nullptr && progress->isVisible() && ticks > 5) {
+        EXPECT_EQ(progress->windowTitle(), QStringLiteral("Backup"));
+        QTest::mouseClick(progress->findChild<QPushButton*>(), Qt::LeftButton);
+        writer.exec(QStringLiteral("rollback"));
+        cancel.stop();
+      }
+    }
+  });
+  cancel.start(5);
+
+  dialogs_.fileAnswers = {path};
+  main().LExport.trigger();
+
+  EXPECT_GT(ticks, 5) << "the window's events ran during the backup";
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
+  EXPECT_EQ(QDir(out_.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+
+  EXPECT_EQ(backUp(), path);
+  db::Connection copy;
+  copy.open(path, session().passphrase(), db::Connection::Mode::ReadOnly);
+  db::Statement count(copy, QStringLiteral("select count(*) from WEB"));
+  ASSERT_TRUE(count.next());
+  EXPECT_EQ(count.integer(0), 2);
+}
+
 class ShareTest : public ClientHarness {
  protected:
   void SetUp() override {
@@ -208,9 +251,16 @@ TEST_F(ShareTest, WhenNoMailProgramTakesItTheUserIsTold) {
     showPage(RecordKind::Web);
 
     main().SBShareItem.click();
+    // The pointer shows the wait for a helper that runs, and only for that.
+    const bool helperRuns = !QByteArray(program).startsWith("missing");
+    EXPECT_EQ(QApplication::overrideCursor() != nullptr, helperRuns);
+    if (helperRuns) {
+      EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::BusyCursor);
+    }
 
     EXPECT_EVENTUALLY_EQ(dialogs_.texts(),
                          QStringList{QStringLiteral("Няма програма за изпращане на e-mail.")});
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
   }
 }
 
