@@ -56,6 +56,16 @@ void LeaveCopyToTheWindow(QAbstractItemView& view) {
   view.installEventFilter(std::make_unique<CopyKeyFilter>(&view).release());  // owned by the view
 }
 
+void SetTabChain(std::initializer_list<QWidget*> widgets) {
+  QWidget* previous = nullptr;
+  for (QWidget* widget : widgets) {
+    if (previous != nullptr) {
+      QWidget::setTabOrder(previous, widget);
+    }
+    previous = widget;
+  }
+}
+
 void CentreOver(QWidget& window, const QWidget& owner) {
   QRect frame = window.frameGeometry();
   frame.moveCenter(owner.frameGeometry().center());

@@ -4,6 +4,8 @@
 
 #include <QPlainTextEdit>
 
+#include <initializer_list>
+
 class QAbstractItemView;
 class QLineEdit;
 class QShowEvent;
@@ -26,6 +28,10 @@ bool IsOwnShowing(const QWidget& window, const QShowEvent& event);
 // window's loop and without its show handler.
 void HideForLock(QWidget& window);
 void ShowAfterLock(QWidget& window);
+
+// Tab moves through `widgets` in this order; the rest of the window's chain
+// keeps its order around them. All of them must already be in one window.
+void SetTabChain(std::initializer_list<QWidget*> widgets);
 
 // Moves a window so that it stands centred over its owner.
 void CentreOver(QWidget& window, const QWidget& owner);

@@ -12,12 +12,13 @@ GenerateButton::GenerateButton(QWidget* parent) : QToolButton(parent) {
 }
 
 void GenerateButton::fills(QLineEdit& field, QLineEdit* confirm) {
-  connect(this, &QToolButton::clicked, &field, [&field, confirm] {
+  connect(this, &QToolButton::clicked, &field, [this, &field, confirm] {
     const QString password = GeneratePassword(GeneratorSettings::FromSettings());
     field.setText(password);
     if (confirm != nullptr) {
       confirm->setText(password);
     }
+    emit generated();
   });
 }
 

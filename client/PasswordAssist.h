@@ -23,6 +23,10 @@ class GenerateButton final : public QToolButton {
  public:
   explicit GenerateButton(QWidget* parent = nullptr);
   void fills(QLineEdit& field, QLineEdit* confirm = nullptr);
+
+ signals:
+  // The fields hold a new password.
+  void generated();
 };
 
 // "Strength: Fair" under a password field, empty while the field is.

@@ -1,5 +1,7 @@
 #include "RecordGrid.h"
 
+#include "Styles.h"
+
 #include <QFontMetrics>
 #include <QHash>
 #include <QHeaderView>
@@ -19,9 +21,9 @@ constexpr int kFitLimit = 200;
 constexpr int kFitMargin = 15;
 constexpr int kWideColumn = 445;
 
-// Rows of marked records (cards with subscriptions) are blue on white. A
-// selected cell of such a row keeps its blue text, on a light tint of the
-// selection colour inside a frame of that colour, so the selection still shows.
+// Well above the 3:1 a mark needs to be seen; normal-sized text reads at 4.5:1.
+constexpr double kMarkContrast = 4.5;
+
 class MarkedRowDelegate final : public QStyledItemDelegate {
  public:
   MarkedRowDelegate(const RecordTableModel& model, QObject* parent)
@@ -33,31 +35,23 @@ class MarkedRowDelegate final : public QStyledItemDelegate {
     if (!model_.isMarked(index.row())) {
       return;
     }
+    const MarkedCellColors colors =
+        MarkedCellColorsFor(option.palette, option.state & QStyle::State_Selected);
     painter->save();
-    if (option.state & QStyle::State_Selected) {
-      const QColor highlight = option.palette.color(QPalette::Active, QPalette::Highlight);
-      painter->fillRect(option.rect, SelectionTint(highlight));
-      painter->setPen(highlight);
+    painter->fillRect(option.rect, colors.background);
+    if (colors.frame.isValid()) {
+      painter->setPen(colors.frame);
       painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
-    } else {
-      painter->fillRect(option.rect, Qt::white);
     }
     const QRect text = option.rect.adjusted(2, 2, -2, -2);
     painter->setClipRect(text);
     painter->setFont(option.font);
-    painter->setPen(Qt::blue);
+    painter->setPen(colors.text);
     painter->drawText(text, Qt::AlignLeft | Qt::AlignTop, model_.cell(index.row(), index.column()));
     painter->restore();
   }
 
  private:
-  // Light enough for the blue text to stay readable.
-  static QColor SelectionTint(const QColor& highlight) {
-    constexpr int kPercent = 30;
-    const auto mix = [](int colour) { return 255 + (colour - 255) * kPercent / 100; };
-    return QColor(mix(highlight.red()), mix(highlight.green()), mix(highlight.blue()));
-  }
-
   const RecordTableModel& model_;
 };
 
@@ -104,6 +98,24 @@ int WidestText(const QFontMetrics& metrics, const std::vector<QString>& texts, i
 }
 
 }  // namespace
+
+MarkedCellColors MarkedCellColorsFor(const QPalette& palette, bool selected) {
+  const QColor cell = styles::IsDark(palette) ? palette.color(QPalette::Base) : QColor(Qt::white);
+  MarkedCellColors colors{cell, QColor(Qt::blue), QColor()};
+  if (selected) {
+    // Enough of the selection colour to show it, little enough to keep the
+    // cell's own light or dark.
+    constexpr int kPercent = 30;
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    const auto mix = [](int from, int to) { return from + (to - from) * kPercent / 100; };
+    colors.background =
+        QColor(mix(cell.red(), highlight.red()), mix(cell.green(), highlight.green()),
+               mix(cell.blue(), highlight.blue()));
+    colors.frame = highlight;
+  }
+  colors.text = styles::ReadableOn(colors.text, colors.background, kMarkContrast);
+  return colors;
+}
 
 RecordGrid::RecordGrid(RecordKind kind, std::initializer_list<int> designWidths, QWidget* parent)
     : QTableView(parent),

@@ -7,6 +7,7 @@
 #include "RecordLists.h"
 #include "RecordTableModel.h"
 
+#include <QColor>
 #include <QTableView>
 
 #include <cstdint>
@@ -14,7 +15,21 @@
 #include <optional>
 #include <vector>
 
+class QPalette;
+
 namespace tresoria {
+
+// How a cell of a marked record (a card with subscriptions) is painted.
+struct MarkedCellColors {
+  QColor background;
+  QColor text;
+  QColor frame;  // around a selected cell; invalid for others
+};
+
+// Blue on white in a light look. A dark look keeps its own base, and its blue
+// is lightened until it reads well. A selected cell lies on a tint of the
+// selection colour inside a frame of that colour, so the selection still shows.
+MarkedCellColors MarkedCellColorsFor(const QPalette& palette, bool selected);
 
 class RecordGrid final : public QTableView {
   Q_OBJECT

@@ -5,6 +5,7 @@
 #include "DatabaseSession.h"
 #include "Dialogs.h"
 #include "FormHelpers.h"
+#include "Formats.h"
 #include "PasswordGenerator.h"
 #include "SecretClipboard.h"
 #include "Tables.h"
@@ -15,6 +16,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QShowEvent>
+#include <QStyleOptionFrame>
 #include <QStyledItemDelegate>
 #include <QTimer>
 
@@ -88,7 +90,35 @@ class CellDelegate final : public QStyledItemDelegate {
   const QAbstractButton& revealed_;
 };
 
+// A date as wide as any can be in this font: the widest digit in every place.
+QString LongestDate(const QFontMetrics& metrics) {
+  const QString digits = QStringLiteral("0123456789");
+  const QChar widest = *std::max_element(digits.begin(), digits.end(), [&](QChar a, QChar b) {
+    return metrics.horizontalAdvance(a) < metrics.horizontalAdvance(b);
+  });
+  QString date = formats::FormatDate(QDate(2000, 1, 1));
+  std::replace_if(
+      date.begin(), date.end(), [](QChar c) { return c.isDigit(); }, widest);
+  return date;
+}
+
 }  // namespace
+
+int SubscriptionGrid::editorWidth(const QString& text) const {
+  // As the cell editor measures itself: its text with the line edit's own
+  // margins and cursor, inside the style's frame; the grid line takes a pixel.
+  constexpr int kLineEditMargins = 2 * 2 + 1;
+  QLineEdit probe;
+  probe.setFont(viewport()->font());
+  QStyleOptionFrame option;
+  option.initFrom(&probe);
+  option.lineWidth = probe.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &probe);
+  const QSize content(probe.fontMetrics().horizontalAdvance(text) + kLineEditMargins,
+                      probe.fontMetrics().height());
+  const int gridLine = showGrid() ? 1 : 0;
+  return probe.style()->sizeFromContents(QStyle::CT_LineEdit, &option, content, &probe).width() +
+         gridLine;
+}
 
 QString SubscriptionGrid::shownText(const QModelIndex& index) const {
   return static_cast<const CellDelegate*>(itemDelegate())->shownText(index);
@@ -272,6 +302,15 @@ TFrmCARDSUBSCRIPTION::TFrmCARDSUBSCRIPTION(ClientContext& context)
           [this](const QString& message) { context_.dialogs.error(this, message); });
   connect(DBG.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           &TFrmCARDSUBSCRIPTION::PostRow);
+  // Rows typed into the table are fitted at once, not at the next showing.
+  connect(&QSelCARDSUBSCRIPTION, &QAbstractItemModel::rowsInserted, this,
+          &TFrmCARDSUBSCRIPTION::FitColumns);
+  connect(&QSelCARDSUBSCRIPTION, &QAbstractItemModel::rowsRemoved, this,
+          &TFrmCARDSUBSCRIPTION::FitColumns);
+  connect(&QSelCARDSUBSCRIPTION, &QAbstractItemModel::dataChanged, this,
+          &TFrmCARDSUBSCRIPTION::FitColumns);
+  connect(&QSelCARDSUBSCRIPTION, &QAbstractItemModel::modelReset, this,
+          &TFrmCARDSUBSCRIPTION::FitColumns);
 }
 
 int TFrmCARDSUBSCRIPTION::CurrentRow() const {
@@ -308,17 +347,21 @@ void TFrmCARDSUBSCRIPTION::FormShow() {
 
 // Each column as wide as its header and its texts, but no wider than its
 // design width, so that every column fits the window; the notes take the rest.
+// Dates all have one length: their column shows the longest whole, also
+// while it is edited.
 void TFrmCARDSUBSCRIPTION::FitColumns() {
   const int character = DBG.fontMetrics().averageCharWidth();
   const std::pair<int, int> designWidths[] = {
-      {Column::Name, 30},   {Column::Plan, 20},    {Column::Url, 35},
-      {Column::Amount, 20}, {Column::Currency, 5}, {Column::Date, 10},
-      {Column::User, 20},   {Column::Pass, 20},    {Column::Comment, 35}};
+      {Column::Name, 30},    {Column::Plan, 20}, {Column::Url, 35},  {Column::Amount, 20},
+      {Column::Currency, 5}, {Column::User, 20}, {Column::Pass, 20}, {Column::Comment, 35}};
   for (const auto& [column, characters] : designWidths) {
     const int header = DBG.horizontalHeader()->sectionSizeHint(column);
     const int content = std::min(DBG.contentWidth(column), characters * character);
     DBG.setColumnWidth(column, std::max(header, content));
   }
+  DBG.setColumnWidth(Column::Date, std::max({DBG.horizontalHeader()->sectionSizeHint(Column::Date),
+                                             DBG.contentWidth(Column::Date),
+                                             DBG.editorWidth(LongestDate(DBG.fontMetrics()))}));
 }
 
 // Leaving a row posts it.

@@ -39,6 +39,8 @@ class SubscriptionGrid final : public QTableView {
   }
   // The width the texts of a column's rows in view need.
   int contentWidth(int column) const { return sizeHintForColumn(column); }
+  // The column width a cell editor needs to show `text` whole.
+  int editorWidth(const QString& text) const;
   // The text a cell shows: a password masked unless shown.
   QString shownText(const QModelIndex& index) const;
   // Typing edits the current cell or does nothing; it never searches.

@@ -99,23 +99,18 @@ TFrmEdit::TFrmEdit(ClientContext& context) : context_(context) {
                                                           {&LCardHolder, &EdCardHolder},
                                                           {&LNotes, &EdNotes}}};
   int row = 0;
-  QWidget* previous = nullptr;
   for (const auto& [label, edit] : rows) {
     label->setFont(fieldFont);
     edit->setFont(fieldFont);
     FieldsLayout.addWidget(label, row, 0, label == &LNotes ? Qt::AlignTop : Qt::AlignVCenter);
     FieldsLayout.addWidget(edit, row, 1);
     ++row;
-    if (previous != nullptr) {
-      setTabOrder(previous, edit);
-    }
-    previous = edit;
   }
   FieldsLayout.addWidget(&RevealPass, 4, 2);
-  RevealPass.reveal({&EdPass, &EdConfirmPass});
+  FieldsLayout.addWidget(&RevealPin, 5, 2);
   FieldsLayout.addWidget(&GeneratePass, 4, 3);
   GeneratePass.fills(EdPass, &EdConfirmPass);
-  FieldsLayout.addWidget(&PassStrength, 5, 2, 1, 3);
+  FieldsLayout.addWidget(&PassStrength, 5, 3, 1, 2);
   for (const auto& [button, row, column, field] :
        {std::tuple{&CopyPass, 4, 4, &EdPass}, std::tuple{&CopyNumber, 2, 2, &EdEmail}}) {
     button->setIcon(TresoriaIcon(Icon::CopySecret));
@@ -136,9 +131,6 @@ TFrmEdit::TFrmEdit(ClientContext& context) : context_(context) {
   PassStrength.watch(EdPass, [this] {
     return QStringList{EdName.text(), EdEmail.text(), EdUser.text()};
   });
-  setTabOrder(&EdConfirmPass, &RevealPass);
-  setTabOrder(&RevealPass, &GeneratePass);
-  setTabOrder(&GeneratePass, &EdCardHolder);
   FieldsLayout.setColumnStretch(1, 1);
   FieldsLayout.setRowStretch(row - 1, 1);
   EdCardHolder.setMaxLength(300);
@@ -157,6 +149,12 @@ TFrmEdit::TFrmEdit(ClientContext& context) : context_(context) {
 
   connect(&SpeedButton1, &QToolButton::clicked, this, &TFrmEdit::SpeedButton1Click);
   connect(&SBBrowse, &QToolButton::clicked, this, &TFrmEdit::SBBrowseClick);
+
+  // The fields in their order, so that typing through them never lands on a
+  // button; the buttons beside them come after the fields they serve.
+  SetTabChain({&EdName, &EdURL, &EdEmail, &EdUser, &EdPass, &EdConfirmPass, &RevealPass, &RevealPin,
+               &GeneratePass, &CopyPass, &CopyNumber, &EdCardHolder, &EdNotes, &SBBrowse,
+               &SpeedButton1});
 }
 
 void TFrmEdit::showEvent(QShowEvent* event) {
@@ -195,9 +193,7 @@ void TFrmEdit::FormShow() {
   for (std::size_t i = 0; i < labels.size(); ++i) {
     labels[i]->setText(QString::fromLatin1(look.fields[i].caption));
   }
-  // A web account's password and a card's CVC and PIN; a bank account's amount
-  // and type are no secrets.
-  RevealPass.startMasked(request_.kind != RecordKind::BankAccount);
+  MaskSecrets();
   GeneratePass.setVisible(request_.kind == RecordKind::Web);
   CopyPass.setVisible(request_.kind == RecordKind::Web);
   CopyNumber.setVisible(request_.kind == RecordKind::Card);
@@ -217,6 +213,21 @@ void TFrmEdit::FormShow() {
   }
   ShowFields(fields);
   EdName.setFocus();
+}
+
+// A web account's password with its confirmation behind one eye, a card's CVC
+// and PIN behind one each; a bank account's amount and type are no secrets.
+void TFrmEdit::MaskSecrets() {
+  const bool card = request_.kind == RecordKind::Card;
+  if (card) {
+    RevealPass.reveal({&EdPass});
+    RevealPin.reveal({&EdConfirmPass});
+  } else {
+    RevealPass.reveal({&EdPass, &EdConfirmPass});
+    RevealPin.reveal({});
+  }
+  RevealPass.startMasked(request_.kind != RecordKind::BankAccount);
+  RevealPin.startMasked(card);
 }
 
 void TFrmEdit::ShowFields(const EditFields& fields) {

@@ -42,8 +42,10 @@ class TFrmEdit final : public QDialog {
   QLineEdit EdPass;
   QLabel LConfirmPas{QStringLiteral("Confirm Pass:")};
   QLineEdit EdConfirmPass;
-  // Shows the password and its confirmation, or a card's CVC and PIN.
+  // Shows the password and its confirmation, or a card's CVC.
   RevealToggle RevealPass;
+  // Shows a card's PIN.
+  RevealToggle RevealPin;
   // A web account's new password, and how strong the typed one is.
   GenerateButton GeneratePass;
   StrengthLabel PassStrength;
@@ -84,6 +86,8 @@ class TFrmEdit final : public QDialog {
   QStringList FormState();
   void FormClose();
   void ShowFields(const EditFields& fields);
+  // Masks the secrets of the kind, each with its eye.
+  void MaskSecrets();
   EditFields TypedFields();
   // The single-line fields, top to bottom.
   std::array<QLineEdit*, 7> RowEdits();

@@ -185,6 +185,10 @@ TFrmEditComputer::TFrmEditComputer(ClientContext& context) : context_(context) {
   for (QPushButton* button : {&SpeedButton1, &SpeedButton2, &ConfPCIP, &ConfPCWeb}) {
     button->setAutoDefault(false);
   }
+  // The confirmation follows the password directly; the buttons serving the
+  // two come after them.
+  SetTabChain({&EdNamePCWEB, &EDURLPC, &EdUser, &EdPass, &EdConfirmPass, &RevealPass, &GeneratePass,
+               &CopyPass, &EdNotesWeb, &ConfPCWeb});
 }
 
 TFrmEditComputer::~TFrmEditComputer() {

@@ -16,9 +16,9 @@ namespace tresoria {
 
 namespace {
 
-void MakeBold(QWidget& widget) {
+void SetBold(QWidget& widget, bool bold) {
   QFont font = widget.font();
-  font.setBold(true);
+  font.setBold(bold);
   widget.setFont(font);
 }
 
@@ -35,7 +35,7 @@ TFrmMasterPassword::TFrmMasterPassword(ClientContext& context) : context_(contex
   QPalette warning = MemoInfo.palette();  // roles set here outlast a change of look
   warning.setColor(QPalette::Text, Qt::red);
   MemoInfo.setPalette(warning);
-  MakeBold(MemoInfo);
+  SetBold(MemoInfo, true);
   MemoInfo.setFixedHeight(MemoInfo.fontMetrics().lineSpacing() * 3 + 12);
   MemoInfo.setFocusPolicy(Qt::NoFocus);
 
@@ -71,12 +71,13 @@ TFrmMasterPassword::TFrmMasterPassword(ClientContext& context) : context_(contex
   AddRow(FieldsLayout, QStringLiteral("Notes:"), EdNotes);
   FieldsLayout.setColumnStretch(1, 1);
 
-  MakeBold(GroupServer);
+  SetBold(GroupServer, true);
   AddRow(ServerLayout, QStringLiteral("Host:"), EdHost);
   AddRow(ServerLayout, QStringLiteral("Port:"), EdPort);
   AddRow(ServerLayout, QStringLiteral("User:"), EdUser);
   AddRow(ServerLayout, QStringLiteral("Password:"), EdPassword, &BitBtn3);
   ServerLayout.addWidget(&GenerateServerPass, ServerLayout.rowCount() - 1, 3);
+  SetBold(GenerateServerPass, false);  // like the other Generate, not like the group's title
   GenerateServerPass.fills(EdPassword);
   ServerLayout.setColumnStretch(1, 1);
 
@@ -89,22 +90,33 @@ TFrmMasterPassword::TFrmMasterPassword(ClientContext& context) : context_(contex
   Layout.addWidget(&SBSave);
 
   connect(&SBSave, &QToolButton::clicked, this, &TFrmMasterPassword::SBSaveClick);
+  // A master password that cannot be recovered is never saved unseen.
+  connect(&GeneratePass, &GenerateButton::generated, this, [this] {
+    EdPass.setEchoMode(QLineEdit::Normal);
+    EdConfirmPass.setEchoMode(QLineEdit::Normal);
+  });
+
+  // The confirmation follows the password directly: a Tab typed between the
+  // two must not land on Generate, where the next blank would replace both.
+  SetTabChain({&EdPass,     &EdConfirmPass, &BitBtn1,    &BitBtn2,      &GeneratePass,
+               &EdName,     &EdPhone,       &EdEmail,    &ComboCountry, &EdState,
+               &EdProvince, &EdCity,        &EdAddress,  &EdNotes,      &EdHost,
+               &EdPort,     &EdUser,        &EdPassword, &BitBtn3,      &GenerateServerPass,
+               &SBSave});
 }
 
 void TFrmMasterPassword::AddRow(QGridLayout& grid, const QString& caption, QWidget& field,
                                 QWidget* eye) {
   const int row = grid.rowCount();
   auto label = std::make_unique<QLabel>(caption);
-  MakeBold(*label);
+  SetBold(*label, true);
   grid.addWidget(label.release(), row, 0);  // the layout's widget owns it from here
   grid.addWidget(&field, row, 1, 1, eye != nullptr ? 1 : 2);
   if (eye != nullptr) {
     grid.addWidget(eye, row, 2);
   }
   // Only the labels are bold; a group's bold title must not reach its fields.
-  QFont normal = field.font();
-  normal.setBold(false);
-  field.setFont(normal);
+  SetBold(field, false);
 }
 
 void TFrmMasterPassword::showEvent(QShowEvent* event) {
@@ -118,6 +130,8 @@ void TFrmMasterPassword::FormShow() {
   // The stored password is a hash: it is never shown; empty fields keep it.
   EdPass.clear();
   EdConfirmPass.clear();
+  EdPass.setEchoMode(QLineEdit::Password);
+  EdConfirmPass.setEchoMode(QLineEdit::Password);
   OwnerRecord owner;
   try {
     owner = MasterPasswordStore(context_.session.connection()).load();

@@ -1,26 +1,73 @@
 #include "Dialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
+
+#include <memory>
 
 namespace tresoria {
 
+namespace {
+
+// Many window managers add the program's name to a title and draw it bold;
+// the window icon and the frame buttons beside it take about a title bar's
+// height each.
+int TitleBarWidth(const QString& title) {
+  constexpr int kFrameButtons = 4;
+  QString shown = title;
+  const QString program = QGuiApplication::applicationDisplayName();
+  if (!program.isEmpty() && !title.endsWith(program)) {
+    shown += QStringLiteral(" \u2014 ") + program;
+  }
+  QFont font = QApplication::font();
+  font.setBold(true);
+  const QFontMetrics metrics(font);
+  const int buttonWidth = metrics.height() + 2 * metrics.averageCharWidth();
+  return metrics.horizontalAdvance(shown) + kFrameButtons * buttonWidth;
+}
+
+// A message box as wide as its whole title needs; its own size rules decide
+// the rest.
+QMessageBox::StandardButton ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                    const QString& text, QMessageBox::StandardButtons buttons,
+                                    QMessageBox::StandardButton defaultButton) {
+  QMessageBox box(icon, title, text, buttons, parent);
+  box.setDefaultButton(defaultButton);
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    // The box fixes its own size when shown, from its layout's minimum width.
+    grid->addItem(std::make_unique<QSpacerItem>(TitleBarWidth(title), 0, QSizePolicy::Minimum,
+                                                QSizePolicy::Minimum)
+                      .release(),  // owned by the layout
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
+  return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+}  // namespace
+
 void QtDialogs::error(QWidget* parent, const QString& text) {
-  QMessageBox::critical(parent, QStringLiteral("Error"), text);
+  ShowBox(parent, QMessageBox::Critical, QStringLiteral("Error"), text, QMessageBox::Ok,
+          QMessageBox::Ok);
 }
 
 void QtDialogs::warning(QWidget* parent, const QString& text) {
-  QMessageBox::warning(parent, QStringLiteral("Warning"), text);
+  ShowBox(parent, QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Ok,
+          QMessageBox::Ok);
 }
 
 void QtDialogs::information(QWidget* parent, const QString& text) {
-  QMessageBox::information(parent, QStringLiteral("Information"), text);
+  ShowBox(parent, QMessageBox::Information, QStringLiteral("Information"), text, QMessageBox::Ok,
+          QMessageBox::Ok);
 }
 
 bool QtDialogs::confirm(QWidget* parent, const QString& text, bool yesIsDefault) {
-  return QMessageBox::warning(
-             parent, QStringLiteral("Confirm"), text, QMessageBox::Yes | QMessageBox::No,
-             yesIsDefault ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
+  return ShowBox(parent, QMessageBox::Warning, QStringLiteral("Confirm"), text,
+                 QMessageBox::Yes | QMessageBox::No,
+                 yesIsDefault ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
 }
 
 QString QtDialogs::openFile(QWidget* parent, const QString& caption, const QString& folder,

@@ -216,4 +216,24 @@ QColor FieldFrameColor(const QPalette& palette) {
   return text;
 }
 
+bool IsDark(const QPalette& palette) {
+  const QColor base = palette.color(QPalette::Base);
+  return ContrastRatio(base, Qt::white) > ContrastRatio(base, Qt::black);
+}
+
+QColor ReadableOn(const QColor& colour, const QColor& background, double contrast) {
+  const QColor target = ContrastRatio(background, Qt::white) > ContrastRatio(background, Qt::black)
+                            ? QColor(Qt::white)
+                            : QColor(Qt::black);
+  for (int percent = 0; percent <= 100; percent += 2) {
+    const auto mix = [percent](int from, int to) { return from + (to - from) * percent / 100; };
+    const QColor moved(mix(colour.red(), target.red()), mix(colour.green(), target.green()),
+                       mix(colour.blue(), target.blue()));
+    if (ContrastRatio(moved, background) >= contrast) {
+      return moved;
+    }
+  }
+  return target;
+}
+
 }  // namespace tresoria::styles

@@ -30,6 +30,15 @@ QString ActiveStyleName();
 // for equal ones to 21 for black against white.
 double ContrastRatio(const QColor& a, const QColor& b);
 
+// Whether a look's fields are dark: their base colour contrasts more with
+// white than with black.
+bool IsDark(const QPalette& palette);
+
+// `colour` moved towards white on a dark background, towards black on a light
+// one, just until it stands out from `background` by `contrast`; unchanged
+// when it already does.
+QColor ReadableOn(const QColor& colour, const QColor& background, double contrast);
+
 // The frame of fields (line edits, editable combo boxes, memos, grids) under
 // `palette`: the window colour moved towards the text colour until it stands
 // out from the window by at least 3:1.

@@ -555,32 +555,60 @@ TEST_F(EditorTest, ClosingWithTypedTextAsksBeforeDroppingIt) {
   }
 }
 
-// A web account's password and a card's CVC and PIN open masked, with the eye
-// beside them to show them; a bank account's amount and type are no secrets.
-TEST_F(EditorTest, SecretsOpenMaskedAndTheEyeShowsThem) {
+// A web account's password and a card's CVC and PIN open masked. The web
+// account's eye shows password and confirmation together; a card has one eye
+// for the CVC and one for the PIN, each showing only its own field until
+// pressed again. A bank account's amount and type are no secrets: no eye.
+TEST_F(EditorTest, SecretsOpenMaskedAndEachEyeShowsItsOwnFields) {
   startWith({
       "insert into WEB (NAME, PASS) values ('w', 'pw')",
       "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER, CVC, PIN) values "
       "('c', 'Visa', '4111', 123, 9876)",
       "insert into BANKACCOUNT (NAME, IBAN, AMOUNT) values ('b', 'DE1', 5)",
   });
+  using Echo = QLineEdit::EchoMode;
+  constexpr Echo kMasked = QLineEdit::Password;
+  constexpr Echo kShown = QLineEdit::Normal;
+  // The echo of the second row field (password or CVC) and the third
+  // (confirmation or PIN): at the showing, after a click on each eye shown.
+  struct Echoes {
+    Echo pass, confirm;
+  };
   const struct {
     RecordKind kind;
-    bool secret;
-  } cases[] = {{RecordKind::Web, true}, {RecordKind::Card, true}, {RecordKind::BankAccount, false}};
+    bool passEye, pinEye;
+    Echoes opened, afterPassEye, afterPinEye;
+  } cases[] = {
+      {RecordKind::Web, true, false, {kMasked, kMasked}, {kShown, kShown}, {}},
+      {RecordKind::Card, true, true, {kMasked, kMasked}, {kShown, kMasked}, {kMasked, kShown}},
+      {RecordKind::BankAccount, false, false, {kShown, kShown}, {}, {}},
+  };
   for (const auto& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.kind));
     showPage(c.kind);
     for (int opening = 0; opening < 2; ++opening) {
+      SCOPED_TRACE(opening);
       EXPECT_TRUE(withEditor(main().SBEdit, [&](TFrmEdit& e) {
-        const QLineEdit::EchoMode shown = c.secret ? QLineEdit::Password : QLineEdit::Normal;
-        EXPECT_EQ(e.EdPass.echoMode(), shown);
-        EXPECT_EQ(e.EdConfirmPass.echoMode(), shown);
-        EXPECT_EQ(e.RevealPass.isVisible(), c.secret);
-        if (c.secret) {
+        const auto expectEchoes = [&](const Echoes& echoes) {
+          EXPECT_EQ(e.EdPass.echoMode(), echoes.pass);
+          EXPECT_EQ(e.EdConfirmPass.echoMode(), echoes.confirm);
+        };
+        expectEchoes(c.opened);
+        EXPECT_EQ(e.RevealPass.isVisible(), c.passEye);
+        EXPECT_EQ(e.RevealPin.isVisible(), c.pinEye);
+        if (c.passEye) {
           QTest::mouseClick(&e.RevealPass, Qt::LeftButton);
-          EXPECT_EQ(e.EdPass.echoMode(), QLineEdit::Normal);
-          EXPECT_EQ(e.EdConfirmPass.echoMode(), QLineEdit::Normal);
+          expectEchoes(c.afterPassEye);
+          QTest::mouseClick(&e.RevealPass, Qt::LeftButton);
+          expectEchoes(c.opened);
+        }
+        if (c.pinEye) {
+          QTest::mouseClick(&e.RevealPin, Qt::LeftButton);
+          expectEchoes(c.afterPinEye);
+        }
+        // Left shown: the next showing starts masked again.
+        if (c.passEye) {
+          QTest::mouseClick(&e.RevealPass, Qt::LeftButton);
         }
       }));
     }

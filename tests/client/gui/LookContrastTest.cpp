@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -52,6 +53,48 @@ TEST_F(LookContrastTest, EveryLookFramesFieldsAndOutlinesIconsAtLeastThreeToOne)
     EXPECT_GE(styles::ContrastRatio(styles::FieldFrameColor(palette), window), kLeastContrast);
     EXPECT_GE(styles::ContrastRatio(IconOutlineColor(palette), window), kLeastContrast);
   }
+}
+
+// A card with subscriptions is blue on white in a light look, exactly; a dark
+// look keeps its own base under it. Its text stays blue and readable in every
+// look, on the cell and on a selected cell's tint alike.
+TEST_F(LookContrastTest, MarkedCellsKeepABlueTextReadableInEveryLook) {
+  for (const QString& look : styles::StyleNames()) {
+    SCOPED_TRACE(look.toStdString());
+    Use(look);
+    const QPalette palette = QApplication::palette();
+    const bool dark = styles::IsDark(palette);
+    EXPECT_EQ(dark, palette.color(QPalette::Base).lightness() < 128);
+    for (const bool selected : {false, true}) {
+      SCOPED_TRACE(selected ? "selected" : "not selected");
+      const MarkedCellColors colors = MarkedCellColorsFor(palette, selected);
+      EXPECT_GE(styles::ContrastRatio(colors.text, colors.background), kLeastContrast)
+          << colors.text.name().toStdString() << " on " << colors.background.name().toStdString();
+      EXPECT_GT(colors.text.blue(), std::max(colors.text.red(), colors.text.green()) + 60)
+          << colors.text.name().toStdString() << " is no longer blue";
+      EXPECT_EQ(colors.frame.isValid(), selected);
+      if (selected) {
+        EXPECT_EQ(colors.frame, palette.color(QPalette::Active, QPalette::Highlight));
+        EXPECT_NE(colors.background, MarkedCellColorsFor(palette, false).background);
+      } else if (dark) {
+        EXPECT_EQ(colors.background, palette.color(QPalette::Base));
+      } else {
+        EXPECT_EQ(colors.background, QColor(Qt::white));
+        EXPECT_EQ(colors.text, QColor(Qt::blue));
+      }
+    }
+  }
+}
+
+TEST_F(LookContrastTest, ReadableOnMovesAColourOnlyAsFarAsNeeded) {
+  EXPECT_EQ(styles::ReadableOn(Qt::blue, Qt::white, 4.5), QColor(Qt::blue));
+  const QColor onDark = styles::ReadableOn(Qt::blue, QColor(0x121418), 4.5);
+  EXPECT_GE(styles::ContrastRatio(onDark, QColor(0x121418)), 4.5);
+  EXPECT_LT(styles::ContrastRatio(onDark, QColor(0x121418)), 5.0) << "no lighter than needed";
+  EXPECT_EQ(onDark.blue(), 255);
+  const QColor onLight = styles::ReadableOn(QColor(0x8080ff), Qt::white, 4.5);
+  EXPECT_GE(styles::ContrastRatio(onLight, Qt::white), 4.5);
+  EXPECT_LT(onLight.blue(), 0xff) << "darkened on a light cell";
 }
 
 // The frames as drawn: the middle of each field's left and top edge against

@@ -285,10 +285,11 @@ TEST_F(RecordListTest, TheSubscriptionsColumnFitsItsHeaderAndKeeps78AsItsLeast) 
   cards.setFont(original);
 }
 
-// Cards with subscriptions stand out in every look: blue text on white. A
-// selected cell of such a row keeps the blue text but shows its selection;
-// other rows keep the look's colours.
-TEST_F(RecordListTest, CardsWithSubscriptionsAreBlueOnWhiteAndShowTheirSelection) {
+// Cards with subscriptions stand out in every look: blue text on white in a
+// light look, a readable blue on the look's own base in a dark one. A selected
+// cell of such a row keeps its blue text but shows its selection; other rows
+// keep the look's colours.
+TEST_F(RecordListTest, CardsWithSubscriptionsAreDrawnInBlueAndShowTheirSelection) {
   struct RestoreLook {
     ~RestoreLook() { styles::TrySetStyle(QStringLiteral("Windows")); }
   } restore;
@@ -316,32 +317,46 @@ TEST_F(RecordListTest, CardsWithSubscriptionsAreBlueOnWhiteAndShowTheirSelection
     const auto background = [&](int row, int col) {
       return image.pixelColor(cell(row, col).right() - 3, cell(row, col).center().y());
     };
-    const auto hasBlueText = [&](int row, int col) {
-      const QRect area = cell(row, col);
+    // The text's most distinct pixel, inside the frame of a selected cell.
+    const auto textPixel = [&](int row, int col) {
+      const QRect area = cell(row, col).adjusted(2, 2, -2, -2);
+      const QColor behind = background(row, col);
+      QColor most = behind;
       for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
           const QColor c = image.pixelColor(x, y);
-          if (c.blue() > 180 && c.red() < 90 && c.green() < 90) {
-            return true;
+          if (styles::ContrastRatio(c, behind) > styles::ContrastRatio(most, behind)) {
+            most = c;
           }
         }
       }
-      return false;
+      return most;
     };
-    const QColor highlight = cards.palette().color(QPalette::Active, QPalette::Highlight);
+    const auto blue = [](const QColor& c) {
+      return c.blue() > c.red() + 60 && c.blue() > c.green() + 60;
+    };
+    const QPalette& palette = cards.palette();
+    const QColor highlight = palette.color(QPalette::Active, QPalette::Highlight);
+    const MarkedCellColors plain = MarkedCellColorsFor(palette, false);
+    const MarkedCellColors selected = MarkedCellColorsFor(palette, true);
 
-    // The marked row: white where not selected, a tint framed in the highlight
-    // colour where selected, blue text in both.
-    EXPECT_EQ(background(0, 4), QColor(Qt::white));
-    EXPECT_TRUE(hasBlueText(0, 4));
-    EXPECT_NE(background(0, 2), QColor(Qt::white));
+    // The marked row: white, or the dark look's base, where not selected; a
+    // tint framed in the highlight colour where selected; blue text in both,
+    // as painted readable against what lies behind it.
+    EXPECT_EQ(background(0, 4),
+              styles::IsDark(palette) ? palette.color(QPalette::Base) : QColor(Qt::white));
+    EXPECT_EQ(background(0, 4), plain.background);
+    EXPECT_TRUE(blue(textPixel(0, 4))) << textPixel(0, 4).name().toStdString();
+    EXPECT_GE(styles::ContrastRatio(textPixel(0, 4), background(0, 4)), 3.0);
+    EXPECT_EQ(background(0, 2), selected.background);
     EXPECT_NE(background(0, 2), background(1, 2)) << "not the look's own selection either";
     EXPECT_EQ(image.pixelColor(cell(0, 2).left(), cell(0, 2).center().y()), highlight);
-    EXPECT_TRUE(hasBlueText(0, 2));
+    EXPECT_TRUE(blue(textPixel(0, 2))) << textPixel(0, 2).name().toStdString();
+    EXPECT_GE(styles::ContrastRatio(textPixel(0, 2), background(0, 2)), 3.0);
     // The other row keeps the look's colours.
-    EXPECT_EQ(background(1, 4), cards.palette().color(QPalette::Base));
-    EXPECT_FALSE(hasBlueText(1, 4));
-    EXPECT_FALSE(hasBlueText(1, 2));
+    EXPECT_EQ(background(1, 4), palette.color(QPalette::Base));
+    EXPECT_FALSE(blue(textPixel(1, 4)));
+    EXPECT_FALSE(blue(textPixel(1, 2)));
   }
 }
 

@@ -8,6 +8,7 @@
 
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QStyle>
 
 #include <functional>
 #include <initializer_list>
@@ -510,6 +511,61 @@ TEST_F(SubscriptionsTest, NewRowsAreReachableAndVisibleAndColumnsFitTheirHeaders
     EXPECT_TRUE(s.DBG.viewport()->rect().contains(s.DBG.visualRect(added)))
         << "the new row is out of view";
   }));
+}
+
+// Texts typed into an empty table are shown whole at once: the cell's text
+// with the delegate's margins fits its column, and a date fits while edited.
+TEST_F(SubscriptionsTest, ColumnsFitTheTextsTypedIntoAnEmptyTable) {
+  startWith(kCards);
+  EXPECT_TRUE(openSubscriptions(kAmex, [](Window& s) {
+    ASSERT_EQ(s.QSelCARDSUBSCRIPTION.rowCount(), 0);
+    QTest::mouseClick(&s.BAdd, Qt::LeftButton);
+    const struct {
+      Column column;
+      const char* typed;
+    } cells[] = {
+        {Column::Name, "Music"},
+        {Column::Amount, "1234567.5"},
+        {Column::Currency, "EUR"},
+        {Column::Date, "20.02.2024"},
+    };
+    const int cellMargins =
+        2 * (s.DBG.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &s.DBG) + 1);
+    for (const auto& c : cells) {
+      SCOPED_TRACE(c.typed);
+      // Add opened the name already.
+      QLineEdit* editor = c.column == Column::Name
+                              ? qobject_cast<QLineEdit*>(s.DBG.indexWidget(s.DBG.currentIndex()))
+                              : editCell(s, 0, c.column);
+      ASSERT_NE(editor, nullptr);
+      QTest::keyClicks(editor, QString::fromLatin1(c.typed));
+      QTest::keyClick(editor, Qt::Key_Return);
+      QCoreApplication::processEvents();  // Return commits through the event queue
+      const QModelIndex cell = s.QSelCARDSUBSCRIPTION.index(0, c.column);
+      const QString shown = s.DBG.shownText(cell);
+      ASSERT_FALSE(shown.isEmpty());
+      EXPECT_GE(s.DBG.columnWidth(c.column),
+                s.DBG.fontMetrics().horizontalAdvance(shown) + cellMargins)
+          << shown.toStdString() << " is cut";
+    }
+
+    // The cell editor shows the whole date: from its first character to its
+    // last the cursor travels the date's full width, without scrolling.
+    QLineEdit* date = editCell(s, 0, Column::Date);
+    ASSERT_NE(date, nullptr);
+    const auto cursorX = [date] {
+      date->repaint();  // a line edit scrolls its text when it paints
+      return date->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+    };
+    date->setCursorPosition(0);
+    const int start = cursorX();
+    date->end(false);
+    EXPECT_GE(cursorX() - start, date->fontMetrics().horizontalAdvance(date->text()) - 1)
+        << date->text().toStdString() << " scrolls in a cell " << date->width() << " wide";
+    QTest::keyClick(date, Qt::Key_Escape);
+  }));
+  EXPECT_EQ(rows("select NAME, AMOUNT, CURRENCY, SUBDATE from CARDSUBSCRIPTION where CARDID = 7"),
+            Rows{"Music|1234567.5|EUR|2024-02-20"});
 }
 
 TEST_F(SubscriptionsTest, ViewShowsTheSubscriptionAsTextAndBrowseOpensItsAddress) {
