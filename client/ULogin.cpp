@@ -53,14 +53,18 @@ TFrmLogin::TFrmLogin(ClientContext& context) : context_(context) {
 void TFrmLogin::ShowDelay() {
   const auto left = LoginDelay(context_.session.databasePath(), Clock).remaining();
   const bool waiting = left.count() > 0;
-  LDelay.setText(waiting ? QStringLiteral("Next try in %1 s").arg(left.count()) : QString());
-  EdPass.setEnabled(!waiting);
+  LDelay.setText(waiting ? QStringLiteral("Wait %1 s before the next try").arg(left.count())
+                         : QString());
+  // The field stays open, so that nothing typed meanwhile is lost; only the
+  // login waits. The wrong password stays, selected: typing replaces it.
+  if (waiting && SBLogin.isEnabled()) {
+    EdPass.selectAll();
+  }
   SBLogin.setEnabled(!waiting);
   if (waiting) {
     DelayTimer.start();
   } else {
     DelayTimer.stop();
-    EdPass.setFocus();
   }
 }
 

@@ -68,21 +68,29 @@ TEST_F(LoginTest, AWrongPasswordHoldsTheNextTryUpEvenAfterARestart) {
   typeAndLogin(QStringLiteral("wrong"));
   EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Invalid password!")});
   EXPECT_FALSE(login().SBLogin.isEnabled());
-  EXPECT_FALSE(login().EdPass.isEnabled());
-  EXPECT_EQ(login().LDelay.text(), QStringLiteral("Next try in 1 s"));
-  // Clicks while waiting are not tries.
-  typeAndLogin(QStringLiteral("pw"));
+  EXPECT_EQ(login().LDelay.text(), QStringLiteral("Wait 1 s before the next try"));
+  // The field stays open with the wrong password selected, so that what is
+  // typed meanwhile replaces it and is kept.
+  EXPECT_TRUE(login().EdPass.isEnabled());
+  EXPECT_EQ(login().EdPass.selectedText(), QStringLiteral("wrong"));
+  QTest::keyClicks(&login().EdPass, QStringLiteral("pw"));
+  EXPECT_EQ(login().EdPass.text(), QStringLiteral("pw"));
+  // Clicks and Return while waiting are not tries.
+  QTest::mouseClick(&login().SBLogin, Qt::LeftButton);
+  QTest::keyClick(&login().EdPass, Qt::Key_Return);
   EXPECT_FALSE(main().isVisible());
+  EXPECT_EQ(dialogs_.shown.size(), 1U);
 
   *now = now->addSecs(1);
   EXPECT_EVENTUALLY_TRUE(login().SBLogin.isEnabled());
   EXPECT_EQ(login().LDelay.text(), QString());
+  EXPECT_EQ(login().EdPass.text(), QStringLiteral("pw"));
   typeAndLogin(QStringLiteral("wrong again"));
-  EXPECT_EQ(login().LDelay.text(), QStringLiteral("Next try in 2 s"));
+  EXPECT_EQ(login().LDelay.text(), QStringLiteral("Wait 2 s before the next try"));
 
   startClient();
   EXPECT_FALSE(login().SBLogin.isEnabled());
-  EXPECT_EQ(login().LDelay.text(), QStringLiteral("Next try in 2 s"));
+  EXPECT_EQ(login().LDelay.text(), QStringLiteral("Wait 2 s before the next try"));
   *now = now->addSecs(2);
   EXPECT_EVENTUALLY_TRUE(login().SBLogin.isEnabled());
   typeAndLogin(QStringLiteral("pw"));
