@@ -8,8 +8,8 @@
 #include "Formats.h"
 #include "KeyFile.h"
 #include "LocalDatabase.h"
+#include "LoginWindow.h"
 #include "MasterPasswordStore.h"
-#include "ULogin.h"
 
 #include <QApplication>
 #include <QDateTime>
@@ -110,7 +110,7 @@ int LoginWindowShown(int argc, char** argv) {
   tresoria::QtDialogs dialogs;
   tresoria::ClientApplication client(dir.path(), dialogs, [] {});
   client.start();
-  if (!QTest::qWaitForWindowExposed(client.forms().FrmLogin)) {
+  if (!QTest::qWaitForWindowExposed(client.windows().loginWindow)) {
     return 1;
   }
   std::printf("%lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));

@@ -2,13 +2,13 @@
 
 #include "Styles.h"
 
-#include "UCARDSUBSCRIPTION.h"
-#include "UEdit.h"
-#include "UEditComputer.h"
-#include "ULogin.h"
-#include "UMasterPassword.h"
-#include "UPasswordMain.h"
-#include "UView.h"
+#include "ComputerEditor.h"
+#include "ItemViewer.h"
+#include "LoginWindow.h"
+#include "MainWindow.h"
+#include "MasterPasswordWindow.h"
+#include "RecordEditor.h"
+#include "SubscriptionsWindow.h"
 
 #include <QDir>
 
@@ -32,20 +32,20 @@ ClientApplication::ClientApplication(const QString& dataDir, Dialogs& dialogs,
       context_(std::make_unique<ClientContext>(ClientContext{.session = *session_,
                                                              .dialogs = dialogs,
                                                              .clipboard = *clipboard_,
-                                                             .forms = {},
+                                                             .windows = {},
                                                              .endProgram = std::move(endProgram),
                                                              .lock = {}})) {
   styles::InstallSystemLook();
-  Forms& forms = context_->forms;
-  main_ = Create(*context_, forms.FrmPasswordMain);
-  forms.mainWindow = main_.get();
-  login_ = Create(*context_, forms.FrmLogin);
-  masterPassword_ = Create(*context_, forms.FrmMasterPassword);
-  view_ = Create(*context_, forms.FrmView);
-  edit_ = Create(*context_, forms.FrmEdit);
-  editComputer_ = Create(*context_, forms.FrmEditComputer);
-  subscriptions_ = Create(*context_, forms.FrmCARDSUBSCRIPTION);
-  main_->ConnectEditors();
+  ClientWindows& windows = context_->windows;
+  main_ = Create(*context_, windows.mainWindow);
+  windows.mainWidget = main_.get();
+  login_ = Create(*context_, windows.loginWindow);
+  masterPassword_ = Create(*context_, windows.masterPasswordWindow);
+  view_ = Create(*context_, windows.viewer);
+  edit_ = Create(*context_, windows.editor);
+  editComputer_ = Create(*context_, windows.computerEditor);
+  subscriptions_ = Create(*context_, windows.subscriptionsWindow);
+  main_->connectEditors();
   lock_ = std::make_unique<ClientLock>(*context_, ClientLock::IdleFromSettings());
   context_->lock = [this] { lock_->lock(); };
 }

@@ -24,7 +24,7 @@ class ClientApplication {
   // Shows the login window, modal; only a correct password shows the main window.
   void start();
 
-  Forms& forms() { return context_->forms; }
+  ClientWindows& windows() { return context_->windows; }
   DatabaseSession& session() { return *session_; }
   SecretClipboard& clipboard() { return *clipboard_; }
   ClientLock& clientLock() { return *lock_; }
@@ -33,13 +33,13 @@ class ClientApplication {
   std::unique_ptr<DatabaseSession> session_;
   std::unique_ptr<SecretClipboard> clipboard_;
   std::unique_ptr<ClientContext> context_;
-  std::unique_ptr<TFrmPasswordMain> main_;
-  std::unique_ptr<TFrmLogin> login_;
-  std::unique_ptr<TFrmMasterPassword> masterPassword_;
-  std::unique_ptr<TFrmView> view_;
-  std::unique_ptr<TFrmEdit> edit_;
-  std::unique_ptr<TFrmEditComputer> editComputer_;
-  std::unique_ptr<TFrmCARDSUBSCRIPTION> subscriptions_;
+  std::unique_ptr<MainWindow> main_;
+  std::unique_ptr<LoginWindow> login_;
+  std::unique_ptr<MasterPasswordWindow> masterPassword_;
+  std::unique_ptr<ItemViewer> view_;
+  std::unique_ptr<RecordEditor> edit_;
+  std::unique_ptr<ComputerEditor> editComputer_;
+  std::unique_ptr<SubscriptionsWindow> subscriptions_;
   std::unique_ptr<ClientLock> lock_;
 };
 

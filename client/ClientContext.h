@@ -9,25 +9,25 @@ namespace tresoria {
 class DatabaseSession;
 class Dialogs;
 class SecretClipboard;
-class TFrmPasswordMain;
-class TFrmLogin;
-class TFrmMasterPassword;
-class TFrmView;
-class TFrmEdit;
-class TFrmEditComputer;
-class TFrmCARDSUBSCRIPTION;
+class MainWindow;
+class LoginWindow;
+class MasterPasswordWindow;
+class ItemViewer;
+class RecordEditor;
+class ComputerEditor;
+class SubscriptionsWindow;
 
 // One program-wide reference per window, so each can reach the others.
-struct Forms {
-  TFrmPasswordMain* FrmPasswordMain = nullptr;
-  TFrmLogin* FrmLogin = nullptr;
-  TFrmMasterPassword* FrmMasterPassword = nullptr;
-  TFrmView* FrmView = nullptr;
-  TFrmEdit* FrmEdit = nullptr;
-  TFrmEditComputer* FrmEditComputer = nullptr;
-  TFrmCARDSUBSCRIPTION* FrmCARDSUBSCRIPTION = nullptr;
+struct ClientWindows {
+  MainWindow* mainWindow = nullptr;
+  LoginWindow* loginWindow = nullptr;
+  MasterPasswordWindow* masterPasswordWindow = nullptr;
+  ItemViewer* viewer = nullptr;
+  RecordEditor* editor = nullptr;
+  ComputerEditor* computerEditor = nullptr;
+  SubscriptionsWindow* subscriptionsWindow = nullptr;
   // The main window as a plain window, which the others centre over.
-  QWidget* mainWindow = nullptr;
+  QWidget* mainWidget = nullptr;
 };
 
 // What every window of one client run shares.
@@ -35,7 +35,7 @@ struct ClientContext {
   DatabaseSession& session;
   Dialogs& dialogs;
   SecretClipboard& clipboard;
-  Forms forms;
+  ClientWindows windows;
   std::function<void()> endProgram;
   // Hides every window behind the login until the master password is typed.
   std::function<void()> lock;

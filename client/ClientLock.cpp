@@ -1,9 +1,9 @@
 #include "ClientLock.h"
 
 #include "FormHelpers.h"
+#include "LoginWindow.h"
+#include "MainWindow.h"
 #include "SecretClipboard.h"
-#include "ULogin.h"
-#include "UPasswordMain.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -20,7 +20,7 @@ ClientLock::ClientLock(ClientContext& context, std::chrono::milliseconds idle)
     : context_(context), idle_(idle) {
   idleTimer_.setSingleShot(true);
   connect(&idleTimer_, &QTimer::timeout, this, &ClientLock::lock);
-  connect(context_.forms.FrmLogin, &TFrmLogin::unlocked, this, &ClientLock::unlock);
+  connect(context_.windows.loginWindow, &LoginWindow::unlocked, this, &ClientLock::unlock);
   qApp->installEventFilter(this);
   // Where the desktop has no such service, or no session bus, nothing is connected.
   QDBusConnection::sessionBus().connect(
@@ -80,8 +80,8 @@ void ClientLock::screenSaverChanged(bool active) {
 }
 
 void ClientLock::lock() {
-  TFrmPasswordMain& main = *context_.forms.FrmPasswordMain;
-  TFrmLogin& login = *context_.forms.FrmLogin;
+  MainWindow& main = *context_.windows.mainWindow;
+  LoginWindow& login = *context_.windows.loginWindow;
   if (locked_ || login.isVisible() || !main.isVisible()) {
     restartIdle();
     return;  // not logged in yet, or locked already
@@ -104,13 +104,13 @@ void ClientLock::lock() {
       HideForLock(*window);
     }
   }
-  main.EmptyLists();
-  login.StartUnlock();
+  main.emptyLists();
+  login.startUnlock();
 }
 
 void ClientLock::unlock() {
   locked_ = false;
-  context_.forms.FrmPasswordMain->RefillLists();
+  context_.windows.mainWindow->refillLists();
   for (const QPointer<QWidget>& window : plain_) {
     if (window) {
       ShowAfterLock(*window);

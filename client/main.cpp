@@ -4,7 +4,7 @@
 #include "Error.h"
 #include "Formats.h"
 #include "Icons.h"
-#include "UPasswordMain.h"
+#include "MainWindow.h"
 #include "Version.h"
 
 #include <QApplication>
@@ -75,7 +75,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   tresoria::ClientApplication client(dataFolder, dialogs, [] { QApplication::quit(); });
-  client.forms().FrmPasswordMain->setWindowTitle(
+  client.windows().mainWindow->setWindowTitle(
       tresoria::MainWindowTitle(dataFolder, userDataFolder, QDir::homePath()));
   client.start();
   return QApplication::exec();

@@ -1,10 +1,10 @@
 // TresoriaServerConf: edits the INI file of the server beside it and controls
 // the server's systemd service. Run it as root, as the service needs.
 
+#include "ConfiguratorWindow.h"
 #include "Dialogs.h"
 #include "Styles.h"
 #include "SystemdAccess.h"
-#include "UTresoriaServerConf.h"
 #include "Version.h"
 
 #include <QApplication>
@@ -22,7 +22,7 @@ int main(int argc, char* argv[]) {
   }
   tresoria::SystemctlAccess systemd;
   tresoria::QtDialogs dialogs;
-  tresoria::TFrmTresoriaServerConf window(
+  tresoria::ConfiguratorWindow window(
       {QApplication::applicationDirPath(), systemd, dialogs, ::geteuid() == 0});
   window.show();
   return QApplication::exec();

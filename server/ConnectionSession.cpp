@@ -4,9 +4,9 @@
 #include "FileVersion.h"
 #include "FrameChannel.h"
 #include "ServerContext.h"
+#include "ServerMethods.h"
 #include "StreamFrames.h"
 #include "TlsSetup.h"
-#include "TresoriaServerMethod.h"
 
 #include <QHostAddress>
 #include <QSslSocket>
@@ -108,8 +108,8 @@ class AnswerInFull {
   const std::atomic_bool* stop_;
 };
 
-void ServeCall(FrameChannel& channel, const TTresoriaServerMethods& methods,
-               const ServerContext& context, const QString& name) {
+void ServeCall(FrameChannel& channel, const ServerMethods& methods, const ServerContext& context,
+               const QString& name) {
   if (name == MethodName("EchoString")) {
     AnswerTextCall(channel, [&](const QString& value) { return methods.EchoString(value); });
   } else if (name == MethodName("ReverseString")) {
@@ -136,7 +136,7 @@ void ServeCall(FrameChannel& channel, const TTresoriaServerMethods& methods,
     const QString expected = channel.expectText();
     wire::IncomingStream str(channel, context.limits.maxDatabaseBytes);
     PutCallEnd end(channel, str);
-    const TTresoriaServerMethods::VersionedPut result = methods.PutDatabaseIfVersion(
+    const ServerMethods::VersionedPut result = methods.PutDatabaseIfVersion(
         expected, [&str](char* target, qint64 size) { return str.read(target, size); },
         [&end] { end(); });
     end();
@@ -194,7 +194,7 @@ void Serve(QSslSocket& socket, ServerContext& context, const QByteArray& preShar
   channel.flush();
   preLogin.loggedIn();
 
-  const TTresoriaServerMethods methods(context);
+  const ServerMethods methods(context);
   for (;;) {
     const wire::Frame call = channel.expect(FrameType::Call);
     ServeCall(channel, methods, context, QString::fromUtf8(call.payload));

@@ -3,10 +3,10 @@
 
 #include "CommandLine.h"
 #include "EventLog.h"
+#include "ServiceHost.h"
 #include "ServiceInstaller.h"
 #include "SignalBridge.h"
 #include "SystemdAccess.h"
-#include "TresoriaServerManager.h"
 
 #include <QCoreApplication>
 #include <QTextStream>
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   try {
     JournalEventLog journal;
     SignalBridge bridge;
-    TresoriaServerManager manager(QCoreApplication::applicationDirPath(), journal, systemd);
+    ServiceHost manager(QCoreApplication::applicationDirPath(), journal, systemd);
     if (!manager.ServiceStart()) {
       return EXIT_FAILURE;
     }

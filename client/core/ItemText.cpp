@@ -69,8 +69,8 @@ QString LabelledLines(const std::vector<const db::Column*>& columns,
   return lines.join(lineBreak);
 }
 
-QString ReturnItemContent(db::Connection& connection, RecordKind kind, std::int64_t id,
-                          bool isToEmail) {
+QString ItemTextForViewOrMail(db::Connection& connection, RecordKind kind, std::int64_t id,
+                              bool isToEmail) {
   return ItemText(connection, kind, id,
                   isToEmail ? QStringLiteral("%0D%0A") : QStringLiteral("\n"));
 }

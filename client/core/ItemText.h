@@ -21,8 +21,8 @@ namespace tresoria {
 // The record's text; every break it adds is a line feed, or "%0D%0A" when
 // `isToEmail` (nothing else is encoded). A missing record gives its labels with
 // empty values.
-QString ReturnItemContent(db::Connection& connection, RecordKind kind, std::int64_t id,
-                          bool isToEmail);
+QString ItemTextForViewOrMail(db::Connection& connection, RecordKind kind, std::int64_t id,
+                              bool isToEmail);
 // The same with `lineBreak` as every break it adds.
 QString ItemText(db::Connection& connection, RecordKind kind, std::int64_t id,
                  const QString& lineBreak);

@@ -13,7 +13,7 @@ namespace tresoria {
 // The four kinds of record, one per page of the main window.
 enum class RecordKind { Web, Card, BankAccount, Computer };
 
-// What an editor is opened for, valued as the main window's WhatAction.
+// What an editor is opened for, valued as the main window's lastEditAction.
 enum class EditAction { Add = 1, Edit = 2, Copy = 4 };
 
 // The record an editor works on, fixed while it is open.

@@ -53,7 +53,7 @@ QString StateCause(ServiceState state) {
   }
 }
 
-QString CodeWinExecParse(int code) {
+QString StartFailureText(int code) {
   switch (code) {
     case 0:
       return QStringLiteral("Error: The system is out of memory or resources.");

@@ -27,7 +27,7 @@ QString StateCause(ServiceState state);
 // The text for a program-start result: 0 out of resources, 2 file not found,
 // 3 path not found, 11 not a valid program, others below 32 by number; empty
 // from 32 on.
-QString CodeWinExecParse(int code);
+QString StartFailureText(int code);
 
 // The result code that tells why `program` could not be started.
 int StartFailureCode(const QString& program);

@@ -142,7 +142,7 @@ TEST(ServiceControlTest, StartFailuresAreToldAsTheSystemWouldTellThem) {
       {32, ""},
   };
   for (const auto& t : texts) {
-    EXPECT_EQ(CodeWinExecParse(t.code), QString::fromLatin1(t.text)) << t.code;
+    EXPECT_EQ(StartFailureText(t.code), QString::fromLatin1(t.text)) << t.code;
   }
 
   QTemporaryDir dir;

@@ -2,7 +2,7 @@
 // by script, the service page over a systemd stand-in, and a stand-in server
 // program that notes how it was started.
 
-#include "UTresoriaServerConf.h"
+#include "ConfiguratorWindow.h"
 
 #include "Eventually.h"
 #include "FileBytes.h"
@@ -33,18 +33,18 @@ class ConfiguratorWindowTest : public ::testing::Test {
     window_.emplace(ConfiguratorContext{folder_, systemd_, dialogs_, root});
     window_->show();
   }
-  TFrmTresoriaServerConf& w() { return *window_; }
+  ConfiguratorWindow& w() { return *window_; }
   QString ini() const { return QDir(folder_).filePath(QStringLiteral("TresoriaServer.INI")); }
   void save() {
     dialogs_.confirmAnswers = {true};
-    w().BApply.click();
+    w().saveButton.click();
   }
 
   RecordingSystemd systemd_;
   ScriptedDialogs dialogs_;
   std::optional<StandInTool> server_;
   QString folder_;
-  std::optional<TFrmTresoriaServerConf> window_;
+  std::optional<ConfiguratorWindow> window_;
 };
 
 TEST_F(ConfiguratorWindowTest, TheIniBesideItIsReadAndSavedAfterYes) {
@@ -53,13 +53,13 @@ TEST_F(ConfiguratorWindowTest, TheIniBesideItIsReadAndSavedAfterYes) {
   open();
   const QString found = QDir(folder_).filePath(QStringLiteral("tresoriaserver.ini"));
   EXPECT_EQ(w().windowTitle(), QStringLiteral("TresoriaServer configurator"));
-  EXPECT_EQ(w().PageControl1.currentWidget(), &w().TabConfig);
-  EXPECT_EQ(w().STIniFile.text(), QString::fromUtf8("INI файл: ") + found);
-  EXPECT_EQ(w().EdPATH.text(), QStringLiteral("/data/T.DB3"));
-  EXPECT_EQ(w().EDDSPORT.text(), QStringLiteral("8080"));
+  EXPECT_EQ(w().pageTabs.currentWidget(), &w().configurationPage);
+  EXPECT_EQ(w().iniFileLabel.text(), QString::fromUtf8("INI файл: ") + found);
+  EXPECT_EQ(w().pathEdit.text(), QStringLiteral("/data/T.DB3"));
+  EXPECT_EQ(w().portEdit.text(), QStringLiteral("8080"));
 
-  w().EDDSPORT.setText(QStringLiteral("65535"));
-  w().BApply.click();  // answered No
+  w().portEdit.setText(QStringLiteral("65535"));
+  w().saveButton.click();  // answered No
   EXPECT_EQ(ReadBytes(found),
             QByteArray("[DATABASEPATH]\nPATH=/data/T.DB3\n[SERVER]\nDSPORT=8080\n; kept\n"));
 
@@ -77,7 +77,7 @@ TEST_F(ConfiguratorWindowTest, ABadOrEmptyPortWritesNothing) {
   open();
   w().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
-  w().EdPATH.setText(QStringLiteral("/changed.DB3"));
+  w().pathEdit.setText(QStringLiteral("/changed.DB3"));
   using Kind = ScriptedDialogs::Kind;
   const struct {
     const char* port;
@@ -97,8 +97,8 @@ TEST_F(ConfiguratorWindowTest, ABadOrEmptyPortWritesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.port);
     dialogs_.clear();
-    w().EDDSPORT.setText(QString::fromLatin1(c.port));
-    w().BApply.setFocus();
+    w().portEdit.setText(QString::fromLatin1(c.port));
+    w().saveButton.setFocus();
     save();
     std::vector<Kind> kinds;
     for (const auto& message : dialogs_.shown) {
@@ -106,31 +106,31 @@ TEST_F(ConfiguratorWindowTest, ABadOrEmptyPortWritesNothing) {
     }
     EXPECT_EQ(kinds, c.kinds);
     EXPECT_EQ(dialogs_.texts(), c.texts);
-    EXPECT_EQ(w().EDDSPORT.hasFocus(), c.focusOnPort);
+    EXPECT_EQ(w().portEdit.hasFocus(), c.focusOnPort);
     EXPECT_EQ(ReadBytes(ini()), QByteArray("[DATABASEPATH]\nPATH=/a.DB3\n[SERVER]\nDSPORT=80\n"));
   }
-  EXPECT_EQ(w().EDDSPORT.maxLength(), 17);
-  w().EDDSPORT.clear();
-  QTest::keyClicks(&w().EDDSPORT, QStringLiteral("8a0-8"));
-  EXPECT_EQ(w().EDDSPORT.text(), QStringLiteral("808")) << "digits only";
+  EXPECT_EQ(w().portEdit.maxLength(), 17);
+  w().portEdit.clear();
+  QTest::keyClicks(&w().portEdit, QStringLiteral("8a0-8"));
+  EXPECT_EQ(w().portEdit.text(), QStringLiteral("808")) << "digits only";
 }
 
 TEST_F(ConfiguratorWindowTest, OpenAnotherIniOrTheDefaultsThenSave) {
   open();  // no INI file yet: the defaults
-  EXPECT_EQ(w().EdPATH.text(), QStringLiteral("/srv/tresoria/TRESORIA.DB3"));
-  EXPECT_EQ(w().EDDSPORT.text(), QStringLiteral("21100"));
+  EXPECT_EQ(w().pathEdit.text(), QStringLiteral("/srv/tresoria/TRESORIA.DB3"));
+  EXPECT_EQ(w().portEdit.text(), QStringLiteral("21100"));
 
   const QString other = QDir(folder_).filePath(QStringLiteral("other.ini"));
   WriteBytes(other, "[DATABASEPATH]\nPATH=/o.DB3\n[SERVER]\nDSPORT=9\n");
   dialogs_.fileAnswers = {other};
-  w().BOpen.click();
+  w().openIniButton.click();
   EXPECT_EQ(dialogs_.fileRequests.back().filter, QStringLiteral("INI file (*.ini *.INI)"));
   EXPECT_EQ(dialogs_.fileRequests.back().start,
             QDir(folder_).filePath(QStringLiteral("TresoriaServer")));
-  EXPECT_EQ(w().STIniFile.text(), QStringLiteral("INI file: ") + other);
-  EXPECT_EQ(w().EDDSPORT.text(), QStringLiteral("9"));
+  EXPECT_EQ(w().iniFileLabel.text(), QStringLiteral("INI file: ") + other);
+  EXPECT_EQ(w().portEdit.text(), QStringLiteral("9"));
 
-  w().BDefault.click();
+  w().defaultsButton.click();
   save();
   EXPECT_EQ(
       ReadBytes(other),
@@ -138,10 +138,10 @@ TEST_F(ConfiguratorWindowTest, OpenAnotherIniOrTheDefaultsThenSave) {
   EXPECT_FALSE(QFile::exists(ini())) << "only the chosen file is written";
 
   dialogs_.fileAnswers = {QStringLiteral("/var/lib/tresoria/new.DB3")};
-  w().BDir.click();
+  w().chooseDatabaseButton.click();
   EXPECT_EQ(dialogs_.fileRequests.back().filter, QStringLiteral("Tresoria Database (*.DB3 *.db3)"));
   EXPECT_EQ(dialogs_.fileRequests.back().start, QStringLiteral("/srv/tresoria/"));
-  EXPECT_EQ(w().EdPATH.text(), QStringLiteral("/var/lib/tresoria/new.DB3"));
+  EXPECT_EQ(w().pathEdit.text(), QStringLiteral("/var/lib/tresoria/new.DB3"));
 }
 
 TEST_F(ConfiguratorWindowTest, TheServicePageShowsEachStateAndAClickSnapsBack) {
@@ -156,20 +156,20 @@ TEST_F(ConfiguratorWindowTest, TheServicePageShowsEachStateAndAClickSnapsBack) {
       {ServiceState::Unreachable, -1},
   };
   systemd_.state = ServiceState::Running;
-  w().PageControl1.setCurrentWidget(&w().TabService);
+  w().pageTabs.setCurrentWidget(&w().servicePage);
   EXPECT_EQ(w().selectedStatus(), 3);
   for (const auto& s : states) {
     systemd_.state = s.state;
-    w().BRefresh.click();
+    w().refreshButton.click();
     EXPECT_EQ(w().selectedStatus(), s.item) << static_cast<int>(s.state);
   }
-  EXPECT_EQ(w().rgServiceStatus.title(),
+  EXPECT_EQ(w().statusGroupBox.title(),
             QString::fromUtf8("      TresoriaServerMng сървис състояние      "));
-  EXPECT_EQ(w().StatusItems[6].text(), QStringLiteral("TresoriaServerMng service is paused."));
+  EXPECT_EQ(w().statusButtons[6].text(), QStringLiteral("TresoriaServerMng service is paused."));
 
   systemd_.state = ServiceState::Running;
-  w().BRefresh.click();
-  QTest::mouseClick(&w().StatusItems[0], Qt::LeftButton);
+  w().refreshButton.click();
+  QTest::mouseClick(&w().statusButtons[0], Qt::LeftButton);
   EXPECT_EQ(w().selectedStatus(), 3);
   EXPECT_TRUE(dialogs_.shown.empty());
 }
@@ -177,15 +177,15 @@ TEST_F(ConfiguratorWindowTest, TheServicePageShowsEachStateAndAClickSnapsBack) {
 TEST_F(ConfiguratorWindowTest, StartAndStopAskSystemdAndSayWhenRefused) {
   open();
   systemd_.state = ServiceState::Starting;
-  w().BStartSrv.click();
+  w().startButton.click();
   EXPECT_TRUE(systemd_.calls.contains(QStringLiteral("start TresoriaServerMng.service")));
   EXPECT_EQ(w().selectedStatus(), 1);
   EXPECT_TRUE(dialogs_.shown.empty());
 
   systemd_.failingCall = QStringLiteral("start");
-  w().BStartSrv.click();
+  w().startButton.click();
   systemd_.failingCall = QStringLiteral("stop");
-  w().BStopSrv.click();
+  w().stopButton.click();
   EXPECT_EQ(
       dialogs_.texts(),
       (QStringList{"Failed to start TresoriaServerMng service!\n\rCheck if it is installed!",
@@ -225,22 +225,22 @@ TEST_F(ConfiguratorWindowTest, TheServicePageSaysWhyItShowsNoState) {
       EXPECT_EQ(w().serviceCauseLabel.isHidden(), c.cause.isEmpty());
     };
     // Shown and refreshed.
-    w().PageControl1.setCurrentWidget(&w().TabConfig);
+    w().pageTabs.setCurrentWidget(&w().configurationPage);
     w().serviceCauseLabel.setText(QStringLiteral("stale"));
-    w().PageControl1.setCurrentWidget(&w().TabService);
+    w().pageTabs.setCurrentWidget(&w().servicePage);
     shows("page shown");
     w().serviceCauseLabel.setText(QStringLiteral("stale"));
-    w().BRefresh.click();
+    w().refreshButton.click();
     shows("Refresh");
 
     dialogs_.clear();
     systemd_.failingCall = c.running ? QStringLiteral("start") : QString();
     w().serviceCauseLabel.setText(QStringLiteral("stale"));
-    w().BStartSrv.click();
+    w().startButton.click();
     shows("Start");
     systemd_.failingCall = c.running ? QStringLiteral("stop") : QString();
     w().serviceCauseLabel.setText(QStringLiteral("stale"));
-    w().BStopSrv.click();
+    w().stopButton.click();
     shows("Stop");
     systemd_.failingCall.clear();
     const QString tail = c.cause.isEmpty() ? QString() : line + c.cause;
@@ -252,7 +252,7 @@ TEST_F(ConfiguratorWindowTest, TheServicePageSaysWhyItShowsNoState) {
   systemd_.running = false;
   open(false);
   dialogs_.clear();
-  w().BStartSrv.click();
+  w().startButton.click();
   EXPECT_EQ(
       dialogs_.texts(),
       QStringList{startFailed + line + noSystemd + line +
@@ -264,16 +264,16 @@ TEST_F(ConfiguratorWindowTest, InstallAndUninstallUpdateTheCause) {
   const QString notInstalled = QStringLiteral("The service TresoriaServerMng is not installed.");
   const auto programEnded = [this] { return w().findChildren<QProcess*>().isEmpty(); };
   open();
-  w().PageControl1.setCurrentWidget(&w().TabService);
+  w().pageTabs.setCurrentWidget(&w().servicePage);
   EXPECT_EQ(w().serviceCauseLabel.text(), notInstalled);
 
-  w().BInstall.click();
+  w().installButton.click();
   systemd_.state = ServiceState::Running;  // what the server program did
   EXPECT_EVENTUALLY_TRUE(programEnded());
   EXPECT_TRUE(w().serviceCauseLabel.isHidden());
   EXPECT_EQ(w().selectedStatus(), 3);
 
-  w().BUninstall.click();
+  w().uninstallButton.click();
   EXPECT_TRUE(w().serviceCauseLabel.isHidden());
   systemd_.state = ServiceState::NotInstalled;
   EXPECT_EVENTUALLY_TRUE(programEnded());
@@ -288,7 +288,7 @@ TEST_F(ConfiguratorWindowTest, InstallAndUninstallRunTheServerProgramAndShowWhat
     SCOPED_TRACE(which);
     server_->reset();
     dialogs_.clear();
-    (QByteArray(which) == "install" ? w().BInstall : w().BUninstall).click();
+    (QByteArray(which) == "install" ? w().installButton : w().uninstallButton).click();
     EXPECT_EVENTUALLY_TRUE(server_->ran());
     EXPECT_EQ(server_->arguments(), QStringList{QLatin1Char('/') + QLatin1String(which)});
     EXPECT_EVENTUALLY_EQ(StandInTool::running(), 0);
@@ -297,25 +297,25 @@ TEST_F(ConfiguratorWindowTest, InstallAndUninstallRunTheServerProgramAndShowWhat
 
   server_->setStatus(1);
   dialogs_.clear();
-  w().BInstall.click();
+  w().installButton.click();
   EXPECT_EVENTUALLY_EQ(dialogs_.shown.size(), 1U);
   EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
 
   server_->remove();
   dialogs_.clear();
-  w().BInstall.click();
+  w().installButton.click();
   EXPECT_EVENTUALLY_EQ(
       dialogs_.texts(),
       QStringList{QStringLiteral("Error: The specified file was not found.\n\r\"") +
-                  w().ServerExeName + QStringLiteral("\" /install")});
+                  w().serverProgram + QStringLiteral("\" /install")});
 }
 
 TEST_F(ConfiguratorWindowTest, ThePathsMenuActsOnlyOnTheFocusedEditAndOpensItsFolder) {
   open();
   const auto enabled = [this] {
-    emit w().PopupMenu1.aboutToShow();
+    emit w().pathMenu.aboutToShow();
     QStringList on;
-    for (const QAction* action : w().PopupMenu1.actions()) {
+    for (const QAction* action : w().pathMenu.actions()) {
       if (action->isEnabled()) {
         on << action->text();
       }
@@ -324,29 +324,29 @@ TEST_F(ConfiguratorWindowTest, ThePathsMenuActsOnlyOnTheFocusedEditAndOpensItsFo
   };
   w().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
-  w().BApply.setFocus();
+  w().saveButton.setFocus();
   EXPECT_EQ(enabled(), QStringList());
-  w().EdPATH.setFocus();
-  ASSERT_TRUE(w().EdPATH.hasFocus());
+  w().pathEdit.setFocus();
+  ASSERT_TRUE(w().pathEdit.hasFocus());
   EXPECT_EQ(enabled(),
             (QStringList{"Undo", "Cut", "Copy", "Paste", "Select ALL", "Open folder in Explorer"}));
-  w().EdPATH.clear();
+  w().pathEdit.clear();
   EXPECT_EQ(enabled(), (QStringList{"Undo", "Paste"}));
 
   UrlCatcher desktop;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
-  w().EdPATH.setText(QStringLiteral("/srv/tres oria/TRESORIA.DB3"));
+  w().pathEdit.setText(QStringLiteral("/srv/tres oria/TRESORIA.DB3"));
   ASSERT_TRUE(enabled().contains(QStringLiteral("Open folder in Explorer")));
-  w().Openfolder1.trigger();
+  w().openFolderAction.trigger();
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   EXPECT_EQ(desktop.opened, QStringList{"file:///srv/tres%20oria"});
 }
 
 TEST_F(ConfiguratorWindowTest, WithoutRootItSaysSoWhereItMatters) {
   open(false);
-  EXPECT_FALSE(w().LNotRoot.isHidden());
+  EXPECT_FALSE(w().notRootLabel.isHidden());
   dialogs_.fileAnswers = {QDir(folder_).filePath(QStringLiteral("gone/x.ini"))};
-  w().BOpen.click();
+  w().openIniButton.click();
   save();
   ASSERT_EQ(dialogs_.shown.size(), 2U);
   EXPECT_TRUE(dialogs_.shown[1].text.endsWith(
@@ -355,7 +355,7 @@ TEST_F(ConfiguratorWindowTest, WithoutRootItSaysSoWhereItMatters) {
 
   window_.reset();
   open(true);
-  EXPECT_TRUE(w().LNotRoot.isHidden());
+  EXPECT_TRUE(w().notRootLabel.isHidden());
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include "IniFile.h"
 #include "KeyFile.h"
-#include "TresoriaServerManager.h"
+#include "ServiceHost.h"
 
 #include <QDir>
 #include <QStringEncoder>
@@ -52,7 +52,7 @@ class ManagerTest : public ::testing::Test {
   int port_ = FreePort();
   RecordingEventLog events_;
   RecordingSystemd systemd_;
-  TresoriaServerManager manager_{programFolder_, events_, systemd_};
+  ServiceHost manager_{programFolder_, events_, systemd_};
 };
 
 // --- The five checks --------------------------------------------------------------

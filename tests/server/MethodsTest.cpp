@@ -5,10 +5,10 @@
 #include "Error.h"
 #include "FileStamp.h"
 #include "FrameChannel.h"
+#include "ServerMethods.h"
 #include "StreamCopy.h"
 #include "TlsPeer.h"
 #include "TlsSetup.h"
-#include "TresoriaServerMethod.h"
 
 #include <QDir>
 #include <QFile>
@@ -70,7 +70,7 @@ TEST_F(MethodsTest, EchoAndReverseAnswerPerUtf16CodeUnit) {
   const QString large(200000, QLatin1Char('x'));
   EXPECT_EQ(client_.EchoString(large), large);
 
-  const TTresoriaServerMethods methods(*context_);
+  const ServerMethods methods(*context_);
   EXPECT_EQ(methods.ReverseString(QString::fromUtf16(u"a\U0001F600")),
             QString::fromUtf16(u"\xDE00\xD83D"
                                u"a"));
@@ -217,7 +217,7 @@ TEST_F(MethodsTest, GetOfAMissingFileIsAnErrorTextAndTheConnectionGoesOn) {
 
 TEST_F(MethodsTest, RunningGetKeepsSendingWhatItOpenedWhenAPutReplacesTheFile) {
   const QByteArray before = ReadBytes(databasePath_);
-  const TTresoriaServerMethods methods(*context_);
+  const ServerMethods methods(*context_);
   std::unique_ptr<QFile> running = methods.GetDatabase();
 
   QFile incoming(clientFile(QStringLiteral("new")));

@@ -6,9 +6,9 @@
 #include "Database.h"
 #include "DatedCopy.h"
 #include "FrameChannel.h"
+#include "ServerMethods.h"
 #include "StreamFrames.h"
 #include "TlsSetup.h"
-#include "TresoriaServerMethod.h"
 
 #include <QBuffer>
 #include <QDir>

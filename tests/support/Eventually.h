@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#define EXPECT_EVENTUALLY_EQ(actual, expected)                     \
-  do {                                                             \
-    QTest::qWaitFor([&] { return (actual) == (expected); }, 5000); \
-    EXPECT_EQ(actual, expected);                                   \
+#define EXPECT_EVENTUALLY_EQ(actual, expected)                                        \
+  do {                                                                                \
+    static_cast<void>(QTest::qWaitFor([&] { return (actual) == (expected); }, 5000)); \
+    EXPECT_EQ(actual, expected);                                                      \
   } while (false)
 
-#define EXPECT_EVENTUALLY_TRUE(condition)                                \
-  do {                                                                   \
-    QTest::qWaitFor([&] { return static_cast<bool>(condition); }, 5000); \
-    EXPECT_TRUE(condition);                                              \
+#define EXPECT_EVENTUALLY_TRUE(condition)                                                   \
+  do {                                                                                      \
+    static_cast<void>(QTest::qWaitFor([&] { return static_cast<bool>(condition); }, 5000)); \
+    EXPECT_TRUE(condition);                                                                 \
   } while (false)

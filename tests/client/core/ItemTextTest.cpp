@@ -160,7 +160,7 @@ TEST_F(ItemTextTest, EachKindGivesItsExactText) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(ReturnItemContent(connection_, c.kind, c.id, c.toEmail), c.expected);
+    EXPECT_EQ(ItemTextForViewOrMail(connection_, c.kind, c.id, c.toEmail), c.expected);
   }
 }
 

@@ -1,9 +1,9 @@
 // The About box in both languages, its settings and its two links.
 
+#include "AboutBox.h"
 #include "ClientHarness.h"
 #include "Eventually.h"
 #include "StandInTool.h"
-#include "UAboutMain.h"
 #include "Version.h"
 
 namespace tresoria::test {
@@ -32,18 +32,18 @@ TEST_F(AboutTest, TheTextsFollowTheLanguage) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.lang);
-    TFrmAboutMain about(nullptr);
-    about.LANG = c.lang;
+    AboutBox about(nullptr);
+    about.language = c.lang;
     about.show();
     EXPECT_EQ(about.windowTitle(), c.caption);
-    EXPECT_EQ(about.LVersion.text(), c.version);
-    EXPECT_EQ(about.LAuthor.text(), c.author);
-    EXPECT_EQ(about.LTitle.text(), QApplication::applicationDisplayName());
-    EXPECT_EQ(about.LEmail.text(), QStringLiteral("E-mail: tresoria@velkor-software.example"));
-    EXPECT_EQ(about.LURL.text(), QStringLiteral("https://velkor-software.example/tresoria"));
+    EXPECT_EQ(about.versionLabel.text(), c.version);
+    EXPECT_EQ(about.authorLabel.text(), c.author);
+    EXPECT_EQ(about.titleLabel.text(), QApplication::applicationDisplayName());
+    EXPECT_EQ(about.emailLink.text(), QStringLiteral("E-mail: tresoria@velkor-software.example"));
+    EXPECT_EQ(about.webLink.text(), QStringLiteral("https://velkor-software.example/tresoria"));
     EXPECT_EQ(about.size(), QSize(368, 246));
     for (const QLabel* link :
-         {static_cast<QLabel*>(&about.LEmail), static_cast<QLabel*>(&about.LURL)}) {
+         {static_cast<QLabel*>(&about.emailLink), static_cast<QLabel*>(&about.webLink)}) {
       EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
     }
   }
@@ -53,19 +53,19 @@ TEST_F(AboutTest, TheLinksGoToTheDesktopAndOnlyWebPagesOpen) {
   Settings().setValue(QStringLiteral("About/Email"), QStringLiteral("me&you@example.org"));
   Settings().setValue(QStringLiteral("About/Author"), QStringLiteral("A. Maker"));
   const struct {
-    ClickableLabel TFrmAboutMain::*link;
+    ClickableLabel AboutBox::*link;
     QString opened;
   } links[] = {
-      {&TFrmAboutMain::LEmail, "mailto:me%26you@example.org?subject=Question%20about%20Corvelle"},
-      {&TFrmAboutMain::LURL, "https://velkor-software.example/tresoria"},
+      {&AboutBox::emailLink, "mailto:me%26you@example.org?subject=Question%20about%20Corvelle"},
+      {&AboutBox::webLink, "https://velkor-software.example/tresoria"},
   };
   for (const auto& [link, opened] : links) {
     opener_.reset();
     {
       // The box is gone before the opener has done its work, as after a quick OK.
-      TFrmAboutMain about(nullptr);
+      AboutBox about(nullptr);
       about.show();
-      EXPECT_EQ(about.LAuthor.text(), QStringLiteral("A. Maker"));
+      EXPECT_EQ(about.authorLabel.text(), QStringLiteral("A. Maker"));
       QTest::mouseClick(&(about.*link), Qt::LeftButton);
     }
     EXPECT_EVENTUALLY_EQ(opener_.arguments(), QStringList{opened});
@@ -74,9 +74,9 @@ TEST_F(AboutTest, TheLinksGoToTheDesktopAndOnlyWebPagesOpen) {
 
   for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "not a link"}) {
     Settings().setValue(QStringLiteral("About/Url"), QString::fromLatin1(url));
-    TFrmAboutMain about(nullptr);
+    AboutBox about(nullptr);
     about.show();
-    QTest::mouseClick(&about.LURL, Qt::LeftButton);
+    QTest::mouseClick(&about.webLink, Qt::LeftButton);
     EXPECT_EQ(StandInTool::running(), 0) << url;
   }
 }
@@ -86,17 +86,17 @@ TEST_F(AboutTest, TheMenuShowsTheBoxInEnglishAndOkClosesIt) {
   QString caption;
   bool closed = false;
   whenModal([&] {
-    auto* about = qobject_cast<TFrmAboutMain*>(QApplication::activeModalWidget());
+    auto* about = qobject_cast<AboutBox*>(QApplication::activeModalWidget());
     if (about != nullptr) {
       caption = about->windowTitle();
-      QTest::mouseClick(&about->BOK, Qt::LeftButton);
+      QTest::mouseClick(&about->okButton, Qt::LeftButton);
       closed = !about->isVisible();
     }
   });
-  main().LAbout.trigger();
+  main().aboutAction.trigger();
   EXPECT_EQ(caption, QStringLiteral("About"));
   EXPECT_TRUE(closed);
-  EXPECT_EQ(main().findChildren<TFrmAboutMain*>().size(), 0) << "freed after each showing";
+  EXPECT_EQ(main().findChildren<AboutBox*>().size(), 0) << "freed after each showing";
 }
 
 }  // namespace

@@ -27,11 +27,11 @@ class BackupRestoreTest : public ClientHarness {
     ClientHarness::SetUp();
     ASSERT_TRUE(out_.isValid());
     startWith({"insert into WEB (NAME) values ('mail'), ('bank')"});
-    main().Clock = [] { return kShareTime; };
+    main().clock = [] { return kShareTime; };
   }
 
   QStringList names() {
-    const RecordGrid& grid = main().StringGridWeb;
+    const RecordGrid& grid = main().webList;
     QStringList texts;
     for (int row = 0; row < grid.records().rowCount(); ++row) {
       texts << grid.records().cell(row, 1);
@@ -43,7 +43,7 @@ class BackupRestoreTest : public ClientHarness {
   QString backUp() {
     const QString path = out_.filePath(QStringLiteral("saved.DB3"));
     dialogs_.fileAnswers = {path};
-    main().LExport.trigger();
+    main().backupAction.trigger();
     dialogs_.clear();
     return path;
   }
@@ -52,11 +52,11 @@ class BackupRestoreTest : public ClientHarness {
 };
 
 TEST_F(BackupRestoreTest, BackupProposesItsNameInTheDataFolderAndSaysWhere) {
-  main().LExport.trigger();  // cancelled
+  main().backupAction.trigger();  // cancelled
   EXPECT_TRUE(dialogs_.shown.empty());
 
   dialogs_.fileAnswers = {out_.filePath(QStringLiteral("saved.DB3"))};
-  main().LExport.trigger();
+  main().backupAction.trigger();
 
   ASSERT_EQ(dialogs_.fileRequests.size(), 2U);
   EXPECT_EQ(dialogs_.fileRequests[1].caption, QStringLiteral("Backup"));
@@ -74,12 +74,12 @@ TEST_F(BackupRestoreTest, BackupProposesItsNameInTheDataFolderAndSaysWhere) {
 TEST_F(BackupRestoreTest, RestoreAfterYesBringsTheBackupBackIntoEveryList) {
   const QString saved = backUp();
   seed(QStringLiteral("delete from WEB where NAME = 'bank'"));
-  main().AddWeb();
+  main().refillWebList();
   ASSERT_EQ(names(), QStringList{"mail"});
 
   dialogs_.fileAnswers = {saved};
   dialogs_.confirmAnswers = {true};
-  main().LImport.trigger();
+  main().restoreAction.trigger();
 
   EXPECT_EQ(dialogs_.fileRequests.back().caption, QStringLiteral("Restore"));
   EXPECT_EQ(dialogs_.fileRequests.back().start, dataDir());
@@ -99,17 +99,17 @@ TEST_F(BackupRestoreTest, RestoreAnsweredNoOrRefusedLeavesTheDatabaseAsItWas) {
   }
   const QString saved = backUp();
   seed(QStringLiteral("insert into WEB (NAME) values ('new')"));
-  main().AddWeb();
+  main().refillWebList();
 
   dialogs_.fileAnswers = {saved};
   dialogs_.confirmAnswers = {false};
-  main().LImport.trigger();
+  main().restoreAction.trigger();
   EXPECT_EQ(dialogs_.texts(), QStringList{"Are your sure?"});
 
   dialogs_.clear();
   dialogs_.fileAnswers = {foreign};
   dialogs_.confirmAnswers = {true};
-  main().LImport.trigger();
+  main().restoreAction.trigger();
   ASSERT_EQ(dialogs_.shown.size(), 2U);
   EXPECT_EQ(dialogs_.shown[1].kind, ScriptedDialogs::Kind::Error);
   EXPECT_TRUE(dialogs_.shown[1].text.startsWith(
@@ -146,7 +146,7 @@ TEST_F(BackupRestoreTest, ABackupRunsBesideTheWindowAndCancelLeavesNothingBehind
   cancel.start(5);
 
   dialogs_.fileAnswers = {path};
-  main().LExport.trigger();
+  main().backupAction.trigger();
 
   EXPECT_GT(ticks, 5) << "the window's events ran during the backup";
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
@@ -170,7 +170,7 @@ class ShareTest : public ClientHarness {
          "insert into BANKACCOUNT (NAME) values ('main')"});
   }
 
-  void showPage(RecordKind kind) { main().PageControl1.setCurrentWidget(&main().PageOf(kind)); }
+  void showPage(RecordKind kind) { main().pageTabs.setCurrentWidget(&main().pageOf(kind)); }
 
   StandInTool mail_{QStringLiteral("xdg-email")};
 };
@@ -180,7 +180,7 @@ TEST_F(ShareTest, ShareFilesAttachesEveryChosenFile) {
                           QStringLiteral("/tmp/третий.CSV")};
   dialogs_.manyFileAnswers = {files};
 
-  main().SBShareFile.click();
+  main().shareFilesButton.click();
 
   ASSERT_EQ(dialogs_.fileRequests.size(), 1U);
   EXPECT_EQ(dialogs_.fileRequests[0].caption, QStringLiteral("Share Files"));
@@ -196,12 +196,12 @@ TEST_F(ShareTest, ShareFilesAttachesEveryChosenFile) {
 
 TEST_F(ShareTest, ShareItemSendsTheSelectedItemsTextWithRealLineBreaks) {
   showPage(RecordKind::Web);
-  main().StringGridWeb.setCurrentIndex(main().StringGridWeb.model()->index(0, 1));
+  main().webList.setCurrentIndex(main().webList.model()->index(0, 1));
   const QString text =
-      ItemText(db(), RecordKind::Web, *main().StringGridWeb.selectedId(), QStringLiteral("\r\n"));
+      ItemText(db(), RecordKind::Web, *main().webList.selectedId(), QStringLiteral("\r\n"));
   ASSERT_TRUE(text.contains(QStringLiteral("50% off?\r\n")));
 
-  main().SBShareItem.click();
+  main().shareItemButton.click();
 
   EXPECT_EVENTUALLY_TRUE(mail_.ran());
   EXPECT_EQ(mail_.arguments(), (QStringList{"--utf8", "--subject", "Tresoria", "--body", text,
@@ -210,16 +210,16 @@ TEST_F(ShareTest, ShareItemSendsTheSelectedItemsTextWithRealLineBreaks) {
 
 TEST_F(ShareTest, ShareItemOnAnEmptyPageSendsAnEmptyBodyAndWithNoRecordsAtAllNothing) {
   showPage(RecordKind::Card);
-  main().ShareItem1.trigger();
+  main().shareItemContextAction.trigger();
   EXPECT_EVENTUALLY_TRUE(mail_.ran());
   EXPECT_EQ(mail_.arguments()[4], QString());
   EXPECT_EVENTUALLY_EQ(StandInTool::running(), 0);
 
   mail_.reset();
   seed(QStringLiteral("delete from WEB; delete from BANKACCOUNT"));
-  main().AddWeb();
-  main().AddBankaccount();
-  main().LShareItem.trigger();
+  main().refillWebList();
+  main().refillBankAccountList();
+  main().shareItemAction.trigger();
   EXPECT_EQ(StandInTool::running(), 0);
   EXPECT_FALSE(mail_.ran());
   EXPECT_TRUE(dialogs_.shown.empty());
@@ -230,7 +230,7 @@ TEST_F(ShareTest, WithoutXdgEmailTheLinkGoesToTheDesktopEncodedOnce) {
   const StandInTool opener(QStringLiteral("xdg-open"));
   dialogs_.manyFileAnswers = {{QStringLiteral("/tmp/a&b.db3")}};
 
-  main().LShare.trigger();
+  main().shareFilesAction.trigger();
 
   EXPECT_EVENTUALLY_EQ(
       opener.arguments(),
@@ -250,7 +250,7 @@ TEST_F(ShareTest, WhenNoMailProgramTakesItTheUserIsTold) {
     dialogs_.clear();
     showPage(RecordKind::Web);
 
-    main().SBShareItem.click();
+    main().shareItemButton.click();
     // The pointer shows the wait for a helper that runs, and only for that.
     const bool helperRuns = !QByteArray(program).startsWith("missing");
     EXPECT_EQ(QApplication::overrideCursor() != nullptr, helperRuns);

@@ -2,8 +2,8 @@
 
 #include "ClientHarness.h"
 #include "Eventually.h"
+#include "RecordEditor.h"
 #include "StandInTool.h"
-#include "UEdit.h"
 
 #include <QTemporaryFile>
 
@@ -36,20 +36,20 @@ TEST_F(BrowseTest, EveryBrowseCommandOpensTheSelectedAccountWithItsLogIn) {
       {"insert into WEB (NAME, URL, USER, PASS) values "
        "('A', 'https://example.com/path', 'ann', 's3cret'), "
        "('B', 'www.example.org/x', 'bob@home', 'p/w:1')"});
-  TFrmPasswordMain& w = main();
+  MainWindow& w = main();
   const std::vector<std::pair<const char*, std::function<void()>>> commands{
-      {"toolbar", [&w] { QTest::mouseClick(&w.SBBrowse, Qt::LeftButton); }},
-      {"menu", [&w] { w.LBrowse.trigger(); }},
-      {"context menu", [&w] { w.Browse1.trigger(); }},
+      {"toolbar", [&w] { QTest::mouseClick(&w.browseButton, Qt::LeftButton); }},
+      {"menu", [&w] { w.browseAction.trigger(); }},
+      {"context menu", [&w] { w.browseContextAction.trigger(); }},
   };
   for (const auto& [what, browse] : commands) {
     SCOPED_TRACE(what);
-    selectRow(w.StringGridWeb, 0);
+    selectRow(w.webList, 0);
     opener_.reset();
     browse();
     EXPECT_EVENTUALLY_EQ(opener_.arguments(), QStringList{"https://ann:s3cret@example.com/path"});
 
-    selectRow(w.StringGridWeb, 1);
+    selectRow(w.webList, 1);
     opener_.reset();
     browse();
     EXPECT_EVENTUALLY_EQ(opener_.arguments(),
@@ -65,14 +65,14 @@ TEST_F(BrowseTest, OtherPagesOpenNothing) {
       "insert into BANKACCOUNT (NAME, IBAN) values ('b', 'DE1')",
       "insert into PCOMPUTER (NAME, HOST) values ('pc', 'www.example.com')",
   });
-  TFrmPasswordMain& w = main();
-  selectRow(w.StringGridWeb, 0);
+  MainWindow& w = main();
+  selectRow(w.webList, 0);
   for (const RecordKind kind : {RecordKind::Card, RecordKind::BankAccount, RecordKind::Computer}) {
-    w.PageControl1.setCurrentWidget(&w.PageOf(kind));
-    selectRow(w.GridOf(kind), 0);
-    QTest::mouseClick(&w.SBBrowse, Qt::LeftButton);
-    w.LBrowse.trigger();
-    w.Browse1.trigger();
+    w.pageTabs.setCurrentWidget(&w.pageOf(kind));
+    selectRow(w.gridOf(kind), 0);
+    QTest::mouseClick(&w.browseButton, Qt::LeftButton);
+    w.browseAction.trigger();
+    w.browseContextAction.trigger();
   }
   EXPECT_EQ(StandInTool::running(), 0);
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
@@ -83,7 +83,7 @@ TEST_F(BrowseTest, AnAddressThatIsNoWebAddressIsReportedAndNotOpened) {
       {"insert into WEB (NAME, URL, USER, PASS) values "
        "('a', 'mailto:a@b.com', 'ann', 'pw'), ('b', 'localhost', '', ''), "
        "('c', '   ', 'ann', 'pw'), ('d', 'file:///etc/passwd.txt', '', '')"});
-  TFrmPasswordMain& w = main();
+  MainWindow& w = main();
   const struct {
     int row;
     QStringList warnings;
@@ -94,9 +94,9 @@ TEST_F(BrowseTest, AnAddressThatIsNoWebAddressIsReportedAndNotOpened) {
       {3, {"Invalid url!\n\rfile:///etc/passwd.txt"}},
   };
   for (const auto& c : cases) {
-    selectRow(w.StringGridWeb, c.row);
+    selectRow(w.webList, c.row);
     dialogs_.clear();
-    QTest::mouseClick(&w.SBBrowse, Qt::LeftButton);
+    QTest::mouseClick(&w.browseButton, Qt::LeftButton);
     EXPECT_EQ(dialogs_.texts(), c.warnings) << c.row;
     for (const auto& shown : dialogs_.shown) {
       EXPECT_EQ(shown.kind, ScriptedDialogs::Kind::Warning);
@@ -109,21 +109,21 @@ TEST_F(BrowseTest, TheEditorOpensWhatIsTypedWithoutSavingIt) {
   startWith(
       {"insert into WEB (NAME, URL, USER, PASS) values ('A', 'stored.example.com', 'x', "
        "'y')"});
-  TFrmPasswordMain& w = main();
-  selectRow(w.StringGridWeb, 0);
-  for (QToolButton* button : {&w.SBAdd, &w.SBEdit}) {
+  MainWindow& w = main();
+  selectRow(w.webList, 0);
+  for (QToolButton* button : {&w.addButton, &w.editButton}) {
     opener_.reset();
     whenModal([this] {
-      auto* editor = qobject_cast<TFrmEdit*>(QApplication::activeModalWidget());
+      auto* editor = qobject_cast<RecordEditor*>(QApplication::activeModalWidget());
       if (editor == nullptr) {
         ADD_FAILURE() << "the editor did not open";
         return;
       }
-      editor->EdURL.setText(QStringLiteral("www.example.com/login"));
-      editor->EdUser.setText(QStringLiteral("ann"));
-      editor->EdPass.setText(QStringLiteral("p@ss"));
-      editor->EdConfirmPass.setText(QStringLiteral("other"));
-      QTest::mouseClick(&editor->SBBrowse, Qt::LeftButton);
+      editor->urlEdit.setText(QStringLiteral("www.example.com/login"));
+      editor->userEdit.setText(QStringLiteral("ann"));
+      editor->passwordEdit.setText(QStringLiteral("p@ss"));
+      editor->confirmPasswordEdit.setText(QStringLiteral("other"));
+      QTest::mouseClick(&editor->browseButton, Qt::LeftButton);
       EXPECT_TRUE(editor->isVisible());
       static_cast<QDialog*>(editor)->done(QDialog::Rejected);
     });
@@ -144,8 +144,8 @@ TEST_F(BrowseTest, BrowseBeforeAnyRowIsClickedOpensTheFirstAccount) {
   startWith(
       {"insert into WEB (NAME, URL) values ('A', 'https://a.example.com'), "
        "('B', 'https://b.example.com')"});
-  main().StringGridWeb.setCurrentIndex(QModelIndex());
-  QTest::mouseClick(&main().SBBrowse, Qt::LeftButton);
+  main().webList.setCurrentIndex(QModelIndex());
+  QTest::mouseClick(&main().browseButton, Qt::LeftButton);
   EXPECT_EVENTUALLY_EQ(opener_.arguments(), QStringList{"https://a.example.com"});
 }
 
@@ -164,7 +164,7 @@ TEST_F(BrowseTest, WhatTheOpenerSaysNeverReachesTheProgramsOutput) {
   ::dup2(output.handle(), STDERR_FILENO);
   ::dup2(output.handle(), STDOUT_FILENO);
 
-  main().LBrowse.trigger();
+  main().browseAction.trigger();
   // The opener has said its piece once it has noted its arguments.
   EXPECT_EVENTUALLY_TRUE(opener_.ran());
   EXPECT_EVENTUALLY_EQ(StandInTool::running(), 0);

@@ -7,11 +7,11 @@
 #include "Database.h"
 #include "KeyFile.h"
 #include "LocalDatabase.h"
+#include "LoginWindow.h"
+#include "MainWindow.h"
 #include "MasterPasswordStore.h"
+#include "MasterPasswordWindow.h"
 #include "ScriptedDialogs.h"
-#include "ULogin.h"
-#include "UMasterPassword.h"
-#include "UPasswordMain.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -46,7 +46,7 @@ class ClientHarness : public ::testing::Test {
     client_.reset();
     ended_ = false;
     client_ = std::make_unique<ClientApplication>(dataDir(), dialogs_, [this] { ended_ = true; });
-    login().Clock = loginClock_;
+    login().clock = loginClock_;
     client_->start();
   }
 
@@ -57,11 +57,11 @@ class ClientHarness : public ::testing::Test {
   }
 
   ClientApplication& client() { return *client_; }
-  TFrmPasswordMain& main() { return *client_->forms().FrmPasswordMain; }
+  MainWindow& main() { return *client_->windows().mainWindow; }
   DatabaseSession& session() { return client_->session(); }
   db::Connection& db() { return session().connection(); }
-  TFrmLogin& login() { return *client_->forms().FrmLogin; }
-  TFrmMasterPassword& masterPassword() { return *client_->forms().FrmMasterPassword; }
+  LoginWindow& login() { return *client_->windows().loginWindow; }
+  MasterPasswordWindow& masterPassword() { return *client_->windows().masterPasswordWindow; }
 
   // Stores an owner row directly, as an earlier run would have.
   void registerOwner(const QString& password) {
@@ -111,8 +111,8 @@ class ClientHarness : public ::testing::Test {
   };
 
   void typeAndLogin(const QString& password) {
-    login().EdPass.setText(password);
-    QTest::mouseClick(&login().SBLogin, Qt::LeftButton);
+    login().passwordEdit.setText(password);
+    QTest::mouseClick(&login().loginButton, Qt::LeftButton);
   }
 
   // Runs `action` once the next modal window's own event loop is running.

@@ -2,11 +2,11 @@
 // managers, and taken off again.
 
 #include "ClientHarness.h"
+#include "ComputerEditor.h"
 #include "Eventually.h"
+#include "RecordEditor.h"
 #include "SecretClipboard.h"
-#include "UCARDSUBSCRIPTION.h"
-#include "UEdit.h"
-#include "UEditComputer.h"
+#include "SubscriptionsWindow.h"
 
 #include <QClipboard>
 #include <QMimeData>
@@ -46,7 +46,7 @@ class ClipboardTest : public ClientHarness {
 };
 
 TEST_F(ClipboardTest, ACopiedSecretIsMarkedCountedDownAndTakenOff) {
-  RecordGrid& web = main().StringGridWeb;
+  RecordGrid& web = main().webList;
   web.setCurrentIndex(web.model()->index(0, 1));
   press(web, Qt::Key_C);
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -61,20 +61,20 @@ TEST_F(ClipboardTest, ACopiedSecretIsMarkedCountedDownAndTakenOff) {
   EXPECT_EQ(Clipboard(), QStringLiteral("ann"));
 
   // Each page offers what it has: a card its number, nothing else.
-  main().PageControl1.setCurrentWidget(&main().TabCreditCard);
-  EXPECT_FALSE(main().CopyPassword.isVisible());
-  RecordGrid& cards = main().StringGridCard;
+  main().pageTabs.setCurrentWidget(&main().cardPage);
+  EXPECT_FALSE(main().copyPasswordAction.isVisible());
+  RecordGrid& cards = main().cardList;
   cards.setCurrentIndex(cards.model()->index(0, 1));
   QGuiApplication::clipboard()->clear();
-  EXPECT_EQ(main().SBCopySecret.toolTip(), QStringLiteral("Copy Card Number"));
-  QTest::mouseClick(&main().SBCopySecret, Qt::LeftButton);
+  EXPECT_EQ(main().copySecretButton.toolTip(), QStringLiteral("Copy Card Number"));
+  QTest::mouseClick(&main().copySecretButton, Qt::LeftButton);
   EXPECT_EQ(Clipboard(), QStringLiteral("4111222233334444"));
   press(cards, Qt::Key_C);  // no password on this page: the number stays
   EXPECT_EQ(Clipboard(), QStringLiteral("4111222233334444"));
 }
 
 TEST_F(ClipboardTest, WhatTheUserCopiedSinceStaysAndTheEndTakesOursOff) {
-  RecordGrid& web = main().StringGridWeb;
+  RecordGrid& web = main().webList;
   web.setCurrentIndex(web.model()->index(0, 1));
   press(web, Qt::Key_C);
   QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
@@ -85,62 +85,62 @@ TEST_F(ClipboardTest, WhatTheUserCopiedSinceStaysAndTheEndTakesOursOff) {
       .setValue(QStringLiteral("Clipboard/ClearSeconds"), 0);  // never by time
   closeMainWindow();
   startWith({});
-  press(main().StringGridWeb, Qt::Key_C);
+  press(main().webList, Qt::Key_C);
   EXPECT_EQ(Clipboard(), QStringLiteral("s3cret"));
   closeMainWindow();
   EXPECT_EQ(Clipboard(), QString());
 }
 
 TEST_F(ClipboardTest, SubscriptionsAndComputerAccountsCopyTheirLogIns) {
-  main().PageControl1.setCurrentWidget(&main().TabCreditCard);
-  main().StringGridCard.setCurrentIndex(main().StringGridCard.model()->index(0, 1));
+  main().pageTabs.setCurrentWidget(&main().cardPage);
+  main().cardList.setCurrentIndex(main().cardList.model()->index(0, 1));
   whenModal([this] {
-    auto* window = qobject_cast<TFrmCARDSUBSCRIPTION*>(QApplication::activeModalWidget());
+    auto* window = qobject_cast<SubscriptionsWindow*>(QApplication::activeModalWidget());
     ASSERT_NE(window, nullptr);
-    window->DBG.setCurrentIndex(window->QSelCARDSUBSCRIPTION.index(0, 1));
-    window->CopyPassword.trigger();
+    window->subscriptionGrid.setCurrentIndex(window->subscriptions.index(0, 1));
+    window->copyPasswordAction.trigger();
     EXPECT_EQ(Clipboard(), QStringLiteral("tune"));
-    window->CopyUserName.trigger();
+    window->copyUserNameAction.trigger();
     EXPECT_EQ(Clipboard(), QStringLiteral("bo"));
-    window->GeneratePassword1.trigger();  // stored when the window closes
+    window->generatePasswordAction.trigger();  // stored when the window closes
     window->close();
   });
-  QTest::mouseClick(&main().SBSubscriptions, Qt::LeftButton);
+  QTest::mouseClick(&main().subscriptionsButton, Qt::LeftButton);
   const Rows generated = rows("select PASS from CARDSUBSCRIPTION");
   ASSERT_EQ(generated.size(), 1u);
   EXPECT_EQ(generated.front().size(), 20u);
   EXPECT_NE(generated.front(), "tune");
 
-  main().PageControl1.setCurrentWidget(&main().TabComputer);
-  main().StringGridComputer.setCurrentIndex(main().StringGridComputer.model()->index(0, 1));
+  main().pageTabs.setCurrentWidget(&main().computerPage);
+  main().computerList.setCurrentIndex(main().computerList.model()->index(0, 1));
   whenModal([this] {
-    auto* editor = qobject_cast<TFrmEditComputer*>(QApplication::activeModalWidget());
+    auto* editor = qobject_cast<ComputerEditor*>(QApplication::activeModalWidget());
     ASSERT_NE(editor, nullptr);
-    editor->PageControl1.setCurrentWidget(&editor->TabPCWeb);
-    editor->GridWeb.setCurrentIndex(editor->kbmCOMPUTERPASSWORD.index(0, 0));
-    press(editor->GridWeb, Qt::Key_C);
+    editor->pageTabs.setCurrentWidget(&editor->accountsPage);
+    editor->accountList.setCurrentIndex(editor->accounts.index(0, 0));
+    press(editor->accountList, Qt::Key_C);
     EXPECT_EQ(Clipboard(), QStringLiteral("toor"));
-    press(editor->GridWeb, Qt::Key_B);
+    press(editor->accountList, Qt::Key_B);
     EXPECT_EQ(Clipboard(), QStringLiteral("root"));
     static_cast<QDialog*>(editor)->done(QDialog::Rejected);
   });
-  QTest::mouseClick(&main().SBEdit, Qt::LeftButton);
+  QTest::mouseClick(&main().editButton, Qt::LeftButton);
 }
 
 TEST_F(ClipboardTest, EditorsCopyWhatIsTypedWithoutShowingIt) {
   whenModal([this] {
-    auto* editor = qobject_cast<TFrmEdit*>(QApplication::activeModalWidget());
+    auto* editor = qobject_cast<RecordEditor*>(QApplication::activeModalWidget());
     ASSERT_NE(editor, nullptr);
-    EXPECT_FALSE(editor->CopyNumber.isVisible());
-    editor->EdPass.setText(QStringLiteral("typed secret"));
-    QTest::mouseClick(&editor->CopyPass, Qt::LeftButton);
+    EXPECT_FALSE(editor->copyNumberButton.isVisible());
+    editor->passwordEdit.setText(QStringLiteral("typed secret"));
+    QTest::mouseClick(&editor->copyPasswordButton, Qt::LeftButton);
     EXPECT_EQ(Clipboard(), QStringLiteral("typed secret"));
-    EXPECT_EQ(editor->EdPass.echoMode(), QLineEdit::Password);
-    press(editor->EdName, Qt::Key_B);
+    EXPECT_EQ(editor->passwordEdit.echoMode(), QLineEdit::Password);
+    press(editor->nameEdit, Qt::Key_B);
     EXPECT_EQ(Clipboard(), QStringLiteral("ann"));
     static_cast<QDialog*>(editor)->done(QDialog::Rejected);
   });
-  QTest::mouseClick(&main().SBEdit, Qt::LeftButton);
+  QTest::mouseClick(&main().editButton, Qt::LeftButton);
 }
 
 }  // namespace

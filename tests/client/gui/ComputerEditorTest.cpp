@@ -2,7 +2,7 @@
 // accounts, and the one save that writes them all.
 
 #include "ClientHarness.h"
-#include "UEditComputer.h"
+#include "ComputerEditor.h"
 
 #include <QHeaderView>
 
@@ -65,47 +65,46 @@ void DoubleClickRow(QTableView& grid, int row) {
   QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
 }
 
-void AddAddress(TFrmEditComputer& e, const QString& name, const QString& ip,
-                const QString& mac = {}, const QString& notes = {}) {
-  e.PageControl1.setCurrentWidget(&e.TabPCIP);
-  e.EdNameIP.setText(name);
-  e.EdIP.setText(ip);
-  e.EdMAC.setText(mac);
-  e.EdNotesIP.setPlainText(notes);
-  Click(e.ConfPCIP);
+void AddAddress(ComputerEditor& e, const QString& name, const QString& ip, const QString& mac = {},
+                const QString& notes = {}) {
+  e.pageTabs.setCurrentWidget(&e.addressesPage);
+  e.addressNameEdit.setText(name);
+  e.ipEdit.setText(ip);
+  e.macEdit.setText(mac);
+  e.addressNotesEdit.setPlainText(notes);
+  Click(e.confirmAddressButton);
 }
 
-void AddAccount(TFrmEditComputer& e, const QString& name, const QString& user,
-                const QString& pass) {
-  e.PageControl1.setCurrentWidget(&e.TabPCWeb);
-  e.EdNamePCWEB.setText(name);
-  e.EDURLPC.clear();
-  e.EdUser.setText(user);
-  e.EdPass.setText(pass);
-  e.EdConfirmPass.setText(pass);
-  e.EdNotesWeb.clear();
-  Click(e.ConfPCWeb);
+void AddAccount(ComputerEditor& e, const QString& name, const QString& user, const QString& pass) {
+  e.pageTabs.setCurrentWidget(&e.accountsPage);
+  e.accountNameEdit.setText(name);
+  e.accountUrlEdit.clear();
+  e.userEdit.setText(user);
+  e.passwordEdit.setText(pass);
+  e.confirmPasswordEdit.setText(pass);
+  e.accountNotesEdit.clear();
+  Click(e.confirmAccountButton);
 }
 
 class ComputerEditorTest : public ClientHarness {
  protected:
   void startWith(std::initializer_list<const char*> inserts) {
     ClientHarness::startWith(inserts);
-    main().PageControl1.setCurrentWidget(&main().TabComputer);
+    main().pageTabs.setCurrentWidget(&main().computerPage);
   }
 
   void selectComputer(int row) {
-    RecordGrid& grid = main().StringGridComputer;
+    RecordGrid& grid = main().computerList;
     grid.setCurrentIndex(grid.model()->index(row, 1));
   }
 
   // Clicks `button` and runs `inEditor` inside the editor's own loop; an
   // editor still open afterwards is closed, so a refused save never hangs.
-  bool withEditor(QToolButton& button, const std::function<void(TFrmEditComputer&)>& inEditor) {
+  bool withEditor(QToolButton& button, const std::function<void(ComputerEditor&)>& inEditor) {
     bool opened = false;
     whenModal([&] {
       QWidget* modal = QApplication::activeModalWidget();
-      auto* editor = qobject_cast<TFrmEditComputer*>(modal);
+      auto* editor = qobject_cast<ComputerEditor*>(modal);
       if (editor == nullptr) {
         if (modal != nullptr) {
           modal->close();
@@ -172,8 +171,8 @@ class ComputerEditorTest : public ClientHarness {
   }
 
   std::string caption() {
-    TFrmPasswordMain& w = main();
-    return w.PageControl1.tabText(w.PageControl1.indexOf(&w.TabComputer)).toStdString();
+    MainWindow& w = main();
+    return w.pageTabs.tabText(w.pageTabs.indexOf(&w.computerPage)).toStdString();
   }
 };
 
@@ -186,32 +185,32 @@ TEST_F(ComputerEditorTest, EachOpeningShowsItsCaptionFieldsAndListsOnTheFirstPag
     std::string name;
     Rows addresses, accounts;
   } cases[] = {
-      {&main().SBEdit, "Edit Computer", "Desk", kDeskAddresses, kDeskAccounts},
-      {&main().SBAdd, "Add Computer", "", {}, {}},
-      {&main().SBCopy, "Copy Computer", "Desk", kDeskAddresses, kDeskAccounts},
-      {&main().SBAdd, "Add Computer", "", {}, {}},
+      {&main().editButton, "Edit Computer", "Desk", kDeskAddresses, kDeskAccounts},
+      {&main().addButton, "Add Computer", "", {}, {}},
+      {&main().copyButton, "Copy Computer", "Desk", kDeskAddresses, kDeskAccounts},
+      {&main().addButton, "Add Computer", "", {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caption);
-    EXPECT_TRUE(withEditor(*c.button, [&](TFrmEditComputer& e) {
+    EXPECT_TRUE(withEditor(*c.button, [&](ComputerEditor& e) {
       EXPECT_EQ(e.windowTitle().toStdString(), c.caption);
-      EXPECT_EQ(e.PageControl1.currentWidget(), &e.TabPC);
-      EXPECT_EQ(e.focusWidget(), &e.EdName);
-      EXPECT_EQ(e.EdName.text().toStdString(), c.name);
-      EXPECT_EQ(e.EdOS.text().toStdString(), c.name.empty() ? "" : "Linux");
-      EXPECT_EQ(e.EdNotes.toPlainText().toStdString(), c.name.empty() ? "" : "study");
-      EXPECT_EQ(Listed(e.kbmCOMPUTERIP), c.addresses);
-      EXPECT_EQ(Listed(e.kbmCOMPUTERPASSWORD), c.accounts);
-      EXPECT_EQ(e.EdNameIP.text().toStdString(), "");
+      EXPECT_EQ(e.pageTabs.currentWidget(), &e.computerPage);
+      EXPECT_EQ(e.focusWidget(), &e.nameEdit);
+      EXPECT_EQ(e.nameEdit.text().toStdString(), c.name);
+      EXPECT_EQ(e.osEdit.text().toStdString(), c.name.empty() ? "" : "Linux");
+      EXPECT_EQ(e.notesEdit.toPlainText().toStdString(), c.name.empty() ? "" : "study");
+      EXPECT_EQ(Listed(e.addresses), c.addresses);
+      EXPECT_EQ(Listed(e.accounts), c.accounts);
+      EXPECT_EQ(e.addressNameEdit.text().toStdString(), "");
 
-      EXPECT_EQ(e.SpeedButton1.text().toStdString(), "Forrward");
-      Click(e.SpeedButton1);
-      EXPECT_EQ(e.PageControl1.currentWidget(), &e.TabPCIP);
-      EXPECT_EQ(e.SpeedButton2.text().toStdString(), "Forrward");
-      Click(e.SpeedButton2);
-      EXPECT_EQ(e.PageControl1.currentWidget(), &e.TabPCWeb);
+      EXPECT_EQ(e.toAddressesButton.text().toStdString(), "Forrward");
+      Click(e.toAddressesButton);
+      EXPECT_EQ(e.pageTabs.currentWidget(), &e.addressesPage);
+      EXPECT_EQ(e.toAccountsButton.text().toStdString(), "Forrward");
+      Click(e.toAccountsButton);
+      EXPECT_EQ(e.pageTabs.currentWidget(), &e.accountsPage);
       // Left behind for the next opening to clear.
-      e.EdNameIP.setText(QStringLiteral("typed"));
+      e.addressNameEdit.setText(QStringLiteral("typed"));
       AddAddress(e, QStringLiteral("left over"), QStringLiteral("1.1.1.1"));
     }));
   }
@@ -220,7 +219,7 @@ TEST_F(ComputerEditorTest, EachOpeningShowsItsCaptionFieldsAndListsOnTheFirstPag
 
 TEST_F(ComputerEditorTest, ChecksRefuseWithTheirMessageAndTheFieldToFix) {
   startWith({});
-  using Editor = TFrmEditComputer;
+  using Editor = ComputerEditor;
   const struct {
     const char* what;
     std::function<void(Editor&)> act;
@@ -231,63 +230,63 @@ TEST_F(ComputerEditorTest, ChecksRefuseWithTheirMessageAndTheFieldToFix) {
   } cases[] = {
       {"save with only notes, from the account page",
        [](Editor& e) {
-         e.EdNotes.setPlainText(QStringLiteral("notes only"));
-         Click(e.SpeedButton1);
-         Click(e.SpeedButton2);
-         Click(e.SavePC);
+         e.notesEdit.setPlainText(QStringLiteral("notes only"));
+         Click(e.toAddressesButton);
+         Click(e.toAccountsButton);
+         Click(e.saveButton);
        },
-       kNothingEntered, &Editor::EdName, &Editor::TabPC, 0, 0},
+       kNothingEntered, &Editor::nameEdit, &Editor::computerPage, 0, 0},
       {"save with blanks",
        [](Editor& e) {
-         e.EdName.setText(QStringLiteral("  "));
-         e.EdOS.setText(QStringLiteral("\t"));
-         e.PageControl1.setCurrentWidget(&e.TabPCWeb);
-         Click(e.SavePC);
+         e.nameEdit.setText(QStringLiteral("  "));
+         e.osEdit.setText(QStringLiteral("\t"));
+         e.pageTabs.setCurrentWidget(&e.accountsPage);
+         Click(e.saveButton);
        },
-       kNothingEntered, &Editor::EdName, &Editor::TabPC, 0, 0},
+       kNothingEntered, &Editor::nameEdit, &Editor::computerPage, 0, 0},
       {"address with only notes",
        [](Editor& e) { AddAddress(e, "", "", "", QStringLiteral("notes only")); }, kNothingEntered,
-       &Editor::EdNameIP, &Editor::TabPCIP, 0, 0},
+       &Editor::addressNameEdit, &Editor::addressesPage, 0, 0},
       {"address of blanks", [](Editor& e) { AddAddress(e, "  ", " ", " "); }, kNothingEntered,
-       &Editor::EdNameIP, &Editor::TabPCIP, 0, 0},
+       &Editor::addressNameEdit, &Editor::addressesPage, 0, 0},
       {"address with only a MAC", [](Editor& e) { AddAddress(e, "", "", "aa:bb"); }, "", nullptr,
-       &Editor::TabPCIP, 1, 0},
+       &Editor::addressesPage, 1, 0},
       {"account with only notes",
        [](Editor& e) {
-         e.PageControl1.setCurrentWidget(&e.TabPCWeb);
-         e.EdNotesWeb.setPlainText(QStringLiteral("notes only"));
-         Click(e.ConfPCWeb);
+         e.pageTabs.setCurrentWidget(&e.accountsPage);
+         e.accountNotesEdit.setPlainText(QStringLiteral("notes only"));
+         Click(e.confirmAccountButton);
        },
-       kNothingEntered, &Editor::EdNamePCWEB, &Editor::TabPCWeb, 0, 0},
+       kNothingEntered, &Editor::accountNameEdit, &Editor::accountsPage, 0, 0},
       {"password and confirmation differing in case",
        [](Editor& e) {
-         e.PageControl1.setCurrentWidget(&e.TabPCWeb);
-         e.EdNamePCWEB.setText(QStringLiteral("admin"));
-         e.EdPass.setText(QStringLiteral("Secret"));
-         e.EdConfirmPass.setText(QStringLiteral("secret"));
-         Click(e.ConfPCWeb);
+         e.pageTabs.setCurrentWidget(&e.accountsPage);
+         e.accountNameEdit.setText(QStringLiteral("admin"));
+         e.passwordEdit.setText(QStringLiteral("Secret"));
+         e.confirmPasswordEdit.setText(QStringLiteral("secret"));
+         Click(e.confirmAccountButton);
        },
-       kNotSame, &Editor::EdConfirmPass, &Editor::TabPCWeb, 0, 0},
+       kNotSame, &Editor::confirmPasswordEdit, &Editor::accountsPage, 0, 0},
       {"a password without confirmation",
        [](Editor& e) {
-         e.PageControl1.setCurrentWidget(&e.TabPCWeb);
-         e.EdPass.setText(QStringLiteral("pw"));
-         Click(e.ConfPCWeb);
+         e.pageTabs.setCurrentWidget(&e.accountsPage);
+         e.passwordEdit.setText(QStringLiteral("pw"));
+         Click(e.confirmAccountButton);
        },
-       kNotSame, &Editor::EdConfirmPass, &Editor::TabPCWeb, 0, 0},
+       kNotSame, &Editor::confirmPasswordEdit, &Editor::accountsPage, 0, 0},
       {"an account with a name and no password",
        [](Editor& e) { AddAccount(e, QStringLiteral("admin"), "", ""); }, "", nullptr,
-       &Editor::TabPCWeb, 0, 1},
+       &Editor::accountsPage, 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     dialogs_.clear();
-    EXPECT_TRUE(withEditor(main().SBAdd, [&](Editor& e) {
+    EXPECT_TRUE(withEditor(main().addButton, [&](Editor& e) {
       c.act(e);
       EXPECT_TRUE(e.isVisible());
-      EXPECT_EQ(e.PageControl1.currentWidget(), &(e.*c.page));
-      EXPECT_EQ(e.kbmCOMPUTERIP.rowCount(), c.addresses);
-      EXPECT_EQ(e.kbmCOMPUTERPASSWORD.rowCount(), c.accounts);
+      EXPECT_EQ(e.pageTabs.currentWidget(), &(e.*c.page));
+      EXPECT_EQ(e.addresses.rowCount(), c.addresses);
+      EXPECT_EQ(e.accounts.rowCount(), c.accounts);
       if (c.message.isEmpty()) {
         EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
         return;
@@ -303,34 +302,36 @@ TEST_F(ComputerEditorTest, ChecksRefuseWithTheirMessageAndTheFieldToFix) {
 
 TEST_F(ComputerEditorTest, ADoubleClickedRowIsChangedByConfirmAndTheNextConfirmAppends) {
   startWith({});
-  EXPECT_TRUE(withEditor(main().SBAdd, [](TFrmEditComputer& e) {
+  EXPECT_TRUE(withEditor(main().addButton, [](ComputerEditor& e) {
     AddAddress(e, "eth0", "10.0.0.1", "aa", "wired");
     AddAddress(e, "wlan0", "10.0.0.2");
-    DoubleClickRow(e.GridIP, 0);
-    EXPECT_TRUE(e.updIP);
-    EXPECT_EQ(S({e.EdNameIP.text(), e.EdIP.text(), e.EdMAC.text(), e.EdNotesIP.toPlainText()}),
+    DoubleClickRow(e.addressList, 0);
+    EXPECT_TRUE(e.addressesChanged);
+    EXPECT_EQ(S({e.addressNameEdit.text(), e.ipEdit.text(), e.macEdit.text(),
+                 e.addressNotesEdit.toPlainText()}),
               (Rows{"eth0", "10.0.0.1", "aa", "wired"}));
-    EXPECT_EQ(e.focusWidget(), &e.EdNameIP);
-    e.EdIP.setText(QStringLiteral("10.0.0.9"));
-    Click(e.ConfPCIP);
-    EXPECT_FALSE(e.updIP);
-    EXPECT_EQ(Listed(e.kbmCOMPUTERIP), (Rows{"eth0|10.0.0.9|aa|wired", "wlan0|10.0.0.2||"}));
-    Click(e.ConfPCIP);
-    EXPECT_EQ(Listed(e.kbmCOMPUTERIP),
+    EXPECT_EQ(e.focusWidget(), &e.addressNameEdit);
+    e.ipEdit.setText(QStringLiteral("10.0.0.9"));
+    Click(e.confirmAddressButton);
+    EXPECT_FALSE(e.addressesChanged);
+    EXPECT_EQ(Listed(e.addresses), (Rows{"eth0|10.0.0.9|aa|wired", "wlan0|10.0.0.2||"}));
+    Click(e.confirmAddressButton);
+    EXPECT_EQ(Listed(e.addresses),
               (Rows{"eth0|10.0.0.9|aa|wired", "wlan0|10.0.0.2||", "eth0|10.0.0.9|aa|wired"}));
 
     AddAccount(e, "admin", "root", "pw");
     AddAccount(e, "guest", "guest", "");
-    DoubleClickRow(e.GridWeb, 1);
-    EXPECT_TRUE(e.updWEB);
-    EXPECT_EQ(S({e.EdNamePCWEB.text(), e.EdUser.text(), e.EdPass.text(), e.EdConfirmPass.text()}),
+    DoubleClickRow(e.accountList, 1);
+    EXPECT_TRUE(e.accountsChanged);
+    EXPECT_EQ(S({e.accountNameEdit.text(), e.userEdit.text(), e.passwordEdit.text(),
+                 e.confirmPasswordEdit.text()}),
               (Rows{"guest", "guest", "", ""}));
-    e.EdPass.setText(QStringLiteral("new"));
-    e.EdConfirmPass.setText(QStringLiteral("new"));
-    Click(e.ConfPCWeb);
-    EXPECT_EQ(Listed(e.kbmCOMPUTERPASSWORD), (Rows{"admin||root|pw|", "guest||guest|new|"}));
-    Click(e.ConfPCWeb);
-    EXPECT_EQ(Listed(e.kbmCOMPUTERPASSWORD),
+    e.passwordEdit.setText(QStringLiteral("new"));
+    e.confirmPasswordEdit.setText(QStringLiteral("new"));
+    Click(e.confirmAccountButton);
+    EXPECT_EQ(Listed(e.accounts), (Rows{"admin||root|pw|", "guest||guest|new|"}));
+    Click(e.confirmAccountButton);
+    EXPECT_EQ(Listed(e.accounts),
               (Rows{"admin||root|pw|", "guest||guest|new|", "guest||guest|new|"}));
   }));
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
@@ -339,22 +340,23 @@ TEST_F(ComputerEditorTest, ADoubleClickedRowIsChangedByConfirmAndTheNextConfirmA
 // The two lists of the editor and what each needs to take a row.
 struct ChildList {
   const char* what;
-  QWidget TFrmEditComputer::*page;
-  QTableView TFrmEditComputer::*grid;
-  TextRowsModel TFrmEditComputer::*list;
-  QPushButton TFrmEditComputer::*confirm;
-  QToolButton TFrmEditComputer::*remove;
-  void (*add)(TFrmEditComputer&, const QString& name);
+  QWidget ComputerEditor::*page;
+  QTableView ComputerEditor::*grid;
+  TextRowsModel ComputerEditor::*list;
+  QPushButton ComputerEditor::*confirm;
+  QToolButton ComputerEditor::*remove;
+  void (*add)(ComputerEditor&, const QString& name);
 };
 
 const ChildList kChildLists[] = {
-    {"addresses", &TFrmEditComputer::TabPCIP, &TFrmEditComputer::GridIP,
-     &TFrmEditComputer::kbmCOMPUTERIP, &TFrmEditComputer::ConfPCIP, &TFrmEditComputer::SBDelete,
-     [](TFrmEditComputer& e, const QString& name) { AddAddress(e, name, "10.0.0.1"); }},
-    {"accounts", &TFrmEditComputer::TabPCWeb, &TFrmEditComputer::GridWeb,
-     &TFrmEditComputer::kbmCOMPUTERPASSWORD, &TFrmEditComputer::ConfPCWeb,
-     &TFrmEditComputer::SBDeleteWeb,
-     [](TFrmEditComputer& e, const QString& name) { AddAccount(e, name, "u", "p"); }},
+    {"addresses", &ComputerEditor::addressesPage, &ComputerEditor::addressList,
+     &ComputerEditor::addresses, &ComputerEditor::confirmAddressButton,
+     &ComputerEditor::deleteAddressButton,
+     [](ComputerEditor& e, const QString& name) { AddAddress(e, name, "10.0.0.1"); }},
+    {"accounts", &ComputerEditor::accountsPage, &ComputerEditor::accountList,
+     &ComputerEditor::accounts, &ComputerEditor::confirmAccountButton,
+     &ComputerEditor::deleteAccountButton,
+     [](ComputerEditor& e, const QString& name) { AddAccount(e, name, "u", "p"); }},
 };
 
 Rows Names(const TextRowsModel& list) {
@@ -377,25 +379,25 @@ TEST_F(ComputerEditorTest, StoredValuesLongerThanTheirFieldsPassThroughWhole) {
       "'); insert into COMPUTERPASSWORD (RID, NAME, "
       "URL, user, pass, COMMENT) values (1, '" +
       name + "', '" + url + "', 'u', 'p', '" + notes + "')"));
-  main().AddPC();
+  main().refillComputerList();
   const Rows before = rows({"select NAME, HOST, COMMENT from PCOMPUTER",
                             "select NAME, IP, MAC, COMMENT from COMPUTERIP",
                             "select NAME, URL, user, pass, COMMENT from COMPUTERPASSWORD"});
   selectComputer(0);
-  EXPECT_TRUE(withEditor(main().SBEdit, [&](TFrmEditComputer& e) {
-    EXPECT_EQ(e.EdName.text().toStdString(), name);
-    EXPECT_EQ(e.EdNotes.toPlainText().toStdString(), notes);
-    e.PageControl1.setCurrentWidget(&e.TabPCIP);
-    DoubleClickRow(e.GridIP, 0);
-    EXPECT_EQ(e.EdNameIP.text().toStdString(), name);
-    EXPECT_EQ(e.EdIP.text().toStdString(), ip);
-    EXPECT_EQ(e.EdNotesIP.toPlainText().toStdString(), notes);
-    Click(e.ConfPCIP);
-    e.PageControl1.setCurrentWidget(&e.TabPCWeb);
-    DoubleClickRow(e.GridWeb, 0);
-    EXPECT_EQ(e.EDURLPC.text().toStdString(), url);
-    Click(e.ConfPCWeb);
-    Click(e.SavePC);
+  EXPECT_TRUE(withEditor(main().editButton, [&](ComputerEditor& e) {
+    EXPECT_EQ(e.nameEdit.text().toStdString(), name);
+    EXPECT_EQ(e.notesEdit.toPlainText().toStdString(), notes);
+    e.pageTabs.setCurrentWidget(&e.addressesPage);
+    DoubleClickRow(e.addressList, 0);
+    EXPECT_EQ(e.addressNameEdit.text().toStdString(), name);
+    EXPECT_EQ(e.ipEdit.text().toStdString(), ip);
+    EXPECT_EQ(e.addressNotesEdit.toPlainText().toStdString(), notes);
+    Click(e.confirmAddressButton);
+    e.pageTabs.setCurrentWidget(&e.accountsPage);
+    DoubleClickRow(e.accountList, 0);
+    EXPECT_EQ(e.accountUrlEdit.text().toStdString(), url);
+    Click(e.confirmAccountButton);
+    Click(e.saveButton);
     EXPECT_FALSE(e.isVisible()) << dialogs_.last().toStdString();
   }));
   EXPECT_EQ(rows({"select NAME, HOST, COMMENT from PCOMPUTER",
@@ -404,20 +406,20 @@ TEST_F(ComputerEditorTest, StoredValuesLongerThanTheirFieldsPassThroughWhole) {
             before);
 
   // The next opening limits typing again.
-  EXPECT_TRUE(withEditor(main().SBAdd, [](TFrmEditComputer& e) {
-    EXPECT_EQ(e.EdName.maxLength(), 200);
-    EXPECT_EQ(e.EdIP.maxLength(), 15);
-    EXPECT_EQ(e.EDURLPC.maxLength(), 700);
+  EXPECT_TRUE(withEditor(main().addButton, [](ComputerEditor& e) {
+    EXPECT_EQ(e.nameEdit.maxLength(), 200);
+    EXPECT_EQ(e.ipEdit.maxLength(), 15);
+    EXPECT_EQ(e.accountUrlEdit.maxLength(), 700);
   }));
 }
 
 TEST_F(ComputerEditorTest, TheAddressListShowsWholeHeadersAndAddresses) {
   startWith({});
-  EXPECT_TRUE(withEditor(main().SBAdd, [](TFrmEditComputer& e) {
+  EXPECT_TRUE(withEditor(main().addButton, [](ComputerEditor& e) {
     const QString ip = QStringLiteral("192.168.100.200"), mac = QStringLiteral("00:11:22:33:44:55");
     AddAddress(e, QStringLiteral("eth0"), ip, mac);
-    const QHeaderView& header = *e.GridIP.horizontalHeader();
-    const QFontMetrics metrics(e.GridIP.font());
+    const QHeaderView& header = *e.addressList.horizontalHeader();
+    const QFontMetrics metrics(e.addressList.font());
     for (const auto& [column, text] : {std::pair{1, ip}, {2, mac}}) {
       EXPECT_GE(header.sectionSize(column), header.sectionSizeHint(column)) << column;
       EXPECT_GT(header.sectionSize(column), metrics.horizontalAdvance(text)) << column;
@@ -429,9 +431,9 @@ TEST_F(ComputerEditorTest, DeletingAListRowAsksFirstAndTakesTheSelectedRow) {
   startWith({});
   for (const ChildList& l : kChildLists) {
     SCOPED_TRACE(l.what);
-    EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEditComputer& e) {
+    EXPECT_TRUE(withEditor(main().addButton, [&](ComputerEditor& e) {
       const TextRowsModel& list = e.*l.list;
-      e.PageControl1.setCurrentWidget(&(e.*l.page));
+      e.pageTabs.setCurrentWidget(&(e.*l.page));
       dialogs_.clear();
       dialogs_.confirmAnswers = {true};
       Click(e.*l.remove);
@@ -462,7 +464,7 @@ TEST_F(ComputerEditorTest, DeletingTheDoubleClickedRowLeavesTheOtherRowsAsTheyWe
   startWith({});
   for (const ChildList& l : kChildLists) {
     SCOPED_TRACE(l.what);
-    EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEditComputer& e) {
+    EXPECT_TRUE(withEditor(main().addButton, [&](ComputerEditor& e) {
       for (const char* name : {"a", "b", "c"}) {
         l.add(e, QString::fromLatin1(name));
       }
@@ -486,14 +488,14 @@ TEST_F(ComputerEditorTest, SavingAnEditedComputerKeepsExactlyTheRowsLeftInItsLis
   };
   const Rows otherRows = otherComputer();
   selectComputer(0);
-  EXPECT_TRUE(withEditor(main().SBEdit, [this](TFrmEditComputer& e) {
-    e.PageControl1.setCurrentWidget(&e.TabPCIP);
-    e.GridIP.setCurrentIndex(e.kbmCOMPUTERIP.index(1, 0));
+  EXPECT_TRUE(withEditor(main().editButton, [this](ComputerEditor& e) {
+    e.pageTabs.setCurrentWidget(&e.addressesPage);
+    e.addressList.setCurrentIndex(e.addresses.index(1, 0));
     dialogs_.confirmAnswers = {true};
-    Click(e.SBDelete);
+    Click(e.deleteAddressButton);
     AddAddress(e, "new", "10.0.0.7", "dd", "added");
-    e.EdCPU.setText(QStringLiteral("faster"));
-    Click(e.SavePC);
+    e.cpuEdit.setText(QStringLiteral("faster"));
+    Click(e.saveButton);
     EXPECT_FALSE(e.isVisible()) << dialogs_.last().toStdString();
   }));
   EXPECT_EQ(addressesOf(1),
@@ -509,16 +511,16 @@ TEST_F(ComputerEditorTest, ACopyNeedsItsOwnNameOrHostAndTakesAllRowsAlong) {
   startWith(kTwoComputers);
   const Rows before = snapshot();
   selectComputer(0);
-  EXPECT_TRUE(withEditor(main().SBCopy, [&](TFrmEditComputer& e) {
-    Click(e.SavePC);
+  EXPECT_TRUE(withEditor(main().copyButton, [&](ComputerEditor& e) {
+    Click(e.saveButton);
     EXPECT_EQ(S(dialogs_.texts()), Rows{"Record already exists!"});
     EXPECT_TRUE(e.isVisible());
-    EXPECT_EQ(Listed(e.kbmCOMPUTERIP), kDeskAddresses);
-    EXPECT_EQ(Listed(e.kbmCOMPUTERPASSWORD), kDeskAccounts);
+    EXPECT_EQ(Listed(e.addresses), kDeskAddresses);
+    EXPECT_EQ(Listed(e.accounts), kDeskAccounts);
     EXPECT_EQ(snapshot(), before);
 
-    e.EdName.setText(QStringLiteral("Desk 2"));
-    Click(e.SavePC);
+    e.nameEdit.setText(QStringLiteral("Desk 2"));
+    Click(e.saveButton);
     EXPECT_FALSE(e.isVisible());
   }));
   EXPECT_EQ(S(dialogs_.texts()), Rows{"Record already exists!"});
@@ -550,19 +552,19 @@ TEST_F(ComputerEditorTest, ClosingWithoutSavingWritesNothingButRefreshesTheList)
   selectComputer(0);
   const struct {
     QToolButton* button;
-    std::function<void(TFrmEditComputer&)> close;
+    std::function<void(ComputerEditor&)> close;
   } cases[] = {
-      {&main().SBAdd, [](TFrmEditComputer& e) { e.close(); }},
-      {&main().SBEdit, [](TFrmEditComputer& e) { QTest::keyClick(&e, Qt::Key_Escape); }},
+      {&main().addButton, [](ComputerEditor& e) { e.close(); }},
+      {&main().editButton, [](ComputerEditor& e) { QTest::keyClick(&e, Qt::Key_Escape); }},
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(withEditor(*c.button, [&](TFrmEditComputer& e) {
-      e.EdName.setText(QStringLiteral("Typed"));
+    EXPECT_TRUE(withEditor(*c.button, [&](ComputerEditor& e) {
+      e.nameEdit.setText(QStringLiteral("Typed"));
       AddAddress(e, "typed", "10.0.0.5");
       AddAccount(e, "typed", "u", "p");
-      e.GridIP.setCurrentIndex(e.kbmCOMPUTERIP.index(0, 0));
+      e.addressList.setCurrentIndex(e.addresses.index(0, 0));
       dialogs_.confirmAnswers = {true, true};  // the row's deletion, then the discard
-      Click(e.SBDelete);
+      Click(e.deleteAddressButton);
       c.close(e);
       EXPECT_FALSE(e.isVisible());
     }));
@@ -576,16 +578,16 @@ TEST_F(ComputerEditorTest, ClosingWithoutSavingWritesNothingButRefreshesTheList)
 TEST_F(ComputerEditorTest, ClosingAsksOnlyWhenSomethingChanged) {
   startWith(kTwoComputers);
   selectComputer(0);
-  EXPECT_TRUE(withEditor(main().SBEdit, [&](TFrmEditComputer& e) {
+  EXPECT_TRUE(withEditor(main().editButton, [&](ComputerEditor& e) {
     QTest::keyClick(&e, Qt::Key_Escape);
     EXPECT_FALSE(e.isVisible());
   }));
   EXPECT_TRUE(dialogs_.shown.empty());
 
   const Rows before = snapshot();
-  EXPECT_TRUE(withEditor(main().SBEdit, [&](TFrmEditComputer& e) {
+  EXPECT_TRUE(withEditor(main().editButton, [&](ComputerEditor& e) {
     AddAddress(e, "typed", "10.0.0.5");
-    for (QLineEdit* entry : {&e.EdNameIP, &e.EdIP}) {
+    for (QLineEdit* entry : {&e.addressNameEdit, &e.ipEdit}) {
       entry->clear();  // only the list tells of the change
     }
     QTest::keyClick(&e, Qt::Key_Escape);
@@ -608,57 +610,57 @@ TEST_F(ComputerEditorTest, AFailedSaveChangesNothingAndKeepsTheFormAsItWas) {
     const char* trigger;
     const char* message;
   } cases[] = {
-      {"new computer, account refused", &main().SBAdd,
+      {"new computer, account refused", &main().addButton,
        "before insert on COMPUTERPASSWORD begin select raise(abort, 'no accounts'); end",
        "no accounts"},
-      {"edited computer, address refused", &main().SBEdit,
+      {"edited computer, address refused", &main().editButton,
        "before insert on COMPUTERIP begin select raise(abort, 'no addresses'); end",
        "no addresses"},
-      {"edited computer, old accounts kept", &main().SBEdit,
+      {"edited computer, old accounts kept", &main().editButton,
        "before delete on COMPUTERPASSWORD begin select raise(abort, 'keep accounts'); end",
        "keep accounts"},
-      {"copied computer, address refused", &main().SBCopy,
+      {"copied computer, address refused", &main().copyButton,
        "before insert on COMPUTERIP begin select raise(abort, 'no addresses'); end",
        "no addresses"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     seed("delete from PCOMPUTER where NAME = 'Typed'");
-    main().AddPC();
+    main().refillComputerList();
     selectComputer(0);  // Desk
     seed((std::string("create trigger REFUSE ") + c.trigger).c_str());
     const Rows before = snapshot();
     dialogs_.clear();
-    EXPECT_TRUE(withEditor(*c.button, [&](TFrmEditComputer& e) {
-      e.EdName.setText(QStringLiteral("Typed"));
-      if (e.kbmCOMPUTERIP.rowCount() > 0) {
-        e.GridIP.setCurrentIndex(e.kbmCOMPUTERIP.index(0, 0));
+    EXPECT_TRUE(withEditor(*c.button, [&](ComputerEditor& e) {
+      e.nameEdit.setText(QStringLiteral("Typed"));
+      if (e.addresses.rowCount() > 0) {
+        e.addressList.setCurrentIndex(e.addresses.index(0, 0));
         dialogs_.confirmAnswers = {true};
-        Click(e.SBDelete);
+        Click(e.deleteAddressButton);
       }
       AddAddress(e, "typed", "10.0.0.5");
       AddAccount(e, "typed", "u", "p");
-      const Rows addresses = Listed(e.kbmCOMPUTERIP);
-      const Rows accounts = Listed(e.kbmCOMPUTERPASSWORD);
+      const Rows addresses = Listed(e.addresses);
+      const Rows accounts = Listed(e.accounts);
       dialogs_.clear();
 
-      Click(e.SavePC);
+      Click(e.saveButton);
       EXPECT_EQ(S(dialogs_.texts()), Rows{c.message});
       EXPECT_TRUE(e.isVisible());
-      EXPECT_EQ(e.EdName.text().toStdString(), "Typed");
-      EXPECT_EQ(Listed(e.kbmCOMPUTERIP), addresses);
-      EXPECT_EQ(Listed(e.kbmCOMPUTERPASSWORD), accounts);
+      EXPECT_EQ(e.nameEdit.text().toStdString(), "Typed");
+      EXPECT_EQ(Listed(e.addresses), addresses);
+      EXPECT_EQ(Listed(e.accounts), accounts);
       EXPECT_EQ(snapshot(), before);
 
       seed("drop trigger REFUSE");
-      Click(e.SavePC);
+      Click(e.saveButton);
       EXPECT_FALSE(e.isVisible()) << dialogs_.last().toStdString();
       const Rows saved = rows("select ID from PCOMPUTER where NAME = 'Typed'");
       ASSERT_EQ(saved.size(), 1);
       EXPECT_EQ(addressesOf(std::stoi(saved[0])).size(), addresses.size());
       EXPECT_EQ(accountsOf(std::stoi(saved[0])).size(), accounts.size());
     }));
-    if (c.button == &main().SBEdit) {
+    if (c.button == &main().editButton) {
       // Put Desk back for the next case.
       seed("update PCOMPUTER set NAME = 'Desk' where ID = 1");
     }

@@ -2,7 +2,7 @@
 // main window's Add, Edit and Copy buttons.
 
 #include "ClientHarness.h"
-#include "UEdit.h"
+#include "RecordEditor.h"
 
 #include <functional>
 #include <initializer_list>
@@ -23,42 +23,43 @@ void PrintTo(const Typed& t, std::ostream* os) {
              .toStdString();
 }
 
-void Type(TFrmEdit& e, const Typed& t) {
-  e.EdName.setText(t.name);
-  e.EdURL.setText(t.url);
-  e.EdEmail.setText(t.email);
-  e.EdUser.setText(t.user);
-  e.EdPass.setText(t.pass);
-  e.EdConfirmPass.setText(t.confirm);
-  e.EdCardHolder.setText(t.holder);
-  e.EdNotes.setPlainText(t.notes);
+void Type(RecordEditor& e, const Typed& t) {
+  e.nameEdit.setText(t.name);
+  e.urlEdit.setText(t.url);
+  e.emailEdit.setText(t.email);
+  e.userEdit.setText(t.user);
+  e.passwordEdit.setText(t.pass);
+  e.confirmPasswordEdit.setText(t.confirm);
+  e.cardHolderEdit.setText(t.holder);
+  e.notesEdit.setPlainText(t.notes);
 }
 
-Typed Shown(const TFrmEdit& e) {
-  return {e.EdName.text(), e.EdURL.text(),         e.EdEmail.text(),      e.EdUser.text(),
-          e.EdPass.text(), e.EdConfirmPass.text(), e.EdCardHolder.text(), e.EdNotes.toPlainText()};
+Typed Shown(const RecordEditor& e) {
+  return {e.nameEdit.text(),       e.urlEdit.text(),         e.emailEdit.text(),
+          e.userEdit.text(),       e.passwordEdit.text(),    e.confirmPasswordEdit.text(),
+          e.cardHolderEdit.text(), e.notesEdit.toPlainText()};
 }
 
-void Save(TFrmEdit& e) {
-  QTest::mouseClick(&e.SpeedButton1, Qt::LeftButton);
+void Save(RecordEditor& e) {
+  QTest::mouseClick(&e.saveButton, Qt::LeftButton);
 }
 
 class EditorTest : public ClientHarness {
  protected:
-  void showPage(RecordKind kind) { main().PageControl1.setCurrentWidget(&main().PageOf(kind)); }
+  void showPage(RecordKind kind) { main().pageTabs.setCurrentWidget(&main().pageOf(kind)); }
 
   void selectRow(int row) {
-    RecordGrid& grid = main().ActiveGrid();
+    RecordGrid& grid = main().activeGrid();
     grid.setCurrentIndex(grid.model()->index(row, 1));
   }
 
   // Clicks `button` and runs `inEditor` inside the editor's own loop; an editor
   // still open afterwards is closed, so a refused save never hangs the test.
   // False when no editor opened.
-  bool withEditor(QToolButton& button, const std::function<void(TFrmEdit&)>& inEditor) {
+  bool withEditor(QToolButton& button, const std::function<void(RecordEditor&)>& inEditor) {
     bool opened = false;
     whenModal([&] {
-      auto* editor = qobject_cast<TFrmEdit*>(QApplication::activeModalWidget());
+      auto* editor = qobject_cast<RecordEditor*>(QApplication::activeModalWidget());
       if (editor == nullptr) {
         return;
       }
@@ -89,11 +90,11 @@ class EditorTest : public ClientHarness {
   }
 
   QString caption(RecordKind kind) {
-    return main().PageControl1.tabText(main().PageControl1.indexOf(&main().PageOf(kind)));
+    return main().pageTabs.tabText(main().pageTabs.indexOf(&main().pageOf(kind)));
   }
 
   QStringList names(RecordKind kind) {
-    const RecordGrid& grid = main().GridOf(kind);
+    const RecordGrid& grid = main().gridOf(kind);
     QStringList texts;
     for (int row = 0; row < grid.records().rowCount(); ++row) {
       texts << grid.records().cell(row, 1);
@@ -139,30 +140,31 @@ TEST_F(EditorTest, CaptionsLabelsAndLimitsFollowTheKindAndTheOperation) {
   for (const auto& c : cases) {
     showPage(c.kind);
     selectRow(0);
-    QToolButton* const buttons[] = {&main().SBAdd, &main().SBEdit, &main().SBCopy};
+    QToolButton* const buttons[] = {&main().addButton, &main().editButton, &main().copyButton};
     for (int op = 0; op < 3; ++op) {
       SCOPED_TRACE(c.captions[op].toStdString());
-      const bool opened = withEditor(*buttons[op], [&](TFrmEdit& e) {
+      const bool opened = withEditor(*buttons[op], [&](RecordEditor& e) {
         EXPECT_EQ(e.windowTitle(), c.captions[op]);
-        EXPECT_EQ((QStringList{e.LName.text(), e.LURL.text(), e.LEmail.text(), e.LUser.text(),
-                               e.LPass.text(), e.LConfirmPas.text()}),
+        EXPECT_EQ((QStringList{e.nameLabel.text(), e.urlLabel.text(), e.emailLabel.text(),
+                               e.userLabel.text(), e.passwordLabel.text(),
+                               e.confirmPasswordLabel.text()}),
                   c.labels);
-        EXPECT_EQ(e.LCardHolder.isVisible(), c.cardHolder);
-        EXPECT_EQ(e.EdCardHolder.isVisible(), c.cardHolder);
+        EXPECT_EQ(e.cardHolderLabel.isVisible(), c.cardHolder);
+        EXPECT_EQ(e.cardHolderEdit.isVisible(), c.cardHolder);
         if (c.cardHolder) {
-          EXPECT_EQ(e.LCardHolder.text(), QStringLiteral("Card Holder:"));
+          EXPECT_EQ(e.cardHolderLabel.text(), QStringLiteral("Card Holder:"));
         }
-        EXPECT_EQ(e.SBBrowse.isVisible(), c.browse);
-        const std::vector<int> limits{e.EdName.maxLength(),  e.EdURL.maxLength(),
-                                      e.EdEmail.maxLength(), e.EdUser.maxLength(),
-                                      e.EdPass.maxLength(),  e.EdConfirmPass.maxLength()};
+        EXPECT_EQ(e.browseButton.isVisible(), c.browse);
+        const std::vector<int> limits{
+            e.nameEdit.maxLength(), e.urlEdit.maxLength(),      e.emailEdit.maxLength(),
+            e.userEdit.maxLength(), e.passwordEdit.maxLength(), e.confirmPasswordEdit.maxLength()};
         EXPECT_EQ(limits, std::vector<int>(c.limits.begin(), c.limits.begin() + 6));
         if (c.cardHolder) {
-          EXPECT_EQ(e.EdCardHolder.maxLength(), c.limits[6]);
+          EXPECT_EQ(e.cardHolderEdit.maxLength(), c.limits[6]);
         }
-        EXPECT_EQ(e.focusWidget(), &e.EdName);
-        e.EdNotes.setPlainText(QString(600, QLatin1Char('n')));
-        EXPECT_EQ(e.EdNotes.toPlainText().size(), 500);
+        EXPECT_EQ(e.focusWidget(), &e.nameEdit);
+        e.notesEdit.setPlainText(QString(600, QLatin1Char('n')));
+        EXPECT_EQ(e.notesEdit.toPlainText().size(), 500);
       });
       EXPECT_TRUE(opened);
     }
@@ -179,22 +181,22 @@ TEST_F(EditorTest, AStoredTextLongerThanTheLimitIsShownWhole) {
   seed(QStringLiteral("update CREDITCARD set COMMENT = '%1'").arg(notes));
   showPage(RecordKind::Card);
   selectRow(0);
-  EXPECT_TRUE(withEditor(main().SBEdit, [&notes](TFrmEdit& e) {
-    EXPECT_EQ(e.EdEmail.text(), QStringLiteral("41111111111111112222"));
-    EXPECT_EQ(e.EdNotes.toPlainText(), notes);
+  EXPECT_TRUE(withEditor(main().editButton, [&notes](RecordEditor& e) {
+    EXPECT_EQ(e.emailEdit.text(), QStringLiteral("41111111111111112222"));
+    EXPECT_EQ(e.notesEdit.toPlainText(), notes);
     // Typing into the long notes is refused, and nothing of them is lost.
-    e.EdNotes.moveCursor(QTextCursor::Start);
-    QTest::keyClicks(&e.EdNotes, QStringLiteral("xy"));
-    EXPECT_EQ(e.EdNotes.toPlainText(), notes);
+    e.notesEdit.moveCursor(QTextCursor::Start);
+    QTest::keyClicks(&e.notesEdit, QStringLiteral("xy"));
+    EXPECT_EQ(e.notesEdit.toPlainText(), notes);
     Save(e);
     EXPECT_FALSE(e.isVisible());
   }));
   EXPECT_EQ(rows("select CARDNUMBER, COMMENT from CREDITCARD"),
             QStringList{"41111111111111112222|" + notes});
-  EXPECT_TRUE(withEditor(main().SBAdd, [](TFrmEdit& e) {
-    EXPECT_EQ(e.EdEmail.maxLength(), 16);
-    QTest::keyClicks(&e.EdNotes, QString(501, QLatin1Char('n')));
-    EXPECT_EQ(e.EdNotes.toPlainText().size(), 500);
+  EXPECT_TRUE(withEditor(main().addButton, [](RecordEditor& e) {
+    EXPECT_EQ(e.emailEdit.maxLength(), 16);
+    QTest::keyClicks(&e.notesEdit, QString(501, QLatin1Char('n')));
+    EXPECT_EQ(e.notesEdit.toPlainText().size(), 500);
   }));
 }
 
@@ -223,7 +225,7 @@ TEST_P(EditorWriteTest, AddEditAndCopyWriteTheirColumnsAndRefreshTheList) {
   startWith({});
   showPage(c.kind);
 
-  ASSERT_TRUE(withEditor(main().SBAdd, [&](TFrmEdit& e) {
+  ASSERT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
     Type(e, c.add);
     Save(e);
     EXPECT_FALSE(e.isVisible());
@@ -234,7 +236,7 @@ TEST_P(EditorWriteTest, AddEditAndCopyWriteTheirColumnsAndRefreshTheList) {
   EXPECT_EQ(names(c.kind), QStringList{c.add.name});
 
   selectRow(0);
-  ASSERT_TRUE(withEditor(main().SBEdit, [&](TFrmEdit& e) {
+  ASSERT_TRUE(withEditor(main().editButton, [&](RecordEditor& e) {
     EXPECT_EQ(Shown(e), c.addShown);
     Type(e, c.edit);
     Save(e);
@@ -245,7 +247,7 @@ TEST_P(EditorWriteTest, AddEditAndCopyWriteTheirColumnsAndRefreshTheList) {
   EXPECT_EQ(names(c.kind), QStringList{c.edit.name});
 
   selectRow(0);
-  ASSERT_TRUE(withEditor(main().SBCopy, [&](TFrmEdit& e) {
+  ASSERT_TRUE(withEditor(main().copyButton, [&](RecordEditor& e) {
     EXPECT_EQ(Shown(e), c.edit);
     Type(e, c.copy);
     Save(e);
@@ -304,66 +306,74 @@ TEST_F(EditorTest, ASaveIsRefusedWithTheFirstFailedCheckAndItsField) {
     RecordKind kind;
     Typed typed;
     QString message;
-    QLineEdit TFrmEdit::*focus;
+    QLineEdit RecordEditor::*focus;
   } cases[] = {
-      {"only notes", RecordKind::Web, {.notes = "a note"}, nothing, &TFrmEdit::EdName},
+      {"only notes", RecordKind::Web, {.notes = "a note"}, nothing, &RecordEditor::nameEdit},
       {"only blanks",
        RecordKind::Web,
        {.name = " ", .url = "  ", .notes = "n"},
        nothing,
-       &TFrmEdit::EdName},
+       &RecordEditor::nameEdit},
       {"confirmation with a trailing blank",
        RecordKind::Web,
        {.name = "Mail", .url = "a.org", .pass = "pw", .confirm = "pw "},
        "The password and confirm password are not the same!",
-       &TFrmEdit::EdConfirmPass},
+       &RecordEditor::confirmPasswordEdit},
       {"confirmation in other case",
        RecordKind::Web,
        {.pass = "Pw", .confirm = "pw"},
        "The password and confirm password are not the same!",
-       &TFrmEdit::EdConfirmPass},
-      {"only notes", RecordKind::Card, {.notes = "a note"}, nothing, &TFrmEdit::EdName},
+       &RecordEditor::confirmPasswordEdit},
+      {"only notes", RecordKind::Card, {.notes = "a note"}, nothing, &RecordEditor::nameEdit},
       {"number but no type",
        RecordKind::Card,
        {.email = "4111"},
        "Enter card type!",
-       &TFrmEdit::EdURL},
+       &RecordEditor::urlEdit},
       {"blank type",
        RecordKind::Card,
        {.url = "  ", .email = "4111"},
        "Enter card type!",
-       &TFrmEdit::EdURL},
+       &RecordEditor::urlEdit},
       {"only the holder",
        RecordKind::Card,
        {.holder = "ANN"},
        "Enter card type!",
-       &TFrmEdit::EdURL},
+       &RecordEditor::urlEdit},
       {"type but no number",
        RecordKind::Card,
        {.name = "c", .url = "Visa"},
        "Enter card number!",
-       &TFrmEdit::EdEmail},
-      {"only notes", RecordKind::BankAccount, {.notes = "a note"}, nothing, &TFrmEdit::EdName},
-      {"blank name", RecordKind::BankAccount, {.url = "DE89"}, "Enter Name!", &TFrmEdit::EdName},
+       &RecordEditor::emailEdit},
+      {"only notes",
+       RecordKind::BankAccount,
+       {.notes = "a note"},
+       nothing,
+       &RecordEditor::nameEdit},
+      {"blank name",
+       RecordKind::BankAccount,
+       {.url = "DE89"},
+       "Enter Name!",
+       &RecordEditor::nameEdit},
       {"blank name before a bad amount",
        RecordKind::BankAccount,
        {.name = "  ", .pass = "12,50"},
        "Enter Name!",
-       &TFrmEdit::EdName},
+       &RecordEditor::nameEdit},
       {"decimal comma",
        RecordKind::BankAccount,
        {.name = "Savings", .pass = "12,50"},
        "Invalid Ammout!",
-       &TFrmEdit::EdPass},
+       &RecordEditor::passwordEdit},
       {"words as amount",
        RecordKind::BankAccount,
        {.name = "Savings", .pass = "ten"},
        "Invalid Ammout!",
-       &TFrmEdit::EdPass},
+       &RecordEditor::passwordEdit},
   };
   for (const RecordKind kind : kEditorKinds) {
     showPage(kind);
-    EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEdit& e) {
+    EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
       for (const auto& c : cases) {
         if (c.kind != kind) {
           continue;
@@ -390,7 +400,7 @@ TEST_F(EditorTest, AnAccountNeedsNeitherNameNorPassword) {
   startWith({});
   for (const Typed& typed : {Typed{.url = "a.org", .pass = "pw", .confirm = "pw"},
                              Typed{.name = "No password", .user = "ann"}}) {
-    EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEdit& e) {
+    EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
       Type(e, typed);
       Save(e);
       EXPECT_FALSE(e.isVisible());
@@ -413,7 +423,7 @@ TEST_F(EditorTest, AClashWithAStoredRecordKeepsTheEditorAndItsInput) {
   });
   EXPECT_EQ(caption(RecordKind::BankAccount), QStringLiteral("Bank account - 3"));
   const auto refused = [this](const Typed& expected) {
-    return [this, expected](TFrmEdit& e) {
+    return [this, expected](RecordEditor& e) {
       Save(e);
       EXPECT_EQ(dialogs_.texts(), QStringList{"Record already exists!"});
       EXPECT_TRUE(e.isVisible());
@@ -424,21 +434,21 @@ TEST_F(EditorTest, AClashWithAStoredRecordKeepsTheEditorAndItsInput) {
 
   showPage(RecordKind::Card);
   selectRow(0);
-  EXPECT_TRUE(
-      withEditor(main().SBCopy, refused({.name = "Visa card", .url = "Visa", .email = "4111"})));
+  EXPECT_TRUE(withEditor(main().copyButton,
+                         refused({.name = "Visa card", .url = "Visa", .email = "4111"})));
   EXPECT_EQ(rows("select count(*) from CREDITCARD"), QStringList{"1"});
 
   showPage(RecordKind::BankAccount);
   selectRow(2);
-  EXPECT_TRUE(withEditor(main().SBCopy, [&](TFrmEdit& e) {
-    e.EdName.setText(QStringLiteral("Other name"));
+  EXPECT_TRUE(withEditor(main().copyButton, [&](RecordEditor& e) {
+    e.nameEdit.setText(QStringLiteral("Other name"));
     refused({.name = "Other name", .url = "DE89"})(e);
   }));
-  EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEdit& e) {
+  EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
     Type(e, {.name = "A"});
     Save(e);
   }));
-  EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEdit& e) {
+  EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
     Type(e, {.name = "B"});
     refused({.name = "B"})(e);
   }));
@@ -449,7 +459,7 @@ TEST_F(EditorTest, AClashWithAStoredRecordKeepsTheEditorAndItsInput) {
   // Accounts may repeat.
   showPage(RecordKind::Web);
   selectRow(0);
-  EXPECT_TRUE(withEditor(main().SBCopy, [](TFrmEdit& e) { Save(e); }));
+  EXPECT_TRUE(withEditor(main().copyButton, [](RecordEditor& e) { Save(e); }));
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
   EXPECT_EQ(rows("select NAME, URL, EMAIL, USER, PASS, COMMENT from WEB"),
             (QStringList{"Mail|mail.org|a@b.org|ann|pw|c", "Mail|mail.org|a@b.org|ann|pw|c"}));
@@ -459,11 +469,11 @@ TEST_F(EditorTest, AClashWithAStoredRecordKeepsTheEditorAndItsInput) {
 TEST_F(EditorTest, BlankCvcPinAndAmountAreStoredAsNull) {
   startWith({});
   showPage(RecordKind::Card);
-  EXPECT_TRUE(withEditor(main().SBAdd, [](TFrmEdit& e) {
+  EXPECT_TRUE(withEditor(main().addButton, [](RecordEditor& e) {
     Type(e, {.name = "c", .url = "Visa", .email = "4111", .pass = "", .confirm = "   "});
     Save(e);
   }));
-  EXPECT_TRUE(withEditor(main().SBAdd, [](TFrmEdit& e) {
+  EXPECT_TRUE(withEditor(main().addButton, [](RecordEditor& e) {
     Type(e, {.name = "d", .url = "Visa", .email = "4222", .pass = "007", .confirm = "0123"});
     Save(e);
   }));
@@ -473,7 +483,7 @@ TEST_F(EditorTest, BlankCvcPinAndAmountAreStoredAsNull) {
 
   showPage(RecordKind::BankAccount);
   for (const auto& [iban, amount] : {std::pair{"DE1", ""}, {"DE2", "  "}, {"DE3", " 7 "}}) {
-    EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEdit& e) {
+    EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
       Type(e, {.name = "b", .url = iban, .pass = amount});
       Save(e);
       EXPECT_FALSE(e.isVisible()) << dialogs_.last().toStdString();
@@ -496,17 +506,17 @@ TEST_F(EditorTest, ClosingWithoutSavingWritesNothingButRefreshesTheList) {
       "insert into BANKACCOUNT (NAME, IBAN) values ('b', 'DE2')");
   const struct {
     RecordKind kind;
-    std::function<void(TFrmEdit&)> close;
+    std::function<void(RecordEditor&)> close;
     QString caption;
   } cases[] = {
-      {RecordKind::Web, [](TFrmEdit& e) { e.close(); }, "Account - 2"},
-      {RecordKind::Card, [](TFrmEdit& e) { QTest::keyClick(&e, Qt::Key_Escape); }, "Card - 2"},
-      {RecordKind::BankAccount, [](TFrmEdit& e) { e.reject(); }, "Bank account - 2"},
+      {RecordKind::Web, [](RecordEditor& e) { e.close(); }, "Account - 2"},
+      {RecordKind::Card, [](RecordEditor& e) { QTest::keyClick(&e, Qt::Key_Escape); }, "Card - 2"},
+      {RecordKind::BankAccount, [](RecordEditor& e) { e.reject(); }, "Bank account - 2"},
   };
   for (const auto& c : cases) {
     showPage(c.kind);
     ASSERT_EQ(names(c.kind), QStringList{"a"});
-    EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEdit& e) {
+    EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
       Type(e, {.name = "typed", .url = "Visa", .email = "3"});
       dialogs_.confirmAnswers = {true};
       c.close(e);
@@ -527,25 +537,25 @@ TEST_F(EditorTest, ClosingWithTypedTextAsksBeforeDroppingIt) {
   startWith({"insert into WEB (NAME, PASS) values ('a', 'old')"});
   const struct {
     const char* name;
-    std::function<void(TFrmEdit&)> close;
+    std::function<void(RecordEditor&)> close;
   } closers[] = {
-      {"Escape", [](TFrmEdit& e) { QTest::keyClick(&e, Qt::Key_Escape); }},
-      {"close box", [](TFrmEdit& e) { e.close(); }},
+      {"Escape", [](RecordEditor& e) { QTest::keyClick(&e, Qt::Key_Escape); }},
+      {"close box", [](RecordEditor& e) { e.close(); }},
   };
   for (const auto& closer : closers) {
     SCOPED_TRACE(closer.name);
     dialogs_.clear();
-    EXPECT_TRUE(withEditor(main().SBEdit, [&](TFrmEdit& e) {
+    EXPECT_TRUE(withEditor(main().editButton, [&](RecordEditor& e) {
       closer.close(e);
       EXPECT_FALSE(e.isVisible());
     }));
     EXPECT_TRUE(dialogs_.shown.empty());
 
-    EXPECT_TRUE(withEditor(main().SBEdit, [&](TFrmEdit& e) {
-      e.EdPass.setText(QStringLiteral("new"));
+    EXPECT_TRUE(withEditor(main().editButton, [&](RecordEditor& e) {
+      e.passwordEdit.setText(QStringLiteral("new"));
       closer.close(e);  // No, the default
       EXPECT_TRUE(e.isVisible());
-      EXPECT_EQ(e.EdPass.text(), QStringLiteral("new"));
+      EXPECT_EQ(e.passwordEdit.text(), QStringLiteral("new"));
       dialogs_.confirmAnswers = {true};
       closer.close(e);
       EXPECT_FALSE(e.isVisible());
@@ -588,27 +598,27 @@ TEST_F(EditorTest, SecretsOpenMaskedAndEachEyeShowsItsOwnFields) {
     showPage(c.kind);
     for (int opening = 0; opening < 2; ++opening) {
       SCOPED_TRACE(opening);
-      EXPECT_TRUE(withEditor(main().SBEdit, [&](TFrmEdit& e) {
+      EXPECT_TRUE(withEditor(main().editButton, [&](RecordEditor& e) {
         const auto expectEchoes = [&](const Echoes& echoes) {
-          EXPECT_EQ(e.EdPass.echoMode(), echoes.pass);
-          EXPECT_EQ(e.EdConfirmPass.echoMode(), echoes.confirm);
+          EXPECT_EQ(e.passwordEdit.echoMode(), echoes.pass);
+          EXPECT_EQ(e.confirmPasswordEdit.echoMode(), echoes.confirm);
         };
         expectEchoes(c.opened);
-        EXPECT_EQ(e.RevealPass.isVisible(), c.passEye);
-        EXPECT_EQ(e.RevealPin.isVisible(), c.pinEye);
+        EXPECT_EQ(e.passwordEye.isVisible(), c.passEye);
+        EXPECT_EQ(e.pinEye.isVisible(), c.pinEye);
         if (c.passEye) {
-          QTest::mouseClick(&e.RevealPass, Qt::LeftButton);
+          QTest::mouseClick(&e.passwordEye, Qt::LeftButton);
           expectEchoes(c.afterPassEye);
-          QTest::mouseClick(&e.RevealPass, Qt::LeftButton);
+          QTest::mouseClick(&e.passwordEye, Qt::LeftButton);
           expectEchoes(c.opened);
         }
         if (c.pinEye) {
-          QTest::mouseClick(&e.RevealPin, Qt::LeftButton);
+          QTest::mouseClick(&e.pinEye, Qt::LeftButton);
           expectEchoes(c.afterPinEye);
         }
         // Left shown: the next showing starts masked again.
         if (c.passEye) {
-          QTest::mouseClick(&e.RevealPass, Qt::LeftButton);
+          QTest::mouseClick(&e.passwordEye, Qt::LeftButton);
         }
       }));
     }
@@ -619,10 +629,10 @@ TEST_F(EditorTest, OnAnEmptyPageOnlyAddOpensTheEditor) {
   startWith({});
   for (const RecordKind kind : kEditorKinds) {
     showPage(kind);
-    EXPECT_FALSE(withEditor(main().SBEdit, [](TFrmEdit&) {}));
-    EXPECT_FALSE(withEditor(main().SBCopy, [](TFrmEdit&) {}));
+    EXPECT_FALSE(withEditor(main().editButton, [](RecordEditor&) {}));
+    EXPECT_FALSE(withEditor(main().copyButton, [](RecordEditor&) {}));
     QString title;
-    EXPECT_TRUE(withEditor(main().SBAdd, [&](TFrmEdit& e) { title = e.windowTitle(); }));
+    EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) { title = e.windowTitle(); }));
     EXPECT_TRUE(title.startsWith(QStringLiteral("Add "))) << title.toStdString();
   }
 }
@@ -634,15 +644,15 @@ TEST_F(EditorTest, ACopiedCardStartsWithoutSubscriptions) {
   });
   showPage(RecordKind::Card);
   selectRow(0);
-  EXPECT_TRUE(withEditor(main().SBCopy, [](TFrmEdit& e) {
-    e.EdName.setText(QStringLiteral("B"));
-    e.EdEmail.setText(QStringLiteral("4222"));
+  EXPECT_TRUE(withEditor(main().copyButton, [](RecordEditor& e) {
+    e.nameEdit.setText(QStringLiteral("B"));
+    e.emailEdit.setText(QStringLiteral("4222"));
     Save(e);
   }));
   EXPECT_EQ(rows("select C.NAME, count(S.ID) from CREDITCARD C left join CARDSUBSCRIPTION S "
                  "on S.CARDID = C.ID group by C.ID order by C.ID"),
             (QStringList{"A|2", "B|0"}));
-  const RecordGrid& cards = main().StringGridCard;
+  const RecordGrid& cards = main().cardList;
   EXPECT_EQ(cards.records().cell(0, 6), QStringLiteral("2"));
   EXPECT_EQ(cards.records().cell(1, 6), QString());
 }
@@ -651,14 +661,14 @@ TEST_F(EditorTest, ACopiedCardStartsWithoutSubscriptions) {
 // offered: they must act on a record the user can see, the first one.
 TEST_F(EditorTest, EditAndCopyBeforeAnyRowIsClickedTakeTheFirstRecord) {
   startWith({"insert into WEB (NAME, URL) values ('First', 'first.org'), ('Second', 'b.org')"});
-  for (QToolButton* button : {&main().SBEdit, &main().SBCopy}) {
-    main().StringGridWeb.setCurrentIndex(QModelIndex());
-    EXPECT_TRUE(withEditor(*button, [&](TFrmEdit& e) {
-      EXPECT_EQ(e.EdName.text().toStdString(), "First") << e.windowTitle().toStdString();
+  for (QToolButton* button : {&main().editButton, &main().copyButton}) {
+    main().webList.setCurrentIndex(QModelIndex());
+    EXPECT_TRUE(withEditor(*button, [&](RecordEditor& e) {
+      EXPECT_EQ(e.nameEdit.text().toStdString(), "First") << e.windowTitle().toStdString();
     }));
   }
-  main().StringGridWeb.setCurrentIndex(QModelIndex());
-  EXPECT_TRUE(withEditor(main().SBEdit, [&](TFrmEdit& e) {
+  main().webList.setCurrentIndex(QModelIndex());
+  EXPECT_TRUE(withEditor(main().editButton, [&](RecordEditor& e) {
     Type(e, {.name = "Renamed", .url = "first.org"});
     Save(e);
     EXPECT_FALSE(e.isVisible()) << "a save that does nothing must not leave the editor open";

@@ -30,10 +30,10 @@ class ExchangeMenuTest : public ClientHarness {
          "(4, 'cloud', NULL), (3, 'news', 1)",
          "insert into WEB (NAME, USER, PASS) values ('mail', 'me', 'pw')",
          "insert into PCOMPUTER (NAME, HOST) values ('desk', 'desk.lan')"});
-    main().Clock = [] { return kNow; };
+    main().clock = [] { return kNow; };
   }
 
-  void showPage(RecordKind kind) { main().PageControl1.setCurrentWidget(&main().PageOf(kind)); }
+  void showPage(RecordKind kind) { main().pageTabs.setCurrentWidget(&main().pageOf(kind)); }
 
   QStringList written() const { return QDir(out_.path()).entryList(QDir::Files, QDir::Name); }
 
@@ -57,7 +57,7 @@ TEST_F(ExchangeMenuTest, EachPageWritesItsFilesWithOneStamp) {
     dialogs_.clear();
     dialogs_.fileAnswers = {out_.path()};
 
-    main().ExportToXML1.trigger();
+    main().exportXmlAction.trigger();
 
     QStringList expected;
     for (const QString& prefix : page.prefixes) {
@@ -74,7 +74,7 @@ TEST_F(ExchangeMenuTest, TheWebPageProposesItsFileNameInTheDataFolder) {
   const QString chosen = out_.filePath(QStringLiteral("mine.XML"));
   dialogs_.fileAnswers = {chosen};
 
-  main().ExportToXML1.trigger();
+  main().exportXmlAction.trigger();
 
   ASSERT_EQ(dialogs_.fileRequests.size(), 1U);
   EXPECT_EQ(dialogs_.fileRequests[0].caption, QStringLiteral("Export To XML"));
@@ -85,37 +85,37 @@ TEST_F(ExchangeMenuTest, TheWebPageProposesItsFileNameInTheDataFolder) {
 
   dialogs_.clear();
   dialogs_.fileAnswers = {};
-  main().ExportToXML1.trigger();
+  main().exportXmlAction.trigger();
   EXPECT_TRUE(dialogs_.shown.empty()) << "a cancelled dialog exports nothing";
 }
 
 TEST_F(ExchangeMenuTest, AnImportReplacesTheKindOnlyAfterYesAndRefillsItsList) {
   showPage(RecordKind::Card);
   dialogs_.fileAnswers = {out_.path()};
-  main().ExportToXML1.trigger();
+  main().exportXmlAction.trigger();
   seed(QStringLiteral("delete from CARDSUBSCRIPTION where NAME = 'news'"));
   seed(QStringLiteral(
       "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('new', 'MC', '5')"));
-  main().AddCreditcard();
+  main().refillCardList();
   const Rows before = rows("select NAME from CREDITCARD order by NAME");
   const QString cards = out_.filePath(QStringLiteral("CARD_") + stamp() + ".XML");
 
   dialogs_.clear();
   dialogs_.fileAnswers = {cards};
   dialogs_.confirmAnswers = {false};
-  main().ImportFromXML1.trigger();
+  main().importXmlAction.trigger();
   EXPECT_EQ(rows("select NAME from CREDITCARD order by NAME"), before);
   EXPECT_EQ(dialogs_.texts(), QStringList{"Are your sure?"});
 
   dialogs_.clear();
   dialogs_.fileAnswers = {cards};
   dialogs_.confirmAnswers = {true};
-  main().ImportFromXML1.trigger();
+  main().importXmlAction.trigger();
   EXPECT_EQ(dialogs_.texts(), (QStringList{"Are your sure?", "Data Imported Successfully."}));
   EXPECT_EQ(rows("select c.NAME, s.NAME from CARDSUBSCRIPTION s join CREDITCARD c on c.ID = "
                  "s.CARDID order by s.NAME"),
             (Rows{"Amex|cloud", "Visa|music", "Visa|news"}));
-  EXPECT_EQ(main().PageControl1.tabText(main().PageControl1.indexOf(&main().TabCreditCard)),
+  EXPECT_EQ(main().pageTabs.tabText(main().pageTabs.indexOf(&main().cardPage)),
             QStringLiteral("Card - 2"));
 }
 
@@ -130,14 +130,14 @@ TEST_F(ExchangeMenuTest, AFailedImportSaysWhyAndChangesNothing) {
   dialogs_.fileAnswers = {broken};
   dialogs_.confirmAnswers = {true};
 
-  main().ImportFromXML1.trigger();
+  main().importXmlAction.trigger();
 
   ASSERT_EQ(dialogs_.shown.size(), 2U);
   EXPECT_EQ(dialogs_.shown[1].kind, ScriptedDialogs::Kind::Error);
   EXPECT_EQ(dialogs_.shown[1].text,
             QStringLiteral("Import failed!\r\nACCOUNT_1.XML: Field 'NAME' not found"));
   EXPECT_EQ(rows("select NAME, USER from WEB"), Rows{"mail|me"});
-  EXPECT_EQ(main().StringGridWeb.model()->rowCount(), 1);
+  EXPECT_EQ(main().webList.model()->rowCount(), 1);
 }
 
 TEST_F(ExchangeMenuTest, TheLoginExportProposesItsNameAndWritesAFileOnlyItsOwnerReads) {
@@ -145,7 +145,7 @@ TEST_F(ExchangeMenuTest, TheLoginExportProposesItsNameAndWritesAFileOnlyItsOwner
   const QString chosen = out_.filePath(QStringLiteral("logins.CSV"));
   dialogs_.fileAnswers = {chosen};
 
-  main().Export1.trigger();
+  main().exportCsvAction.trigger();
 
   ASSERT_EQ(dialogs_.fileRequests.size(), 1U);
   EXPECT_EQ(dialogs_.fileRequests[0].caption, QStringLiteral("CSV Export Bitwarden"));
@@ -169,7 +169,7 @@ TEST_F(SpreadsheetButtonTest, TheActivePageIsWrittenWhereTheUserSaysAndOpened) {
   showPage(RecordKind::Card);
   dialogs_.fileAnswers = {out_.filePath(QStringLiteral("cards"))};
 
-  main().SBExcel.click();
+  main().excelButton.click();
 
   ASSERT_EQ(dialogs_.fileRequests.size(), 1U);
   EXPECT_EQ(dialogs_.fileRequests[0].caption, QStringLiteral("Export to Excel"));
@@ -196,7 +196,7 @@ TEST_F(SpreadsheetButtonTest, WhenNothingOpensTheWorkbookTheUserIsToldWhereItIs)
     dialogs_.clear();
     dialogs_.fileAnswers = {path};
 
-    main().SBExcel.click();
+    main().excelButton.click();
 
     EXPECT_EVENTUALLY_EQ(
         dialogs_.texts(),
@@ -210,7 +210,7 @@ TEST_F(SpreadsheetButtonTest, WhenNothingOpensTheWorkbookTheUserIsToldWhereItIs)
 TEST_F(SpreadsheetButtonTest, AWorkbookThatCannotBeWrittenSaysWhyAndOpensNothing) {
   dialogs_.fileAnswers = {out_.filePath(QStringLiteral("no such folder/web.xlsx"))};
 
-  main().SBExcel.click();
+  main().excelButton.click();
 
   ASSERT_EQ(dialogs_.shown.size(), 1U);
   EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);

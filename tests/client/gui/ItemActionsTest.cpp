@@ -2,7 +2,7 @@
 
 #include "ClientHarness.h"
 #include "ItemText.h"
-#include "UView.h"
+#include "ItemViewer.h"
 
 #include <functional>
 #include <initializer_list>
@@ -66,10 +66,10 @@ constexpr std::initializer_list<const char*> kTwoOfEach = {
 
 class ItemActionsTest : public ClientHarness {
  protected:
-  void showPage(RecordKind kind) { main().PageControl1.setCurrentWidget(&main().PageOf(kind)); }
+  void showPage(RecordKind kind) { main().pageTabs.setCurrentWidget(&main().pageOf(kind)); }
 
   void selectRow(RecordKind kind, int row) {
-    RecordGrid& grid = main().GridOf(kind);
+    RecordGrid& grid = main().gridOf(kind);
     grid.setCurrentIndex(grid.model()->index(row, 1));
   }
 
@@ -83,13 +83,13 @@ class ItemActionsTest : public ClientHarness {
         return;
       }
       opened.first = modal->metaObject()->className();
-      if (auto* view = qobject_cast<TFrmView*>(modal)) {
+      if (auto* view = qobject_cast<ItemViewer*>(modal)) {
         // The raw text keeps no-break spaces, which the plain text turns into spaces.
-        opened.second = view->MemoView.document()
+        opened.second = view->textView.document()
                             ->toRawText()
                             .replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
                             .toStdString();
-        QTest::mouseClick(&view->SpeedButton1, Qt::LeftButton);
+        QTest::mouseClick(&view->closeButton, Qt::LeftButton);
       }
       if (modal->isVisible()) {
         modal->close();
@@ -124,11 +124,11 @@ class ItemActionsTest : public ClientHarness {
   }
 
   QString caption(RecordKind kind) {
-    return main().PageControl1.tabText(main().PageControl1.indexOf(&main().PageOf(kind)));
+    return main().pageTabs.tabText(main().pageTabs.indexOf(&main().pageOf(kind)));
   }
 
   Rows names(RecordKind kind) {
-    const RecordGrid& grid = main().GridOf(kind);
+    const RecordGrid& grid = main().gridOf(kind);
     Rows texts;
     for (int row = 0; row < grid.records().rowCount(); ++row) {
       texts.push_back(grid.records().cell(row, 1).toStdString());
@@ -139,14 +139,14 @@ class ItemActionsTest : public ClientHarness {
 
 TEST_F(ItemActionsTest, EveryViewCommandShowsTheTextOfTheSelectedRecord) {
   startWith(kTwoOfEach);
-  TFrmPasswordMain& w = main();
+  MainWindow& w = main();
   const std::vector<std::pair<const char*, std::function<void(RecordKind)>>> commands{
-      {"toolbar", [&w](RecordKind) { QTest::mouseClick(&w.SBViewItem, Qt::LeftButton); }},
-      {"menu", [&w](RecordKind) { w.LViewItem.trigger(); }},
-      {"context menu", [&w](RecordKind) { w.ViewItem1.trigger(); }},
+      {"toolbar", [&w](RecordKind) { QTest::mouseClick(&w.viewButton, Qt::LeftButton); }},
+      {"menu", [&w](RecordKind) { w.viewItemAction.trigger(); }},
+      {"context menu", [&w](RecordKind) { w.viewItemContextAction.trigger(); }},
       {"double-click",
        [&w](RecordKind kind) {
-         RecordGrid& grid = w.GridOf(kind);
+         RecordGrid& grid = w.gridOf(kind);
          const QPoint at = grid.visualRect(grid.model()->index(1, 2)).center();
          QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, at);
          QTest::mouseDClick(grid.viewport(), Qt::LeftButton, {}, at);
@@ -155,13 +155,13 @@ TEST_F(ItemActionsTest, EveryViewCommandShowsTheTextOfTheSelectedRecord) {
   for (const RecordKind kind : kKinds) {
     showPage(kind);
     // Record 1 ("B") is the second row; the double-click picks it itself.
-    const std::string expected = ReturnItemContent(db(), kind, 1, false).toStdString();
+    const std::string expected = ItemTextForViewOrMail(db(), kind, 1, false).toStdString();
     ASSERT_NE(expected.find("Name: B\n"), std::string::npos);
     for (const auto& [what, view] : commands) {
       SCOPED_TRACE(std::string(ExpectedTablesOf(kind).table) + " " + what);
       selectRow(kind, what == std::string("double-click") ? 0 : 1);
       const auto [window, text] = openedBy([&, &view = view] { view(kind); });
-      EXPECT_EQ(window, "tresoria::TFrmView");
+      EXPECT_EQ(window, "tresoria::ItemViewer");
       EXPECT_EQ(text, expected);
     }
   }
@@ -170,24 +170,24 @@ TEST_F(ItemActionsTest, EveryViewCommandShowsTheTextOfTheSelectedRecord) {
 
 TEST_F(ItemActionsTest, OnAnEmptyListNoCommandOpensOrAsksAnything) {
   startWith(kTwoOfEach);
-  TFrmPasswordMain& w = main();
+  MainWindow& w = main();
   const std::vector<std::pair<const char*, std::function<void()>>> commands{
-      {"view button", [&w] { QTest::mouseClick(&w.SBViewItem, Qt::LeftButton); }},
-      {"view menu", [&w] { w.LViewItem.trigger(); }},
-      {"view context menu", [&w] { w.ViewItem1.trigger(); }},
-      {"delete", [&w] { QTest::mouseClick(&w.SBDelete, Qt::LeftButton); }},
-      {"edit", [&w] { QTest::mouseClick(&w.SBEdit, Qt::LeftButton); }},
-      {"copy", [&w] { QTest::mouseClick(&w.SBCopy, Qt::LeftButton); }},
-      {"subscriptions button", [&w] { w.SBSubscriptions.click(); }},
-      {"subscriptions menu", [&w] { w.Supscription.trigger(); }},
-      {"subscriptions context menu", [&w] { w.Subscriptions1.trigger(); }},
+      {"view button", [&w] { QTest::mouseClick(&w.viewButton, Qt::LeftButton); }},
+      {"view menu", [&w] { w.viewItemAction.trigger(); }},
+      {"view context menu", [&w] { w.viewItemContextAction.trigger(); }},
+      {"delete", [&w] { QTest::mouseClick(&w.deleteButton, Qt::LeftButton); }},
+      {"edit", [&w] { QTest::mouseClick(&w.editButton, Qt::LeftButton); }},
+      {"copy", [&w] { QTest::mouseClick(&w.copyButton, Qt::LeftButton); }},
+      {"subscriptions button", [&w] { w.subscriptionsButton.click(); }},
+      {"subscriptions menu", [&w] { w.subscriptionsAction.trigger(); }},
+      {"subscriptions context menu", [&w] { w.subscriptionsContextAction.trigger(); }},
   };
   for (const RecordKind kind : kKinds) {
     const ExpectedTables tables = ExpectedTablesOf(kind);
     // Only this kind's list is empty; the others still hold records.
     seed(QStringLiteral("create temp table SAVED as select * from %1; delete from %1")
              .arg(QLatin1String(tables.table)));
-    w.Fill(kind);
+    w.refillList(kind);
     showPage(kind);
     const Rows before = everything();
     dialogs_.confirmAnswers = {true, true};
@@ -200,7 +200,7 @@ TEST_F(ItemActionsTest, OnAnEmptyListNoCommandOpensOrAsksAnything) {
     dialogs_.confirmAnswers.clear();
     seed(QStringLiteral("insert into %1 select * from SAVED; drop table SAVED")
              .arg(QLatin1String(tables.table)));
-    w.Fill(kind);
+    w.refillList(kind);
   }
 }
 
@@ -215,7 +215,7 @@ TEST_F(ItemActionsTest, DeleteAsksThenTakesTheRecordWithItsChildrenOnly) {
 
     dialogs_.clear();
     dialogs_.confirmAnswers = {false};
-    QTest::mouseClick(&main().SBDelete, Qt::LeftButton);
+    QTest::mouseClick(&main().deleteButton, Qt::LeftButton);
     ASSERT_EQ(dialogs_.shown.size(), 1u);
     EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Confirm);
     EXPECT_EQ(dialogs_.shown[0].text.toStdString(), "Are your sure?");
@@ -230,7 +230,7 @@ TEST_F(ItemActionsTest, DeleteAsksThenTakesTheRecordWithItsChildrenOnly) {
     const Rows expected = everything(gone);
     ASSERT_LT(expected.size(), before.size());
     dialogs_.confirmAnswers = {true};
-    QTest::mouseClick(&main().SBDelete, Qt::LeftButton);
+    QTest::mouseClick(&main().deleteButton, Qt::LeftButton);
     EXPECT_EQ(dialogs_.shown.size(), 2u);
     EXPECT_EQ(everything(), expected);
     EXPECT_EQ(names(kind), Rows{"A"});

@@ -5,8 +5,8 @@
 #include "ClientHarness.h"
 #include "ClientLock.h"
 #include "Eventually.h"
+#include "RecordEditor.h"
 #include "SecretClipboard.h"
-#include "UEdit.h"
 
 #include <QClipboard>
 
@@ -27,19 +27,19 @@ class LockTest : public ClientHarness {
 
   ClientLock& lock() { return client().clientLock(); }
 
-  int gridRows() { return main().StringGridWeb.model()->rowCount(); }
+  int gridRows() { return main().webList.model()->rowCount(); }
 };
 
 TEST_F(LockTest, IdleTimeHidesAnOpenEditorWhichTheMasterPasswordBringsBackAsItWas) {
-  main().StringGridWeb.setCurrentIndex(main().StringGridWeb.model()->index(0, 1));
-  main().CopyPassword.trigger();
+  main().webList.setCurrentIndex(main().webList.model()->index(0, 1));
+  main().copyPasswordAction.trigger();
   ASSERT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("s3cret"));
-  main().StringGridWeb.setCurrentIndex(main().StringGridWeb.model()->index(1, 1));
+  main().webList.setCurrentIndex(main().webList.model()->index(1, 1));
   bool checked = false;
   whenModal([&] {
-    auto* editor = qobject_cast<TFrmEdit*>(QApplication::activeModalWidget());
+    auto* editor = qobject_cast<RecordEditor*>(QApplication::activeModalWidget());
     ASSERT_NE(editor, nullptr);
-    editor->EdNotes.setPlainText(QStringLiteral("typed, not saved"));
+    editor->notesEdit.setPlainText(QStringLiteral("typed, not saved"));
     lock().setIdle(200ms);
     EXPECT_EVENTUALLY_TRUE(login().isVisible());
     EXPECT_TRUE(lock().isLocked());
@@ -59,15 +59,15 @@ TEST_F(LockTest, IdleTimeHidesAnOpenEditorWhichTheMasterPasswordBringsBackAsItWa
     EXPECT_TRUE(main().isVisible());
     ASSERT_TRUE(editor->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), editor);
-    EXPECT_EQ(editor->EdNotes.toPlainText(), QStringLiteral("typed, not saved"));
-    EXPECT_EQ(editor->EdName.text(), QStringLiteral("News"));
+    EXPECT_EQ(editor->notesEdit.toPlainText(), QStringLiteral("typed, not saved"));
+    EXPECT_EQ(editor->nameEdit.text(), QStringLiteral("News"));
     EXPECT_EQ(gridRows(), 2);
-    EXPECT_EQ(main().StringGridWeb.selectedId(), 2);
+    EXPECT_EQ(main().webList.selectedId(), 2);
     checked = true;
     // The editor is still the one its Edit opened: saving it stores the text.
-    QTest::mouseClick(&editor->SpeedButton1, Qt::LeftButton);
+    QTest::mouseClick(&editor->saveButton, Qt::LeftButton);
   });
-  QTest::mouseClick(&main().SBEdit, Qt::LeftButton);
+  QTest::mouseClick(&main().editButton, Qt::LeftButton);
   EXPECT_TRUE(checked);
   EXPECT_EQ(rows("select COMMENT from WEB where NAME = 'News'"), Rows{"typed, not saved"});
 }
@@ -89,17 +89,17 @@ TEST_F(LockTest, TheLockCommandLocksAndClosingTheLoginThenEndsTheProgram) {
 TEST_F(LockTest, CtrlLInAnEditorLocksToo) {
   bool locked = false;
   whenModal([&] {
-    auto* editor = qobject_cast<TFrmEdit*>(QApplication::activeModalWidget());
+    auto* editor = qobject_cast<RecordEditor*>(QApplication::activeModalWidget());
     ASSERT_NE(editor, nullptr);
-    QTest::keyClick(&editor->EdName, Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(&editor->nameEdit, Qt::Key_L, Qt::ControlModifier);
     locked = lock().isLocked();
     EXPECT_FALSE(editor->isVisible());
-    EXPECT_EQ(editor->EdName.text(), QStringLiteral("Mail"));  // the key typed nothing
+    EXPECT_EQ(editor->nameEdit.text(), QStringLiteral("Mail"));  // the key typed nothing
     typeAndLogin(QStringLiteral("pw"));
     EXPECT_TRUE(editor->isVisible());
     static_cast<QDialog*>(editor)->done(QDialog::Rejected);
   });
-  QTest::mouseClick(&main().SBEdit, Qt::LeftButton);
+  QTest::mouseClick(&main().editButton, Qt::LeftButton);
   EXPECT_TRUE(locked);
 }
 

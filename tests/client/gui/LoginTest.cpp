@@ -23,15 +23,15 @@ TEST_F(LoginTest, FirstStartRegistersThenOnlyTheExactPasswordOpensTheMainWindow)
   EXPECT_TRUE(QFileInfo::exists(KeyFilePathFor(databasePath())));
   EXPECT_TRUE(login().isVisible());
   EXPECT_FALSE(main().isVisible());
-  EXPECT_TRUE(login().SBMasterPass.isEnabled());
+  EXPECT_TRUE(login().masterPasswordButton.isEnabled());
 
   // No password yet: the login sends the user to the master-password window.
   whenModal([this] {
     ASSERT_TRUE(masterPassword().isVisible());
-    masterPassword().EdPass.setText(QStringLiteral("Secret 1 "));
-    masterPassword().EdConfirmPass.setText(QStringLiteral("Secret 1 "));
-    masterPassword().EdName.setText(QStringLiteral("Ann"));
-    QTest::mouseClick(&masterPassword().SBSave, Qt::LeftButton);
+    masterPassword().passwordEdit.setText(QStringLiteral("Secret 1 "));
+    masterPassword().confirmPasswordEdit.setText(QStringLiteral("Secret 1 "));
+    masterPassword().nameEdit.setText(QStringLiteral("Ann"));
+    QTest::mouseClick(&masterPassword().saveButton, Qt::LeftButton);
   });
   typeAndLogin(QString());
   EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Please set master password!")});
@@ -44,7 +44,7 @@ TEST_F(LoginTest, FirstStartRegistersThenOnlyTheExactPasswordOpensTheMainWindow)
     typeAndLogin(wrong);
     EXPECT_EQ(dialogs_.last(), QStringLiteral("Invalid password!")) << wrong.toStdString();
     EXPECT_FALSE(main().isVisible());
-    EXPECT_EQ(login().EdPass.text(), wrong);
+    EXPECT_EQ(login().passwordEdit.text(), wrong);
   }
 
   dialogs_.clear();
@@ -62,37 +62,37 @@ TEST_F(LoginTest, AWrongPasswordHoldsTheNextTryUpEvenAfterARestart) {
   auto now = std::make_shared<QDateTime>(QDateTime::currentDateTimeUtc());
   loginClock_ = [now] { return *now; };
   startClient();
-  EXPECT_TRUE(login().SBLogin.isEnabled());
-  EXPECT_EQ(login().LDelay.text(), QString());
+  EXPECT_TRUE(login().loginButton.isEnabled());
+  EXPECT_EQ(login().waitLabel.text(), QString());
 
   typeAndLogin(QStringLiteral("wrong"));
   EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Invalid password!")});
-  EXPECT_FALSE(login().SBLogin.isEnabled());
-  EXPECT_EQ(login().LDelay.text(), QStringLiteral("Wait 1 s before the next try"));
+  EXPECT_FALSE(login().loginButton.isEnabled());
+  EXPECT_EQ(login().waitLabel.text(), QStringLiteral("Wait 1 s before the next try"));
   // The field stays open with the wrong password selected, so that what is
   // typed meanwhile replaces it and is kept.
-  EXPECT_TRUE(login().EdPass.isEnabled());
-  EXPECT_EQ(login().EdPass.selectedText(), QStringLiteral("wrong"));
-  QTest::keyClicks(&login().EdPass, QStringLiteral("pw"));
-  EXPECT_EQ(login().EdPass.text(), QStringLiteral("pw"));
+  EXPECT_TRUE(login().passwordEdit.isEnabled());
+  EXPECT_EQ(login().passwordEdit.selectedText(), QStringLiteral("wrong"));
+  QTest::keyClicks(&login().passwordEdit, QStringLiteral("pw"));
+  EXPECT_EQ(login().passwordEdit.text(), QStringLiteral("pw"));
   // Clicks and Return while waiting are not tries.
-  QTest::mouseClick(&login().SBLogin, Qt::LeftButton);
-  QTest::keyClick(&login().EdPass, Qt::Key_Return);
+  QTest::mouseClick(&login().loginButton, Qt::LeftButton);
+  QTest::keyClick(&login().passwordEdit, Qt::Key_Return);
   EXPECT_FALSE(main().isVisible());
   EXPECT_EQ(dialogs_.shown.size(), 1U);
 
   *now = now->addSecs(1);
-  EXPECT_EVENTUALLY_TRUE(login().SBLogin.isEnabled());
-  EXPECT_EQ(login().LDelay.text(), QString());
-  EXPECT_EQ(login().EdPass.text(), QStringLiteral("pw"));
+  EXPECT_EVENTUALLY_TRUE(login().loginButton.isEnabled());
+  EXPECT_EQ(login().waitLabel.text(), QString());
+  EXPECT_EQ(login().passwordEdit.text(), QStringLiteral("pw"));
   typeAndLogin(QStringLiteral("wrong again"));
-  EXPECT_EQ(login().LDelay.text(), QStringLiteral("Wait 2 s before the next try"));
+  EXPECT_EQ(login().waitLabel.text(), QStringLiteral("Wait 2 s before the next try"));
 
   startClient();
-  EXPECT_FALSE(login().SBLogin.isEnabled());
-  EXPECT_EQ(login().LDelay.text(), QStringLiteral("Wait 2 s before the next try"));
+  EXPECT_FALSE(login().loginButton.isEnabled());
+  EXPECT_EQ(login().waitLabel.text(), QStringLiteral("Wait 2 s before the next try"));
   *now = now->addSecs(2);
-  EXPECT_EVENTUALLY_TRUE(login().SBLogin.isEnabled());
+  EXPECT_EVENTUALLY_TRUE(login().loginButton.isEnabled());
   typeAndLogin(QStringLiteral("pw"));
   EXPECT_TRUE(main().isVisible());
   EXPECT_FALSE(QFileInfo::exists(dataDir() + QStringLiteral("/TRESORIA.LOGINDELAY")));
@@ -102,13 +102,13 @@ TEST_F(LoginTest, AWrongPasswordHoldsTheNextTryUpEvenAfterARestart) {
 // question whose default keeps the window open.
 TEST_F(LoginTest, AWeakMasterPasswordIsSavedOnlyAfterAQuestion) {
   startClient();
-  TFrmMasterPassword& form = masterPassword();
+  MasterPasswordWindow& form = masterPassword();
   form.show();
-  form.EdName.setText(QStringLiteral("Ann"));
-  form.EdPass.setText(QStringLiteral("annann"));
-  form.EdConfirmPass.setText(QStringLiteral("annann"));
-  EXPECT_EQ(form.PassStrength.text(), QStringLiteral("Strength: Very weak"));
-  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  form.nameEdit.setText(QStringLiteral("Ann"));
+  form.passwordEdit.setText(QStringLiteral("annann"));
+  form.confirmPasswordEdit.setText(QStringLiteral("annann"));
+  EXPECT_EQ(form.strengthLabel.text(), QStringLiteral("Strength: Very weak"));
+  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
   EXPECT_EQ(dialogs_.texts(),
             QStringList{"This master password is very weak: it is easy to guess. Save it anyway?"});
   EXPECT_TRUE(form.isVisible());
@@ -116,19 +116,19 @@ TEST_F(LoginTest, AWeakMasterPasswordIsSavedOnlyAfterAQuestion) {
 
   dialogs_.clear();
   dialogs_.confirmAnswers = {true};
-  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(MasterPasswordStore(db()).login(QStringLiteral("annann")), LoginResult::Accepted);
 
   // A generated one needs no question, and both fields get it.
   form.show();
   dialogs_.clear();
-  QTest::mouseClick(&form.GeneratePass, Qt::LeftButton);
-  EXPECT_EQ(form.EdPass.text().size(), 20);
-  EXPECT_EQ(form.EdConfirmPass.text(), form.EdPass.text());
-  EXPECT_EQ(form.PassStrength.text(), QStringLiteral("Strength: Very strong"));
-  const QString generated = form.EdPass.text();
-  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  QTest::mouseClick(&form.generateButton, Qt::LeftButton);
+  EXPECT_EQ(form.passwordEdit.text().size(), 20);
+  EXPECT_EQ(form.confirmPasswordEdit.text(), form.passwordEdit.text());
+  EXPECT_EQ(form.strengthLabel.text(), QStringLiteral("Strength: Very strong"));
+  const QString generated = form.passwordEdit.text();
+  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
   EXPECT_TRUE(dialogs_.shown.empty());
   EXPECT_EQ(MasterPasswordStore(db()).login(generated), LoginResult::Accepted);
 }
@@ -140,13 +140,13 @@ TEST_F(LoginTest, ReturnInThePasswordFieldLogsIn) {
     SCOPED_TRACE(key);
     startClient();
     dialogs_.clear();
-    login().EdPass.setText(QStringLiteral("wrong"));
-    QTest::keyClick(&login().EdPass, key);
+    login().passwordEdit.setText(QStringLiteral("wrong"));
+    QTest::keyClick(&login().passwordEdit, key);
     EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Invalid password!")});
     EXPECT_FALSE(main().isVisible());
 
-    login().EdPass.setText(QStringLiteral("pw"));
-    QTest::keyClick(&login().EdPass, key);
+    login().passwordEdit.setText(QStringLiteral("pw"));
+    QTest::keyClick(&login().passwordEdit, key);
     EXPECT_TRUE(main().isVisible());
     EXPECT_FALSE(login().isVisible());
   }
@@ -155,7 +155,7 @@ TEST_F(LoginTest, ReturnInThePasswordFieldLogsIn) {
 TEST_F(LoginTest, StoredPasswordIsAHashAndLocksTheRegistrationButton) {
   registerOwner(QStringLiteral("pw"));
   startClient();
-  EXPECT_FALSE(login().SBMasterPass.isEnabled());
+  EXPECT_FALSE(login().masterPasswordButton.isEnabled());
 
   db::Statement query(db(), QStringLiteral("select pass from MASTERPASSWORD"));
   ASSERT_TRUE(query.next());
@@ -184,31 +184,32 @@ TEST_F(LoginTest, EscapeOnTheLoginWindowAlsoEndsTheProgram) {
 // The checks run in a fixed order; the first failure names its field.
 TEST_F(LoginTest, SaveChecksShowTheFirstFailureAndFocusItsField) {
   startClient();
-  TFrmMasterPassword& form = masterPassword();
+  MasterPasswordWindow& form = masterPassword();
   const struct {
     const char* what;
     QString pass, confirm, name, host, port, message;
     QLineEdit* focus;
   } cases[] = {
       {"nothing at all", "", "", "", "", "", QStringLiteral("You did n\u043Et enter anything!"),
-       &form.EdName},
+       &form.nameEdit},
       {"only server settings", "", "", "", "host", "21100",
-       QStringLiteral("You did n\u043Et enter anything!"), &form.EdName},
-      {"blank password with a name", "   ", "   ", "Ann", "", "", "Enter password!", &form.EdPass},
+       QStringLiteral("You did n\u043Et enter anything!"), &form.nameEdit},
+      {"blank password with a name", "   ", "   ", "Ann", "", "", "Enter password!",
+       &form.passwordEdit},
       {"different confirmation", "abc", "abd", "Ann", "", "",
-       "The password and confirm password are not the same!", &form.EdConfirmPass},
-      {"letters as port", "abc", "abc", "Ann", "", "21x", "Invalid Port!", &form.EdPort},
+       "The password and confirm password are not the same!", &form.confirmPasswordEdit},
+      {"letters as port", "abc", "abc", "Ann", "", "21x", "Invalid Port!", &form.portEdit},
   };
   form.show();
   QApplication::setActiveWindow(&form);
   for (const auto& c : cases) {
-    form.EdPass.setText(c.pass);
-    form.EdConfirmPass.setText(c.confirm);
-    form.EdName.setText(c.name);
-    form.EdHost.setText(c.host);
-    form.EdPort.setText(c.port);
+    form.passwordEdit.setText(c.pass);
+    form.confirmPasswordEdit.setText(c.confirm);
+    form.nameEdit.setText(c.name);
+    form.hostEdit.setText(c.host);
+    form.portEdit.setText(c.port);
     dialogs_.clear();
-    QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+    QTest::mouseClick(&form.saveButton, Qt::LeftButton);
     EXPECT_EQ(dialogs_.texts(), QStringList{c.message}) << c.what;
     EXPECT_TRUE(c.focus->hasFocus()) << c.what;
     EXPECT_TRUE(form.isVisible()) << c.what;
@@ -220,25 +221,25 @@ TEST_F(LoginTest, SaveChecksShowTheFirstFailureAndFocusItsField) {
 
 TEST_F(LoginTest, PortOutsideTheRangeIsRefusedAndAnEmptyPortIsStoredAsNull) {
   startClient();
-  TFrmMasterPassword& form = masterPassword();
+  MasterPasswordWindow& form = masterPassword();
   form.show();
-  form.EdPass.setText(kStrong);
-  form.EdConfirmPass.setText(kStrong);
+  form.passwordEdit.setText(kStrong);
+  form.confirmPasswordEdit.setText(kStrong);
   for (const QString& port :
        {QStringLiteral("0"), QStringLiteral("65536"), QStringLiteral("99999")}) {
-    form.EdPort.setText(port);
+    form.portEdit.setText(port);
     dialogs_.clear();
-    QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+    QTest::mouseClick(&form.saveButton, Qt::LeftButton);
     ASSERT_EQ(dialogs_.shown.size(), 1u) << port.toStdString();
     EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
     EXPECT_TRUE(form.isVisible());
   }
-  form.EdPort.setText(QStringLiteral("123456"));
-  EXPECT_EQ(form.EdPort.text(), QStringLiteral("12345"));  // five characters at most
+  form.portEdit.setText(QStringLiteral("123456"));
+  EXPECT_EQ(form.portEdit.text(), QStringLiteral("12345"));  // five characters at most
 
-  form.EdPort.clear();
+  form.portEdit.clear();
   dialogs_.clear();
-  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
   EXPECT_TRUE(dialogs_.shown.empty());
   EXPECT_FALSE(form.isVisible());
   db::Statement port(db(), QStringLiteral("select PORT from MASTERPASSWORD"));
@@ -248,34 +249,34 @@ TEST_F(LoginTest, PortOutsideTheRangeIsRefusedAndAnEmptyPortIsStoredAsNull) {
 
 TEST_F(LoginTest, ReopeningAndSavingWithoutChangesKeepsEveryValueAndThePassword) {
   startClient();
-  TFrmMasterPassword& form = masterPassword();
+  MasterPasswordWindow& form = masterPassword();
   form.show();
-  form.EdPass.setText(kStrong);
-  form.EdConfirmPass.setText(kStrong);
-  form.EdName.setText(QStringLiteral(" Ann "));
-  form.ComboCountry.setEditText(QStringLiteral("Atlantis"));
-  form.EdNotes.setText(QStringLiteral("notes"));
-  form.EdHost.setText(QStringLiteral("server.lan"));
-  form.EdPort.setText(QStringLiteral("65535"));
-  form.EdUser.setText(QStringLiteral("u"));
-  form.EdPassword.setText(QStringLiteral("server pw"));
-  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  form.passwordEdit.setText(kStrong);
+  form.confirmPasswordEdit.setText(kStrong);
+  form.nameEdit.setText(QStringLiteral(" Ann "));
+  form.countryCombo.setEditText(QStringLiteral("Atlantis"));
+  form.notesEdit.setText(QStringLiteral("notes"));
+  form.hostEdit.setText(QStringLiteral("server.lan"));
+  form.portEdit.setText(QStringLiteral("65535"));
+  form.userEdit.setText(QStringLiteral("u"));
+  form.serverPasswordEdit.setText(QStringLiteral("server pw"));
+  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
   ASSERT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
 
   form.show();  // loads the stored row again
-  EXPECT_TRUE(form.EdPass.text().isEmpty());
-  EXPECT_TRUE(form.EdConfirmPass.text().isEmpty());
-  EXPECT_EQ(form.EdName.text(), QStringLiteral(" Ann "));
-  EXPECT_EQ(form.ComboCountry.currentText(), QStringLiteral("Atlantis"));
-  EXPECT_EQ(form.ComboCountry.currentIndex(), -1);
-  EXPECT_EQ(form.EdPort.text(), QStringLiteral("65535"));
-  EXPECT_EQ(form.EdPassword.text(), QStringLiteral("server pw"));
-  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  EXPECT_TRUE(form.passwordEdit.text().isEmpty());
+  EXPECT_TRUE(form.confirmPasswordEdit.text().isEmpty());
+  EXPECT_EQ(form.nameEdit.text(), QStringLiteral(" Ann "));
+  EXPECT_EQ(form.countryCombo.currentText(), QStringLiteral("Atlantis"));
+  EXPECT_EQ(form.countryCombo.currentIndex(), -1);
+  EXPECT_EQ(form.portEdit.text(), QStringLiteral("65535"));
+  EXPECT_EQ(form.serverPasswordEdit.text(), QStringLiteral("server pw"));
+  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
   ASSERT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
 
   form.show();
-  EXPECT_EQ(form.EdNotes.text(), QStringLiteral("notes"));
-  EXPECT_EQ(form.EdHost.text(), QStringLiteral("server.lan"));
+  EXPECT_EQ(form.notesEdit.text(), QStringLiteral("notes"));
+  EXPECT_EQ(form.hostEdit.text(), QStringLiteral("server.lan"));
   form.close();
   typeAndLogin(kStrong);
   EXPECT_TRUE(main().isVisible());
@@ -299,17 +300,17 @@ TEST_F(LoginTest, StoredValuesLongerThanTheirFieldsAreShownAndSavedWhole) {
       .exec();
   const Rows stored = rows("select * from MASTERPASSWORD");
 
-  TFrmMasterPassword& form = masterPassword();
+  MasterPasswordWindow& form = masterPassword();
   form.show();
-  EXPECT_EQ(form.EdName.text(), name);
-  EXPECT_EQ(form.ComboCountry.currentText(), country);
-  EXPECT_EQ(form.EdNotes.text(), notes);
-  EXPECT_EQ(form.EdHost.text(), host);
-  EXPECT_EQ(form.EdPassword.text(), password);
-  QTest::keyClick(&form.EdName, Qt::Key_End);
-  QTest::keyClicks(&form.EdName, QStringLiteral("xy"));
-  EXPECT_EQ(form.EdName.text(), name) << "typing stays bounded";
-  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  EXPECT_EQ(form.nameEdit.text(), name);
+  EXPECT_EQ(form.countryCombo.currentText(), country);
+  EXPECT_EQ(form.notesEdit.text(), notes);
+  EXPECT_EQ(form.hostEdit.text(), host);
+  EXPECT_EQ(form.serverPasswordEdit.text(), password);
+  QTest::keyClick(&form.nameEdit, Qt::Key_End);
+  QTest::keyClicks(&form.nameEdit, QStringLiteral("xy"));
+  EXPECT_EQ(form.nameEdit.text(), name) << "typing stays bounded";
+  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
   ASSERT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
   EXPECT_EQ(rows("select * from MASTERPASSWORD"), stored);
 
@@ -317,30 +318,30 @@ TEST_F(LoginTest, StoredValuesLongerThanTheirFieldsAreShownAndSavedWhole) {
   db().exec(QStringLiteral("update MASTERPASSWORD set Name = 'Ann', PORT = 123456"));
   const Rows badPort = rows("select * from MASTERPASSWORD");
   form.show();
-  EXPECT_EQ(form.EdName.maxLength(), 200) << "the limit comes back for a shorter value";
-  EXPECT_EQ(form.EdPort.text(), QStringLiteral("123456"));
-  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  EXPECT_EQ(form.nameEdit.maxLength(), 200) << "the limit comes back for a shorter value";
+  EXPECT_EQ(form.portEdit.text(), QStringLiteral("123456"));
+  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
   ASSERT_EQ(dialogs_.shown.size(), 1u);
   EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
-  EXPECT_EQ(form.focusWidget(), &form.EdPort);
+  EXPECT_EQ(form.focusWidget(), &form.portEdit);
   EXPECT_EQ(rows("select * from MASTERPASSWORD"), badPort);
   form.close();
 }
 
 TEST_F(LoginTest, ACountryFromTheListIsSelectedAndABlankOneIsStoredAsNull) {
   startClient();
-  TFrmMasterPassword& form = masterPassword();
+  MasterPasswordWindow& form = masterPassword();
   form.show();
-  form.EdPass.setText(kStrong);
-  form.EdConfirmPass.setText(kStrong);
-  form.ComboCountry.setEditText(QStringLiteral("St Lucia"));
-  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  form.passwordEdit.setText(kStrong);
+  form.confirmPasswordEdit.setText(kStrong);
+  form.countryCombo.setEditText(QStringLiteral("St Lucia"));
+  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
   form.show();
-  EXPECT_EQ(form.ComboCountry.itemText(form.ComboCountry.currentIndex()),
+  EXPECT_EQ(form.countryCombo.itemText(form.countryCombo.currentIndex()),
             QStringLiteral("St Lucia"));
 
-  form.ComboCountry.setEditText(QStringLiteral("   "));
-  QTest::mouseClick(&form.SBSave, Qt::LeftButton);
+  form.countryCombo.setEditText(QStringLiteral("   "));
+  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
   ASSERT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
   db::Statement country(db(), QStringLiteral("select Country from MASTERPASSWORD"));
   ASSERT_TRUE(country.next());
@@ -351,22 +352,22 @@ TEST_F(LoginTest, ACountryFromTheListIsSelectedAndABlankOneIsStoredAsNull) {
 // eye also reveals on a keyboard click and stays so.
 TEST_F(LoginTest, EyeButtonsRevealWhileHeld) {
   startClient();
-  EXPECT_EQ(login().EdPass.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
-                                              &login().EdPass),
+  EXPECT_EQ(login().passwordEdit.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                                                    &login().passwordEdit),
             '*');
-  QTest::mousePress(&login().BitBtn1, Qt::LeftButton);
-  EXPECT_EQ(login().EdPass.echoMode(), QLineEdit::Normal);
-  QTest::mouseRelease(&login().BitBtn1, Qt::LeftButton);
-  EXPECT_EQ(login().EdPass.echoMode(), QLineEdit::Password);
+  QTest::mousePress(&login().passwordEye, Qt::LeftButton);
+  EXPECT_EQ(login().passwordEdit.echoMode(), QLineEdit::Normal);
+  QTest::mouseRelease(&login().passwordEye, Qt::LeftButton);
+  EXPECT_EQ(login().passwordEdit.echoMode(), QLineEdit::Password);
 
-  TFrmMasterPassword& form = masterPassword();
+  MasterPasswordWindow& form = masterPassword();
   form.show();
-  QTest::mouseClick(&form.BitBtn3, Qt::LeftButton);
-  EXPECT_EQ(form.EdPassword.echoMode(), QLineEdit::Password);
-  form.BitBtn3.click();
-  EXPECT_EQ(form.EdPassword.echoMode(), QLineEdit::Normal);
-  form.BitBtn1.click();
-  EXPECT_EQ(form.EdPass.echoMode(), QLineEdit::Password);
+  QTest::mouseClick(&form.serverPasswordEye, Qt::LeftButton);
+  EXPECT_EQ(form.serverPasswordEdit.echoMode(), QLineEdit::Password);
+  form.serverPasswordEye.click();
+  EXPECT_EQ(form.serverPasswordEdit.echoMode(), QLineEdit::Normal);
+  form.passwordEye.click();
+  EXPECT_EQ(form.passwordEdit.echoMode(), QLineEdit::Password);
 }
 
 }  // namespace

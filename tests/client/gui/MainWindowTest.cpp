@@ -2,9 +2,9 @@
 // subscription controls, the context menu and the choice of editor.
 
 #include "ClientHarness.h"
+#include "ComputerEditor.h"
+#include "RecordEditor.h"
 #include "Styles.h"
-#include "UEdit.h"
-#include "UEditComputer.h"
 
 #include <QFile>
 #include <QMenuBar>
@@ -39,7 +39,7 @@ class MainWindowTest : public ClientHarness {
 
   QStringList styleEntries(bool checkedOnly = false) {
     QStringList names;
-    for (const QAction* entry : main().StyleMenu.actions()) {
+    for (const QAction* entry : main().looksMenu.actions()) {
       if (!checkedOnly || entry->isChecked()) {
         names << entry->text();
       }
@@ -52,23 +52,23 @@ TEST_F(MainWindowTest, ShowsItsPagesToolbarAndMenus) {
   registerOwner(QStringLiteral("pw"));
   registered_ = true;
   startClient();
-  for (const RecordGrid* grid : {&main().StringGridWeb, &main().StringGridCard,
-                                 &main().StringGridBankAccount, &main().StringGridComputer}) {
+  for (const RecordGrid* grid :
+       {&main().webList, &main().cardList, &main().bankAccountList, &main().computerList}) {
     EXPECT_EQ(grid->model()->rowCount(), 1) << "one blank row under the header until shown";
   }
   startLoggedIn();
-  TFrmPasswordMain& w = main();
+  MainWindow& w = main();
 
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Tresoria"));
-  ASSERT_EQ(w.PageControl1.count(), 4);
-  EXPECT_EQ(w.PageControl1.currentWidget(), &w.TabWeb);
+  ASSERT_EQ(w.pageTabs.count(), 4);
+  EXPECT_EQ(w.pageTabs.currentWidget(), &w.webPage);
   const QStringList captions{"Account - 0", "Card - 0", "Bank account - 0", "Computer - 0"};
-  const std::vector<RecordGrid*> grids{&w.StringGridWeb, &w.StringGridCard,
-                                       &w.StringGridBankAccount, &w.StringGridComputer};
+  const std::vector<RecordGrid*> grids{&w.webList, &w.cardList, &w.bankAccountList,
+                                       &w.computerList};
   const std::vector<int> columns{4, 7, 3, 4};
   for (int page = 0; page < 4; ++page) {
-    EXPECT_EQ(w.PageControl1.tabText(page), captions[page]);
-    EXPECT_FALSE(w.PageControl1.tabIcon(page).isNull());
+    EXPECT_EQ(w.pageTabs.tabText(page), captions[page]);
+    EXPECT_FALSE(w.pageTabs.tabIcon(page).isNull());
     EXPECT_EQ(grids[page]->model()->columnCount(), columns[page]);
     EXPECT_EQ(grids[page]->model()->rowCount(), 0) << "only the header when empty";
     EXPECT_EQ(grids[page]->columnWidth(0), 0) << "the ID column is hidden";
@@ -77,19 +77,19 @@ TEST_F(MainWindowTest, ShowsItsPagesToolbarAndMenus) {
 
   // Left to right: two at the left edge, then eleven packed against the right edge.
   const std::vector<std::pair<QToolButton*, QString>> toolbar{
-      {&w.SBMasterPass, "Master Passwor Setting"},
-      {&w.SBSettings, "Settings"},
-      {&w.SBSubscriptions, "Subscriptions"},
-      {&w.SBExcel, "Export to Excel"},
-      {&w.SBViewItem, "View Item"},
-      {&w.SBCopySecret, "Copy Password"},
-      {&w.SBShareItem, "Share Item"},
-      {&w.SBShareFile, "Share File"},
-      {&w.SBBrowse, "Browse"},
-      {&w.SBCopy, "Copy"},
-      {&w.SBAdd, "Add"},
-      {&w.SBEdit, "Edit"},
-      {&w.SBDelete, "Delete"}};
+      {&w.masterPasswordButton, "Master Passwor Setting"},
+      {&w.settingsButton, "Settings"},
+      {&w.subscriptionsButton, "Subscriptions"},
+      {&w.excelButton, "Export to Excel"},
+      {&w.viewButton, "View Item"},
+      {&w.copySecretButton, "Copy Password"},
+      {&w.shareItemButton, "Share Item"},
+      {&w.shareFilesButton, "Share File"},
+      {&w.browseButton, "Browse"},
+      {&w.copyButton, "Copy"},
+      {&w.addButton, "Add"},
+      {&w.editButton, "Edit"},
+      {&w.deleteButton, "Delete"}};
   int left = -1;
   for (const auto& [button, hint] : toolbar) {
     EXPECT_EQ(button->toolTip(), hint);
@@ -100,8 +100,8 @@ TEST_F(MainWindowTest, ShowsItsPagesToolbarAndMenus) {
       left = button->x();
     }
   }
-  EXPECT_EQ(w.SBDelete.geometry().right(), w.ToolBar.width() - 1);
-  EXPECT_LT(w.SBSettings.x(), w.width() / 2);
+  EXPECT_EQ(w.deleteButton.geometry().right(), w.toolBar.width() - 1);
+  EXPECT_LT(w.settingsButton.x(), w.width() / 2);
 
   // The captions show as "Menu" and "Server", their first letters marked for Alt.
   const QList<QAction*> menus = w.menuBar()->actions();
@@ -109,28 +109,28 @@ TEST_F(MainWindowTest, ShowsItsPagesToolbarAndMenus) {
   EXPECT_EQ(menus[0]->text(), QStringLiteral("&Menu"));
   EXPECT_EQ(menus[1]->text(), QStringLiteral("&Server"));
   QStringList entries;
-  for (const QAction* entry : w.MainMenu.actions()) {
+  for (const QAction* entry : w.mainMenu.actions()) {
     entries << entry->text();
   }
   EXPECT_EQ(entries, (QStringList{"Subscriptions", "Browse", "Share Files", "Backup", "Restore",
                                   "Export To XML", "Import From XML", "CSV Export Bitwarden",
                                   "Share Item", "View Item", "About", "", "Copy User Name",
                                   "Copy Password", "Copy Card Number", "", "Lock"}));
-  EXPECT_EQ(w.Getdatabase1.text(), QStringLiteral("Get database from server"));
-  EXPECT_EQ(w.Putdatabase1.text(), QStringLiteral("Put database to server"));
+  EXPECT_EQ(w.getDatabaseAction.text(), QStringLiteral("Get database from server"));
+  EXPECT_EQ(w.putDatabaseAction.text(), QStringLiteral("Put database to server"));
 }
 
 TEST_F(MainWindowTest, SubscriptionControlsFollowTheCardPage) {
   startLoggedIn();
-  TFrmPasswordMain& w = main();
+  MainWindow& w = main();
   const auto subscriptionsShown = [&w] {
-    return std::array{w.SBSubscriptions.isVisible(), w.Supscription.isVisible(),
-                      w.Subscriptions1.isVisible()};
+    return std::array{w.subscriptionsButton.isVisible(), w.subscriptionsAction.isVisible(),
+                      w.subscriptionsContextAction.isVisible()};
   };
   EXPECT_EQ(subscriptionsShown(), (std::array{false, false, false}));
-  w.PageControl1.setCurrentWidget(&w.TabCreditCard);
+  w.pageTabs.setCurrentWidget(&w.cardPage);
   EXPECT_EQ(subscriptionsShown(), (std::array{true, true, true}));
-  w.PageControl1.setCurrentWidget(&w.TabBankAccount);
+  w.pageTabs.setCurrentWidget(&w.bankAccountPage);
   EXPECT_EQ(subscriptionsShown(), (std::array{false, false, false}));
 }
 
@@ -150,9 +150,8 @@ TEST_F(MainWindowTest, EveryListShowsADatabasePutInPlace) {
   }
   ASSERT_NO_THROW(session().replaceWith(candidate));
 
-  TFrmPasswordMain& w = main();
-  for (RecordGrid* grid :
-       {&w.StringGridWeb, &w.StringGridCard, &w.StringGridBankAccount, &w.StringGridComputer}) {
+  MainWindow& w = main();
+  for (RecordGrid* grid : {&w.webList, &w.cardList, &w.bankAccountList, &w.computerList}) {
     ASSERT_EQ(grid->model()->rowCount(), 1) << grid->objectName().toStdString();
     EXPECT_TRUE(grid->model()->index(0, 1).data().toString().startsWith(QStringLiteral("new ")));
   }
@@ -160,30 +159,30 @@ TEST_F(MainWindowTest, EveryListShowsADatabasePutInPlace) {
 
 TEST_F(MainWindowTest, ContextMenuShowsSubscriptionsOnCardsAndBrowseOnAccounts) {
   startLoggedIn();
-  TFrmPasswordMain& w = main();
+  MainWindow& w = main();
   const struct {
     QWidget* page;
     bool subscriptions, browse;
-  } cases[] = {{&w.TabWeb, false, true},
-               {&w.TabCreditCard, true, false},
-               {&w.TabBankAccount, false, false},
-               {&w.TabComputer, false, false}};
+  } cases[] = {{&w.webPage, false, true},
+               {&w.cardPage, true, false},
+               {&w.bankAccountPage, false, false},
+               {&w.computerPage, false, false}};
   for (const auto& c : cases) {
-    w.PageControl1.setCurrentWidget(c.page);
-    emit w.PopupFunction.aboutToShow();
-    EXPECT_EQ(w.Subscriptions1.isVisible(), c.subscriptions);
-    EXPECT_EQ(w.Browse1.isVisible(), c.browse);
-    EXPECT_TRUE(w.ShareItem1.isVisible());
-    EXPECT_TRUE(w.ViewItem1.isVisible());
+    w.pageTabs.setCurrentWidget(c.page);
+    emit w.contextMenu.aboutToShow();
+    EXPECT_EQ(w.subscriptionsContextAction.isVisible(), c.subscriptions);
+    EXPECT_EQ(w.browseContextAction.isVisible(), c.browse);
+    EXPECT_TRUE(w.shareItemContextAction.isVisible());
+    EXPECT_TRUE(w.viewItemContextAction.isVisible());
   }
 }
 
 TEST_F(MainWindowTest, AddOpensTheComputerEditorOnlyOnTheComputerPage) {
   startLoggedIn();
-  TFrmPasswordMain& w = main();
-  for (QWidget* page : {&w.TabWeb, &w.TabCreditCard, &w.TabBankAccount, &w.TabComputer}) {
-    w.PageControl1.setCurrentWidget(page);
-    w.WhatAction = 0;
+  MainWindow& w = main();
+  for (QWidget* page : {&w.webPage, &w.cardPage, &w.bankAccountPage, &w.computerPage}) {
+    w.pageTabs.setCurrentWidget(page);
+    w.lastEditAction = 0;
     QWidget* opened = nullptr;
     whenModal([&opened] {
       opened = QApplication::activeModalWidget();
@@ -191,12 +190,12 @@ TEST_F(MainWindowTest, AddOpensTheComputerEditorOnlyOnTheComputerPage) {
         opened->close();
       }
     });
-    QTest::mouseClick(&w.SBAdd, Qt::LeftButton);
-    EXPECT_EQ(w.WhatAction, 1);
-    if (page == &w.TabComputer) {
-      EXPECT_NE(dynamic_cast<TFrmEditComputer*>(opened), nullptr);
+    QTest::mouseClick(&w.addButton, Qt::LeftButton);
+    EXPECT_EQ(w.lastEditAction, 1);
+    if (page == &w.computerPage) {
+      EXPECT_NE(dynamic_cast<ComputerEditor*>(opened), nullptr);
     } else {
-      EXPECT_NE(dynamic_cast<TFrmEdit*>(opened), nullptr);
+      EXPECT_NE(dynamic_cast<RecordEditor*>(opened), nullptr);
     }
   }
 }
@@ -238,30 +237,30 @@ class MainWindowKeysTest : public MainWindowTest {
 
 TEST_F(MainWindowKeysTest, GridKeysViewAddEditAndDeleteOnEveryPage) {
   startWith(kOneOfEach);
-  TFrmPasswordMain& w = main();
+  MainWindow& w = main();
   for (const RecordKind kind :
        {RecordKind::Web, RecordKind::Card, RecordKind::BankAccount, RecordKind::Computer}) {
-    w.PageControl1.setCurrentWidget(&w.PageOf(kind));
-    RecordGrid& grid = w.GridOf(kind);
+    w.pageTabs.setCurrentWidget(&w.pageOf(kind));
+    RecordGrid& grid = w.gridOf(kind);
     const std::string editor =
-        kind == RecordKind::Computer ? "tresoria::TFrmEditComputer" : "tresoria::TFrmEdit";
+        kind == RecordKind::Computer ? "tresoria::ComputerEditor" : "tresoria::RecordEditor";
     const struct {
       QKeyCombination key;
       std::string window;
       int whatAction;  // 0: no editor
     } opening[] = {
-        {Qt::Key_Return, "tresoria::TFrmView", 0},
-        {Qt::Key_Enter, "tresoria::TFrmView", 0},
+        {Qt::Key_Return, "tresoria::ItemViewer", 0},
+        {Qt::Key_Enter, "tresoria::ItemViewer", 0},
         {Qt::Key_Insert, editor, 1},
         {Qt::Key_F2, editor, 2},
         {Qt::CTRL | Qt::Key_E, editor, 2},
     };
     for (const auto& c : opening) {
       SCOPED_TRACE(QKeySequence(c.key).toString().toStdString() + " on " +
-                   w.PageControl1.tabText(w.PageControl1.currentIndex()).toStdString());
-      w.WhatAction = 0;
+                   w.pageTabs.tabText(w.pageTabs.currentIndex()).toStdString());
+      w.lastEditAction = 0;
       EXPECT_EQ(openedBy(grid, c.key), c.window);
-      EXPECT_EQ(w.WhatAction, c.whatAction);
+      EXPECT_EQ(w.lastEditAction, c.whatAction);
     }
 
     // Delete asks first; No keeps the record, Yes deletes it.
@@ -279,16 +278,16 @@ TEST_F(MainWindowKeysTest, GridKeysViewAddEditAndDeleteOnEveryPage) {
 
 TEST_F(MainWindowKeysTest, AltLettersAndF10OpenTheMenusFromAnyControl) {
   startLoggedIn();
-  TFrmPasswordMain& w = main();
+  MainWindow& w = main();
   const struct {
     QKeyCombination key;
     QMenu* menu;
   } cases[] = {
-      {Qt::ALT | Qt::Key_M, &w.MainMenu},
-      {Qt::ALT | Qt::Key_S, &w.ServerMenu},
-      {Qt::Key_F10, &w.MainMenu},
+      {Qt::ALT | Qt::Key_M, &w.mainMenu},
+      {Qt::ALT | Qt::Key_S, &w.serverMenu},
+      {Qt::Key_F10, &w.mainMenu},
   };
-  for (QWidget* target : std::initializer_list<QWidget*>{&w.StringGridWeb, &w.EFilter}) {
+  for (QWidget* target : std::initializer_list<QWidget*>{&w.webList, &w.searchEdit}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
       press(*target, c.key);
@@ -306,17 +305,17 @@ TEST_F(MainWindowKeysTest, CtrlFGoesToTheSearchFieldWhereReturnSearches) {
       "('ANNUAL', 'report.example.com', 'annie@mail.org'), "
       "('Bob', 'b.example.com', 'bob@example.com')",
   });
-  TFrmPasswordMain& w = main();
-  RecordGrid& web = w.StringGridWeb;
-  w.EFilter.setText(QStringLiteral("old text"));
+  MainWindow& w = main();
+  RecordGrid& web = w.webList;
+  w.searchEdit.setText(QStringLiteral("old text"));
   press(web, Qt::CTRL | Qt::Key_F);
-  EXPECT_TRUE(w.EFilter.hasFocus());
-  QTest::keyClicks(&w.EFilter, QStringLiteral("ann"));
-  EXPECT_EQ(w.EFilter.text(), QStringLiteral("ann")) << "the old text was selected";
+  EXPECT_TRUE(w.searchEdit.hasFocus());
+  QTest::keyClicks(&w.searchEdit, QStringLiteral("ann"));
+  EXPECT_EQ(w.searchEdit.text(), QStringLiteral("ann")) << "the old text was selected";
 
   // Return steps from match to match, as the Search button does, and views nothing.
   for (const TableCell expected : {TableCell{0, 1}, TableCell{0, 3}, TableCell{2, 1}}) {
-    EXPECT_EQ(openedBy(w.EFilter, Qt::Key_Return), "");
+    EXPECT_EQ(openedBy(w.searchEdit, Qt::Key_Return), "");
     EXPECT_EQ((TableCell{web.currentIndex().row(), web.currentIndex().column()}), expected);
   }
 }
@@ -327,14 +326,14 @@ TEST_F(MainWindowKeysTest, CtrlFGoesToTheSearchFieldWhereReturnSearches) {
 // toolbar buttons shown on the page, the search field with its button, every tab.
 TEST_F(MainWindowTest, AtItsLeastSizeEveryPageShowsEveryControlWhole) {
   startWith(kOneOfEach);
-  TFrmPasswordMain& w = main();
-  QTabBar& tabs = *w.PageControl1.tabBar();
+  MainWindow& w = main();
+  QTabBar& tabs = *w.pageTabs.tabBar();
   std::optional<QSize> least;
-  for (QWidget* page : {&w.TabWeb, &w.TabCreditCard, &w.TabBankAccount, &w.TabComputer}) {
-    w.PageControl1.setCurrentWidget(page);
+  for (QWidget* page : {&w.webPage, &w.cardPage, &w.bankAccountPage, &w.computerPage}) {
+    w.pageTabs.setCurrentWidget(page);
     w.resize(1, 1);  // as small as the window lets itself be
     QCoreApplication::processEvents();
-    const std::string caption = w.PageControl1.tabText(w.PageControl1.currentIndex()).toStdString();
+    const std::string caption = w.pageTabs.tabText(w.pageTabs.currentIndex()).toStdString();
     SCOPED_TRACE(caption);
     EXPECT_EQ(w.size(), w.minimumSize());
     if (least) {
@@ -343,18 +342,19 @@ TEST_F(MainWindowTest, AtItsLeastSizeEveryPageShowsEveryControlWhole) {
     least = w.size();
 
     std::vector<std::pair<std::string, QRect>> controls;
-    for (QToolButton* button : w.ToolBar.findChildren<QToolButton*>()) {
+    for (QToolButton* button : w.toolBar.findChildren<QToolButton*>()) {
       if (button->isVisible()) {
         controls.emplace_back(button->toolTip().toStdString(),
                               QRect(button->mapTo(&w, QPoint(0, 0)), button->size()));
       }
     }
     // The Card page adds Subscriptions; the Account and Card pages copy a secret.
-    const bool copies = page == &w.TabWeb || page == &w.TabCreditCard;
-    EXPECT_EQ(controls.size(), (page == &w.TabCreditCard ? 12u : 11u) + (copies ? 1u : 0u));
-    controls.emplace_back("Search", QRect(w.BSearch.mapTo(&w, QPoint(0, 0)), w.BSearch.size()));
+    const bool copies = page == &w.webPage || page == &w.cardPage;
+    EXPECT_EQ(controls.size(), (page == &w.cardPage ? 12u : 11u) + (copies ? 1u : 0u));
+    controls.emplace_back("Search",
+                          QRect(w.searchButton.mapTo(&w, QPoint(0, 0)), w.searchButton.size()));
     controls.emplace_back("search field",
-                          QRect(w.EFilter.mapTo(&w, QPoint(0, 0)), w.EFilter.size()));
+                          QRect(w.searchEdit.mapTo(&w, QPoint(0, 0)), w.searchEdit.size()));
     for (std::size_t i = 0; i < controls.size(); ++i) {
       EXPECT_TRUE(w.rect().contains(controls[i].second)) << controls[i].first;
       for (std::size_t j = i + 1; j < controls.size(); ++j) {
@@ -362,7 +362,7 @@ TEST_F(MainWindowTest, AtItsLeastSizeEveryPageShowsEveryControlWhole) {
             << controls[i].first << " and " << controls[j].first;
       }
     }
-    EXPECT_GE(w.EFilter.width(), w.EFilter.minimumSizeHint().width());
+    EXPECT_GE(w.searchEdit.width(), w.searchEdit.minimumSizeHint().width());
     EXPECT_TRUE(w.rect().contains(QRect(tabs.mapTo(&w, QPoint(0, 0)), tabs.size())));
     for (int tab = 0; tab < tabs.count(); ++tab) {
       EXPECT_TRUE(tabs.rect().contains(tabs.tabRect(tab))) << "tab " << tab;
@@ -418,7 +418,7 @@ TEST_F(MainWindowTest, PickingAStyleRestylesChecksItAndIsRestoredAtTheNextStart)
   const QPalette before = QApplication::palette();
 
   QAction* carbon = nullptr;
-  for (QAction* entry : main().StyleMenu.actions()) {
+  for (QAction* entry : main().looksMenu.actions()) {
     if (entry->text() == QStringLiteral("Carbon")) {
       carbon = entry;
     }
@@ -477,7 +477,7 @@ TEST_F(MainWindowTest, ADatabaseThatCannotBeOpenedGivesOneWarningAndStillShowsTh
   ASSERT_EQ(dialogs_.shown.size(), 1u) << dialogs_.texts().join(u'|').toStdString();
   EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Warning);
   EXPECT_EQ(dialogs_.shown[0].text, QStringLiteral("file is encrypted or is not a database"));
-  EXPECT_TRUE(main().StyleMenu.actions().isEmpty());
+  EXPECT_TRUE(main().looksMenu.actions().isEmpty());
   EXPECT_TRUE(login().isVisible());
   EXPECT_EQ(styles::ActiveStyleName(), QStringLiteral("Windows"));
 

@@ -2,8 +2,8 @@
 // the password, and the buttons beside them come after both.
 
 #include "ClientHarness.h"
-#include "UEdit.h"
-#include "UEditComputer.h"
+#include "ComputerEditor.h"
+#include "RecordEditor.h"
 
 #include <algorithm>
 #include <functional>
@@ -33,7 +33,7 @@ std::ptrdiff_t PlaceIn(const std::vector<QWidget*>& chain, const QWidget* widget
 
 class PasswordFieldsTest : public ClientHarness {
  protected:
-  void showPage(RecordKind kind) { main().PageControl1.setCurrentWidget(&main().PageOf(kind)); }
+  void showPage(RecordKind kind) { main().pageTabs.setCurrentWidget(&main().pageOf(kind)); }
 
   // Runs `inWindow` while the modal window that `opener` opens is shown.
   void inModal(QToolButton& opener, const std::function<void()>& inWindow) {
@@ -65,9 +65,9 @@ struct PasswordRow {
 
 TEST_F(PasswordFieldsTest, TabGoesFromThePasswordToItsConfirmationAndThenToTheButtons) {
   startWith({});
-  TFrmMasterPassword& master = masterPassword();
-  TFrmEdit& editor = *client().forms().FrmEdit;
-  TFrmEditComputer& computer = *client().forms().FrmEditComputer;
+  MasterPasswordWindow& master = masterPassword();
+  RecordEditor& editor = *client().windows().editor;
+  ComputerEditor& computer = *client().windows().computerEditor;
   const auto showMaster = [&](const std::function<void()>& check) {
     master.show();
     check();
@@ -76,47 +76,47 @@ TEST_F(PasswordFieldsTest, TabGoesFromThePasswordToItsConfirmationAndThenToTheBu
   const auto showEditor = [&](RecordKind kind) {
     return [this, kind](const std::function<void()>& check) {
       showPage(kind);
-      inModal(main().SBAdd, check);
+      inModal(main().addButton, check);
     };
   };
   const PasswordRow rows[] = {
       {"master password",
        showMaster,
-       &master.EdPass,
-       &master.EdConfirmPass,
-       {&master.BitBtn1, &master.BitBtn2, &master.GeneratePass},
-       &master.EdName},
+       &master.passwordEdit,
+       &master.confirmPasswordEdit,
+       {&master.passwordEye, &master.confirmPasswordEye, &master.generateButton},
+       &master.nameEdit},
       {"server password",
        showMaster,
-       &master.EdPassword,
+       &master.serverPasswordEdit,
        nullptr,
-       {&master.BitBtn3, &master.GenerateServerPass},
-       &master.SBSave},
+       {&master.serverPasswordEye, &master.generateServerPasswordButton},
+       &master.saveButton},
       {"web account",
        showEditor(RecordKind::Web),
-       &editor.EdPass,
-       &editor.EdConfirmPass,
-       {&editor.RevealPass, &editor.GeneratePass, &editor.CopyPass},
-       &editor.EdNotes},
+       &editor.passwordEdit,
+       &editor.confirmPasswordEdit,
+       {&editor.passwordEye, &editor.generateButton, &editor.copyPasswordButton},
+       &editor.notesEdit},
       {"card",
        showEditor(RecordKind::Card),
-       &editor.EdPass,
-       &editor.EdConfirmPass,
-       {&editor.RevealPass, &editor.RevealPin, &editor.CopyNumber},
-       &editor.EdCardHolder,
+       &editor.passwordEdit,
+       &editor.confirmPasswordEdit,
+       {&editor.passwordEye, &editor.pinEye, &editor.copyNumberButton},
+       &editor.cardHolderEdit,
        "1 2"},
       {"computer account",
        [&](const std::function<void()>& check) {
          showPage(RecordKind::Computer);
-         inModal(main().SBAdd, [&] {
-           computer.PageControl1.setCurrentWidget(&computer.TabPCWeb);
+         inModal(main().addButton, [&] {
+           computer.pageTabs.setCurrentWidget(&computer.accountsPage);
            check();
          });
        },
-       &computer.EdPass,
-       &computer.EdConfirmPass,
-       {&computer.RevealPass, &computer.GeneratePass, &computer.CopyPass},
-       &computer.EdNotesWeb},
+       &computer.passwordEdit,
+       &computer.confirmPasswordEdit,
+       {&computer.passwordEye, &computer.generateButton, &computer.copyPasswordButton},
+       &computer.accountNotesEdit},
   };
   for (const PasswordRow& row : rows) {
     SCOPED_TRACE(row.window);
@@ -158,18 +158,18 @@ TEST_F(PasswordFieldsTest, TabGoesFromThePasswordToItsConfirmationAndThenToTheBu
 // the next showing of the window masks them again.
 TEST_F(PasswordFieldsTest, AGeneratedMasterPasswordIsShownUntilTheWindowIsShownAgain) {
   startClient();
-  TFrmMasterPassword& form = masterPassword();
+  MasterPasswordWindow& form = masterPassword();
   for (int showing = 0; showing < 2; ++showing) {
     SCOPED_TRACE(showing);
     form.show();
-    EXPECT_EQ(form.EdPass.echoMode(), QLineEdit::Password);
-    EXPECT_EQ(form.EdConfirmPass.echoMode(), QLineEdit::Password);
-    QTest::mouseClick(&form.GeneratePass, Qt::LeftButton);
-    EXPECT_EQ(form.EdPass.text().size(), 20);
-    EXPECT_EQ(form.EdConfirmPass.text(), form.EdPass.text());
-    EXPECT_EQ(form.EdPass.echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(form.EdConfirmPass.echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(form.EdPassword.echoMode(), QLineEdit::Password) << "not the server password";
+    EXPECT_EQ(form.passwordEdit.echoMode(), QLineEdit::Password);
+    EXPECT_EQ(form.confirmPasswordEdit.echoMode(), QLineEdit::Password);
+    QTest::mouseClick(&form.generateButton, Qt::LeftButton);
+    EXPECT_EQ(form.passwordEdit.text().size(), 20);
+    EXPECT_EQ(form.confirmPasswordEdit.text(), form.passwordEdit.text());
+    EXPECT_EQ(form.passwordEdit.echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(form.confirmPasswordEdit.echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(form.serverPasswordEdit.echoMode(), QLineEdit::Password) << "not the server password";
     form.hide();
   }
 }

@@ -20,8 +20,8 @@ class RecordListTest : public ClientHarness {
   // main window's first showing fills the lists from them.
   QStringList captions() {
     QStringList texts;
-    for (int page = 0; page < main().PageControl1.count(); ++page) {
-      texts << main().PageControl1.tabText(page);
+    for (int page = 0; page < main().pageTabs.count(); ++page) {
+      texts << main().pageTabs.tabText(page);
     }
     return texts;
   }
@@ -63,8 +63,8 @@ class RecordListTest : public ClientHarness {
   }
 
   void search(const QString& text) {
-    main().EFilter.setText(text);
-    QTest::mouseClick(&main().BSearch, Qt::LeftButton);
+    main().searchEdit.setText(text);
+    QTest::mouseClick(&main().searchButton, Qt::LeftButton);
   }
 };
 
@@ -90,32 +90,32 @@ QString TextOfWidth(const QFontMetrics& metrics, int width) {
 
 TEST_F(RecordListTest, CaptionsCountTheRecordsOfEachPage) {
   startWith({"insert into PCOMPUTER (NAME, HOST, OS) values ('Desk', 'desk.lan', 'Linux')"});
-  TFrmPasswordMain& w = main();
+  MainWindow& w = main();
   EXPECT_EQ(captions(),
             (QStringList{"Account - 0", "Card - 0", "Bank account - 0", "Computer - 1"}));
-  for (const RecordGrid* empty : {&w.StringGridWeb, &w.StringGridCard, &w.StringGridBankAccount}) {
+  for (const RecordGrid* empty : {&w.webList, &w.cardList, &w.bankAccountList}) {
     EXPECT_EQ(empty->records().rowCount(), 0);
     EXPECT_FALSE(empty->hasRecords());
-    EXPECT_FALSE(w.CheckGrids(empty));
+    EXPECT_FALSE(w.hasRecords(empty));
   }
-  EXPECT_TRUE(w.CheckGrids(&w.StringGridComputer));
-  EXPECT_TRUE(w.CheckGrids()) << "one record on any page is enough";
+  EXPECT_TRUE(w.hasRecords(&w.computerList));
+  EXPECT_TRUE(w.hasRecords()) << "one record on any page is enough";
 
   seed(
       "insert into WEB (NAME) values ('a'), ('b'), ('c');"
       "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('v', 'Visa', '4111');"
       "insert into BANKACCOUNT (NAME, IBAN) values ('x', 'DE1'), ('y', 'DE2');"
       "delete from PCOMPUTER");
-  w.AddWeb();
-  w.AddCreditcard();
-  w.AddBankaccount();
-  w.AddPC();
+  w.refillWebList();
+  w.refillCardList();
+  w.refillBankAccountList();
+  w.refillComputerList();
   EXPECT_EQ(captions(),
             (QStringList{"Account - 3", "Card - 1", "Bank account - 2", "Computer - 0"}));
-  EXPECT_EQ(w.StringGridWeb.records().rowCount(), 3);
-  EXPECT_EQ(w.StringGridBankAccount.records().rowCount(), 2);
-  EXPECT_EQ(w.StringGridComputer.records().rowCount(), 0);
-  EXPECT_FALSE(w.CheckGrids(&w.StringGridComputer));
+  EXPECT_EQ(w.webList.records().rowCount(), 3);
+  EXPECT_EQ(w.bankAccountList.records().rowCount(), 2);
+  EXPECT_EQ(w.computerList.records().rowCount(), 0);
+  EXPECT_FALSE(w.hasRecords(&w.computerList));
 }
 
 TEST_F(RecordListTest, ColumnsShowTheRecordUnderItsHeaderWithTheHiddenId) {
@@ -128,20 +128,20 @@ TEST_F(RecordListTest, ColumnsShowTheRecordUnderItsHeaderWithTheHiddenId) {
       "insert into PCOMPUTER (ID, NAME, HOST, OS, CPU) values (100, 'Desk', 'desk.lan', "
       "'Linux', 'fast')",
   });
-  TFrmPasswordMain& w = main();
+  MainWindow& w = main();
   const struct {
     const RecordGrid* grid;
     QStringList header;
     QStringList row;
   } cases[] = {
-      {&w.StringGridWeb,
+      {&w.webList,
        {"ID", "Name", "URL", "Email"},
        {"4711", "Mail", "mail.example.com", "ann@example.com"}},
-      {&w.StringGridCard,
+      {&w.cardList,
        {"ID", "Name", "Cardtype", "Cardnumber", "Cardvalid", "Card Holder", "Subscriptions"},
        {"12", "Visa card", "Visa", "4111111111111111", "12/30", "ANN SMITH", ""}},
-      {&w.StringGridBankAccount, {"ID", "Name", "IBAN"}, {"7", "Savings", "DE89"}},
-      {&w.StringGridComputer, {"ID", "Name", "Host", "OS"}, {"100", "Desk", "desk.lan", "Linux"}},
+      {&w.bankAccountList, {"ID", "Name", "IBAN"}, {"7", "Savings", "DE89"}},
+      {&w.computerList, {"ID", "Name", "Host", "OS"}, {"100", "Desk", "desk.lan", "Linux"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header.join(u',').toStdString());
@@ -169,12 +169,11 @@ TEST_F(RecordListTest, NamesSortByCharacterCodeWithNoNameFirst) {
       "('Mango', 'm')",
   });
   const QStringList expected{"", "Mango", "Zebra", "apple"};
-  TFrmPasswordMain& w = main();
-  for (const RecordGrid* grid :
-       {&w.StringGridWeb, &w.StringGridCard, &w.StringGridBankAccount, &w.StringGridComputer}) {
+  MainWindow& w = main();
+  for (const RecordGrid* grid : {&w.webList, &w.cardList, &w.bankAccountList, &w.computerList}) {
     EXPECT_EQ(column(*grid, 1), expected) << header(*grid).join(u',').toStdString();
   }
-  EXPECT_EQ(column(w.StringGridWeb, 2), (QStringList{"n", "m", "z", "a"}));
+  EXPECT_EQ(column(w.webList, 2), (QStringList{"n", "m", "z", "a"}));
 }
 
 TEST_F(RecordListTest, FittedColumnsFollowTheirWidestTextUpTo200Pixels) {
@@ -187,28 +186,27 @@ TEST_F(RecordListTest, FittedColumnsFollowTheirWidestTextUpTo200Pixels) {
       "insert into BANKACCOUNT (NAME, IBAN) values ('Savings account', 'DE89370400440532013000')",
       "insert into PCOMPUTER (NAME, HOST, OS) values ('D', 'desk.lan', 'A very long OS name')",
   });
-  TFrmPasswordMain& w = main();
-  const QFontMetrics metrics(w.StringGridWeb.font());
+  MainWindow& w = main();
+  const QFontMetrics metrics(w.webList.font());
   // The header is the widest text of the Email column.
   ASSERT_GT(metrics.horizontalAdvance(QStringLiteral("Email")),
             metrics.horizontalAdvance(QStringLiteral("y@z")));
-  EXPECT_EQ(w.StringGridWeb.columnWidth(3),
-            metrics.horizontalAdvance(QStringLiteral("Email")) + 15);
-  EXPECT_EQ(w.StringGridWeb.columnWidth(1),
+  EXPECT_EQ(w.webList.columnWidth(3), metrics.horizontalAdvance(QStringLiteral("Email")) + 15);
+  EXPECT_EQ(w.webList.columnWidth(1),
             metrics.horizontalAdvance(QStringLiteral("Bank portal")) + 15);
-  EXPECT_EQ(w.StringGridWeb.columnWidth(2),
+  EXPECT_EQ(w.webList.columnWidth(2),
             metrics.horizontalAdvance(QStringLiteral("mail.example.com")) + 15);
-  for (const auto& [grid, columns] : std::vector<std::pair<const RecordGrid*, std::vector<int>>>{
-           {&w.StringGridCard, {1, 2, 3, 4, 5}},
-           {&w.StringGridBankAccount, {1, 2}},
-           {&w.StringGridComputer, {1, 2, 3}}}) {
+  for (const auto& [grid, columns] :
+       std::vector<std::pair<const RecordGrid*, std::vector<int>>>{{&w.cardList, {1, 2, 3, 4, 5}},
+                                                                   {&w.bankAccountList, {1, 2}},
+                                                                   {&w.computerList, {1, 2, 3}}}) {
     for (const int col : columns) {
       EXPECT_EQ(grid->columnWidth(col), fittedWidth(*grid, col))
           << header(*grid).value(col).toStdString();
     }
     EXPECT_EQ(grid->columnWidth(0), 0);
   }
-  EXPECT_EQ(w.StringGridCard.columnWidth(6),
+  EXPECT_EQ(w.cardList.columnWidth(6),
             std::max(78, metrics.horizontalAdvance(QStringLiteral("Subscriptions")) + 15))
       << "the subscription count fits its header";
 
@@ -240,9 +238,8 @@ TEST_F(RecordListTest, FittedColumnsFollowTheirWidestTextUpTo200Pixels) {
   for (const auto& n : names) {
     db::Statement rename(db(), QStringLiteral("update WEB set NAME = :n where NAME <> 'Mail'"));
     rename.bind(QStringLiteral("n"), n.name).exec();
-    w.AddWeb();
-    EXPECT_EQ(w.StringGridWeb.columnWidth(1), n.width)
-        << metrics.horizontalAdvance(n.name) << " px";
+    w.refillWebList();
+    EXPECT_EQ(w.webList.columnWidth(1), n.width) << metrics.horizontalAdvance(n.name) << " px";
   }
 }
 
@@ -253,15 +250,15 @@ TEST_F(RecordListTest, CardsShowTheirOwnSubscriptionCount) {
       "insert into CARDSUBSCRIPTION (CARDID, NAME) values (1, 'Music'), (1, 'Films'), "
       "(3, 'News')",
   });
-  TFrmPasswordMain& w = main();
-  const RecordGrid& cards = w.StringGridCard;
+  MainWindow& w = main();
+  const RecordGrid& cards = w.cardList;
   EXPECT_EQ(column(cards, 6), (QStringList{"2", "", "1"}));
   EXPECT_TRUE(cards.records().isMarked(0));
   EXPECT_FALSE(cards.records().isMarked(1));
 
   // Card B moves up into the row that showed A's count.
   seed("delete from CARDSUBSCRIPTION where CARDID = 1; delete from CREDITCARD where ID = 1");
-  w.AddCreditcard();
+  w.refillCardList();
   EXPECT_EQ(column(cards, 1), (QStringList{"B", "C"}));
   EXPECT_EQ(column(cards, 6), (QStringList{"", "1"}));
   EXPECT_FALSE(cards.records().isMarked(0));
@@ -271,13 +268,13 @@ TEST_F(RecordListTest, CardsShowTheirOwnSubscriptionCount) {
 // and widens to show its whole header.
 TEST_F(RecordListTest, TheSubscriptionsColumnFitsItsHeaderAndKeeps78AsItsLeast) {
   startWith({"insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('V', 'Visa', '1')"});
-  RecordGrid& cards = main().StringGridCard;
+  RecordGrid& cards = main().cardList;
   const QFont original = cards.font();
   for (const int pixels : {6, 13, 20}) {
     QFont font = original;
     font.setPixelSize(pixels);
     cards.setFont(font);
-    main().AddCreditcard();
+    main().refillCardList();
     const int header = QFontMetrics(font).horizontalAdvance(QStringLiteral("Subscriptions"));
     EXPECT_EQ(cards.columnWidth(6), std::max(78, header + 15)) << pixels << " px font";
     EXPECT_GE(cards.horizontalHeader()->sectionSize(6), header) << pixels << " px font";
@@ -298,9 +295,9 @@ TEST_F(RecordListTest, CardsWithSubscriptionsAreDrawnInBlueAndShowTheirSelection
       "(1, 'A', 'Visa', '4111', '1/30'), (2, 'B', 'Visa', '4222', '2/30')",
       "insert into CARDSUBSCRIPTION (CARDID, NAME) values (1, 'Music')",
   });
-  TFrmPasswordMain& w = main();
-  w.PageControl1.setCurrentWidget(&w.TabCreditCard);
-  RecordGrid& cards = w.StringGridCard;
+  MainWindow& w = main();
+  w.pageTabs.setCurrentWidget(&w.cardPage);
+  RecordGrid& cards = w.cardList;
   for (const QString& look : styles::StyleNames()) {
     SCOPED_TRACE(look.toStdString());
     ASSERT_TRUE(styles::TrySetStyle(look));
@@ -362,26 +359,26 @@ TEST_F(RecordListTest, CardsWithSubscriptionsAreDrawnInBlueAndShowTheirSelection
 
 TEST_F(RecordListTest, TheCurrentRowStaysAcrossARefill) {
   startWith({"insert into WEB (NAME) values ('a'), ('b'), ('c'), ('d')"});
-  TFrmPasswordMain& w = main();
-  RecordGrid& web = w.StringGridWeb;
+  MainWindow& w = main();
+  RecordGrid& web = w.webList;
   web.setCurrentIndex(web.model()->index(2, 1));
   seed("insert into WEB (NAME) values ('e')");
-  w.AddWeb();
+  w.refillWebList();
   EXPECT_EQ(web.records().rowCount(), 5);
   EXPECT_EQ(current(web), (TableCell{2, 1}));
   EXPECT_EQ(web.selectedId(), 3);
 
   seed("delete from WEB where NAME in ('c', 'd', 'e')");
-  w.AddWeb();
+  w.refillWebList();
   ASSERT_EQ(web.records().rowCount(), 2);
   ASSERT_TRUE(web.currentIndex().isValid());
   EXPECT_LT(web.currentIndex().row(), 2);
   EXPECT_TRUE(web.selectedId().has_value());
 
   seed("delete from WEB");
-  w.AddWeb();
+  w.refillWebList();
   EXPECT_EQ(web.selectedId(), std::nullopt);
-  EXPECT_FALSE(w.CheckGrids(&web));
+  EXPECT_FALSE(w.hasRecords(&web));
 }
 
 // --- Search ------------------------------------------------------------------
@@ -393,7 +390,7 @@ TEST_F(RecordListTest, SearchStepsFromMatchToMatchThenStartsOverFromTheTop) {
       "('ANNUAL', 'report.example.com', 'annie@mail.org'), "
       "('Bob', 'b.example.com', 'bob@example.com')",
   });
-  const RecordGrid& web = main().StringGridWeb;
+  const RecordGrid& web = main().webList;
   ASSERT_EQ(column(web, 1), (QStringList{"ANNUAL", "Bob", "Joanna"}));
   const std::vector<TableCell> steps{{0, 1}, {0, 3}, {2, 1}, {2, 2}, {0, 0}, {0, 1}, {0, 3}};
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -413,7 +410,7 @@ TEST_F(RecordListTest, SearchShowsAMatchFarDownAndGoesBackToTheTop) {
       "insert into WEB (NAME, URL) select printf('Row %03d', i), "
       "case i when 90 then 'needle.org' else 'hay.org' end from n",
   });
-  RecordGrid& web = main().StringGridWeb;
+  RecordGrid& web = main().webList;
   const auto shown = [&web](int row) {
     return web.viewport()->rect().contains(web.visualRect(web.model()->index(row, 1)));
   };
@@ -434,8 +431,8 @@ TEST_F(RecordListTest, SearchLooksAtTheShownCellsOnly) {
       "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('Visa', 'Visa', "
       "'4111222233334444')",
   });
-  TFrmPasswordMain& w = main();
-  RecordGrid& web = w.StringGridWeb;
+  MainWindow& w = main();
+  RecordGrid& web = w.webList;
   const auto moveTo = [&web](int row, int col) {
     web.setCurrentIndex(web.model()->index(row, col));
   };
@@ -460,13 +457,13 @@ TEST_F(RecordListTest, SearchLooksAtTheShownCellsOnly) {
     EXPECT_EQ(current(web), (TableCell{0, 0})) << c.what;
   }
   moveTo(1, 2);
-  w.FindDialog1Find(web, QStringLiteral("912"));
+  w.findInList(web, QStringLiteral("912"));
   EXPECT_EQ(current(web), (TableCell{0, 0}));
 
   // The button searches the page shown.
-  w.PageControl1.setCurrentWidget(&w.TabCreditCard);
+  w.pageTabs.setCurrentWidget(&w.cardPage);
   search(QStringLiteral("2222"));
-  EXPECT_EQ(current(w.StringGridCard), (TableCell{0, 3}));
+  EXPECT_EQ(current(w.cardList), (TableCell{0, 3}));
 }
 
 }  // namespace

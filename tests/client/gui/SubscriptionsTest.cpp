@@ -2,9 +2,9 @@
 
 #include "ClientHarness.h"
 #include "Eventually.h"
+#include "ItemViewer.h"
 #include "StandInTool.h"
-#include "UCARDSUBSCRIPTION.h"
-#include "UView.h"
+#include "SubscriptionsWindow.h"
 
 #include <QHeaderView>
 #include <QLineEdit>
@@ -21,7 +21,7 @@ namespace {
 // Rows and texts are compared as UTF-8 strings, so failures print readably.
 using Rows = std::vector<std::string>;
 using Column = SubscriptionTable::Column;
-using Window = TFrmCARDSUBSCRIPTION;
+using Window = SubscriptionsWindow;
 
 // The list shows Amex (no subscriptions), Master (c, a, b) and Visa (Music,
 // News) in that order.
@@ -43,11 +43,11 @@ class SubscriptionsTest : public ClientHarness {
  protected:
   void startWith(std::initializer_list<const char*> inserts) {
     ClientHarness::startWith(inserts);
-    main().PageControl1.setCurrentWidget(&main().TabCreditCard);
+    main().pageTabs.setCurrentWidget(&main().cardPage);
   }
 
   void selectCard(int row) {
-    RecordGrid& cards = main().StringGridCard;
+    RecordGrid& cards = main().cardList;
     cards.setCurrentIndex(cards.model()->index(row, 1));
   }
 
@@ -83,8 +83,8 @@ class SubscriptionsTest : public ClientHarness {
 
   bool openSubscriptions(int card, const std::function<void(Window&)>& inWindow) {
     selectCard(card);
-    return withSubscriptions([this] { QTest::mouseClick(&main().SBSubscriptions, Qt::LeftButton); },
-                             inWindow);
+    return withSubscriptions(
+        [this] { QTest::mouseClick(&main().subscriptionsButton, Qt::LeftButton); }, inWindow);
   }
 
   // The text the viewer showed when `trigger` opened it, or nothing.
@@ -92,9 +92,9 @@ class SubscriptionsTest : public ClientHarness {
     std::optional<std::string> text;
     whenModal([&text] {
       QWidget* modal = QApplication::activeModalWidget();
-      if (auto* view = qobject_cast<TFrmView*>(modal)) {
+      if (auto* view = qobject_cast<ItemViewer*>(modal)) {
         // The raw text keeps no-break spaces, which the plain text turns into spaces.
-        text = view->MemoView.document()
+        text = view->textView.document()
                    ->toRawText()
                    .replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
                    .toStdString();
@@ -110,7 +110,7 @@ class SubscriptionsTest : public ClientHarness {
 
   static Rows column(const Window& w, int column) {
     Rows texts;
-    const SubscriptionTable& table = w.QSelCARDSUBSCRIPTION;
+    const SubscriptionTable& table = w.subscriptions;
     for (int row = 0; row < table.rowCount(); ++row) {
       texts.push_back(table.index(row, column).data().toString().toStdString());
     }
@@ -119,27 +119,25 @@ class SubscriptionsTest : public ClientHarness {
 
   // Opens the cell editor of a cell, as typing into the current cell does.
   static QLineEdit* editCell(Window& w, int row, int column) {
-    const QModelIndex cell = w.QSelCARDSUBSCRIPTION.index(row, column);
-    w.DBG.setCurrentIndex(cell);
-    w.DBG.edit(cell);
-    return qobject_cast<QLineEdit*>(w.DBG.indexWidget(cell));
+    const QModelIndex cell = w.subscriptions.index(row, column);
+    w.subscriptionGrid.setCurrentIndex(cell);
+    w.subscriptionGrid.edit(cell);
+    return qobject_cast<QLineEdit*>(w.subscriptionGrid.indexWidget(cell));
   }
 
-  std::string countCell(int card) {
-    return main().StringGridCard.records().cell(card, 6).toStdString();
-  }
-  bool marked(int card) { return main().StringGridCard.records().isMarked(card); }
+  std::string countCell(int card) { return main().cardList.records().cell(card, 6).toStdString(); }
+  bool marked(int card) { return main().cardList.records().isMarked(card); }
 
   StandInTool opener_{QStringLiteral("xdg-open")};  // the browser
 };
 
 TEST_F(SubscriptionsTest, EveryCommandOpensTheSelectedCardsSubscriptionsInNameOrder) {
   startWith(kCards);
-  TFrmPasswordMain& w = main();
+  MainWindow& w = main();
   const std::vector<std::pair<const char*, std::function<void()>>> commands{
-      {"toolbar", [&w] { QTest::mouseClick(&w.SBSubscriptions, Qt::LeftButton); }},
-      {"menu", [&w] { w.Supscription.trigger(); }},
-      {"context menu", [&w] { w.Subscriptions1.trigger(); }},
+      {"toolbar", [&w] { QTest::mouseClick(&w.subscriptionsButton, Qt::LeftButton); }},
+      {"menu", [&w] { w.subscriptionsAction.trigger(); }},
+      {"context menu", [&w] { w.subscriptionsContextAction.trigger(); }},
   };
   const struct {
     int card;
@@ -156,10 +154,10 @@ TEST_F(SubscriptionsTest, EveryCommandOpensTheSelectedCardsSubscriptionsInNameOr
       SCOPED_TRACE(std::string(what) + ", " + c.heading);
       selectCard(c.card);
       EXPECT_TRUE(withSubscriptions(command, [&](Window& s) {
-        EXPECT_EQ(s.STCardName.text().toStdString(), c.heading);
+        EXPECT_EQ(s.cardNameLabel.text().toStdString(), c.heading);
         EXPECT_EQ(column(s, Column::Name), c.names);
         EXPECT_EQ(column(s, Column::CardId), Rows(c.names.size(), c.cardId));
-        EXPECT_TRUE(s.DBG.isColumnHidden(Column::CardId));
+        EXPECT_TRUE(s.subscriptionGrid.isColumnHidden(Column::CardId));
       }));
     }
   }
@@ -171,17 +169,17 @@ TEST_F(SubscriptionsTest, TheCommandsDoNothingOnTheOtherPages) {
   seed(
       "insert into WEB (NAME) values ('w'); insert into BANKACCOUNT (NAME, IBAN) values ('b', "
       "'DE1'); insert into PCOMPUTER (NAME, HOST) values ('p', 'h')");
-  TFrmPasswordMain& w = main();
-  w.AddWeb();
-  w.AddBankaccount();
-  w.AddPC();
+  MainWindow& w = main();
+  w.refillWebList();
+  w.refillBankAccountList();
+  w.refillComputerList();
   selectCard(kMaster);
-  for (QWidget* page : {&w.TabWeb, &w.TabBankAccount, &w.TabComputer}) {
-    w.PageControl1.setCurrentWidget(page);
+  for (QWidget* page : {&w.webPage, &w.bankAccountPage, &w.computerPage}) {
+    w.pageTabs.setCurrentWidget(page);
     for (const auto& command : std::vector<std::function<void()>>{
-             [&w] { w.SBSubscriptions.click(); },
-             [&w] { w.Supscription.trigger(); },
-             [&w] { w.Subscriptions1.trigger(); },
+             [&w] { w.subscriptionsButton.click(); },
+             [&w] { w.subscriptionsAction.trigger(); },
+             [&w] { w.subscriptionsContextAction.trigger(); },
          }) {
       EXPECT_FALSE(withSubscriptions(command, [](Window&) {}));
     }
@@ -195,30 +193,30 @@ TEST_F(SubscriptionsTest, RowsTypedInAreStoredWithTheCardsIdAndCountedInTheCardL
 
   // A started row that nothing was typed into is not kept.
   EXPECT_TRUE(openSubscriptions(kAmex, [](Window& s) {
-    QTest::keyClick(&s.DBG, Qt::Key_Insert);
-    EXPECT_EQ(s.QSelCARDSUBSCRIPTION.rowCount(), 1);
-    QTest::keyClick(&s.DBG, Qt::Key_Insert);
-    EXPECT_EQ(s.QSelCARDSUBSCRIPTION.rowCount(), 1);
+    QTest::keyClick(&s.subscriptionGrid, Qt::Key_Insert);
+    EXPECT_EQ(s.subscriptions.rowCount(), 1);
+    QTest::keyClick(&s.subscriptionGrid, Qt::Key_Insert);
+    EXPECT_EQ(s.subscriptions.rowCount(), 1);
   }));
   EXPECT_EQ(rows("select count(*) from CARDSUBSCRIPTION"), Rows{"5"});
   EXPECT_EQ(countCell(kAmex), "");
   EXPECT_FALSE(marked(kAmex));
 
   EXPECT_TRUE(openSubscriptions(kAmex, [this](Window& s) {
-    QTest::keyClick(&s.DBG, Qt::Key_Insert);
+    QTest::keyClick(&s.subscriptionGrid, Qt::Key_Insert);
     QLineEdit* name = editCell(s, 0, Column::Name);
     ASSERT_NE(name, nullptr);
     QTest::keyClicks(name, QStringLiteral("Music"));
     QTest::keyClick(name, Qt::Key_Return);
     QCoreApplication::processEvents();  // Return commits through the event queue
-    SubscriptionTable& table = s.QSelCARDSUBSCRIPTION;
+    SubscriptionTable& table = s.subscriptions;
     EXPECT_TRUE(
         table.setData(table.index(0, Column::Amount), QStringLiteral("12.5"), Qt::EditRole));
     EXPECT_TRUE(
         table.setData(table.index(0, Column::Date), QStringLiteral("1.2.2024"), Qt::EditRole));
 
     // Down on the last row starts the next one; the row left is written at once.
-    QTest::keyClick(&s.DBG, Qt::Key_Down);
+    QTest::keyClick(&s.subscriptionGrid, Qt::Key_Down);
     EXPECT_EQ(table.rowCount(), 2);
     EXPECT_EQ(rows("select CARDID, NAME from CARDSUBSCRIPTION where ID > 5"), Rows{"7|Music"});
     QLineEdit* second = editCell(s, 1, Column::Name);
@@ -241,8 +239,8 @@ TEST_F(SubscriptionsTest, DeleteAndDeleteAllAskFirstAndTouchOnlyThisCard) {
   startWith(kCards);
   const Rows visa = rows("select * from CARDSUBSCRIPTION where CARDID = 5 order by ID");
   EXPECT_TRUE(openSubscriptions(kMaster, [&](Window& s) {
-    s.DBG.setCurrentIndex(s.QSelCARDSUBSCRIPTION.index(1, Column::Plan));  // b
-    for (QPushButton* button : {&s.BDelete, &s.BDeleteAll}) {
+    s.subscriptionGrid.setCurrentIndex(s.subscriptions.index(1, Column::Plan));  // b
+    for (QPushButton* button : {&s.deleteButton, &s.deleteAllButton}) {
       dialogs_.clear();
       dialogs_.confirmAnswers = {false};
       QTest::mouseClick(button, Qt::LeftButton);
@@ -254,14 +252,14 @@ TEST_F(SubscriptionsTest, DeleteAndDeleteAllAskFirstAndTouchOnlyThisCard) {
     }
 
     dialogs_.confirmAnswers = {true};
-    QTest::mouseClick(&s.BDelete, Qt::LeftButton);
+    QTest::mouseClick(&s.deleteButton, Qt::LeftButton);
     EXPECT_EQ(column(s, Column::Name), (Rows{"a", "c"}));
     EXPECT_EQ(rows("select NAME from CARDSUBSCRIPTION where CARDID = 9 order by NAME"),
               (Rows{"a", "c"}));
 
     dialogs_.confirmAnswers = {true};
-    QTest::mouseClick(&s.BDeleteAll, Qt::LeftButton);
-    EXPECT_EQ(s.QSelCARDSUBSCRIPTION.rowCount(), 0);
+    QTest::mouseClick(&s.deleteAllButton, Qt::LeftButton);
+    EXPECT_EQ(s.subscriptions.rowCount(), 0);
   }));
   EXPECT_EQ(rows("select count(*) from CARDSUBSCRIPTION where CARDID = 9"), Rows{"0"});
   EXPECT_EQ(rows("select * from CARDSUBSCRIPTION where CARDID = 5 order by ID"), visa);
@@ -275,9 +273,10 @@ TEST_F(SubscriptionsTest, OnAnEmptyListNothingIsDeletedViewedBrowsedOrAsked) {
   const Rows before = rows("select * from CARDSUBSCRIPTION order by ID");
   EXPECT_TRUE(openSubscriptions(kAmex, [&](Window& s) {
     dialogs_.confirmAnswers = {true, true};
-    QTest::mouseClick(&s.BDelete, Qt::LeftButton);
-    QTest::mouseClick(&s.BDeleteAll, Qt::LeftButton);
-    for (QAction* action : {&s.ViewItem1, &s.ViewItem2, &s.Browse1, &s.Browse2}) {
+    QTest::mouseClick(&s.deleteButton, Qt::LeftButton);
+    QTest::mouseClick(&s.deleteAllButton, Qt::LeftButton);
+    for (QAction* action :
+         {&s.viewItemAction, &s.viewItemContextAction, &s.browseAction, &s.browseContextAction}) {
       EXPECT_EQ(viewed([action] { action->trigger(); }), std::nullopt)
           << action->text().toStdString();
     }
@@ -290,7 +289,7 @@ TEST_F(SubscriptionsTest, OnAnEmptyListNothingIsDeletedViewedBrowsedOrAsked) {
 TEST_F(SubscriptionsTest, AmountsAndDatesAreShownGroupedAndEditedPlain) {
   startWith(kCards);
   EXPECT_TRUE(openSubscriptions(kVisa, [](Window& s) {
-    const SubscriptionTable& table = s.QSelCARDSUBSCRIPTION;
+    const SubscriptionTable& table = s.subscriptions;
     const auto shown = [&](int column) {
       return table.index(0, column).data(Qt::DisplayRole).toString().toStdString();
     };
@@ -329,8 +328,8 @@ TEST_F(SubscriptionsTest, ABadAmountOrDateIsRefusedOnceAndTheCellStaysInEditing)
   startWith(kCards);
   const Rows before = rows("select * from CARDSUBSCRIPTION order by ID");
   EXPECT_TRUE(openSubscriptions(kVisa, [this](Window& s) {
-    SubscriptionTable& table = s.QSelCARDSUBSCRIPTION;
-    dialogs_.whileShown = [&s] { s.BDeleteAll.setFocus(); };
+    SubscriptionTable& table = s.subscriptions;
+    dialogs_.whileShown = [&s] { s.deleteAllButton.setFocus(); };
     const struct {
       Column column;
       const char* typed;
@@ -345,10 +344,10 @@ TEST_F(SubscriptionsTest, ABadAmountOrDateIsRefusedOnceAndTheCellStaysInEditing)
         {"Down", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Down); }},
         {"click on another row",
          [&s, otherRow](QLineEdit*) {
-           QTest::mouseClick(s.DBG.viewport(), Qt::LeftButton, {},
-                             s.DBG.visualRect(otherRow).center());
+           QTest::mouseClick(s.subscriptionGrid.viewport(), Qt::LeftButton, {},
+                             s.subscriptionGrid.visualRect(otherRow).center());
          }},
-        {"Insert a new row", [&s](QLineEdit*) { s.BAdd.click(); }},
+        {"Insert a new row", [&s](QLineEdit*) { s.addButton.click(); }},
         {"close the window", [&s](QLineEdit*) { s.close(); }},
     };
     for (const auto& c : cases) {
@@ -373,11 +372,11 @@ TEST_F(SubscriptionsTest, ABadAmountOrDateIsRefusedOnceAndTheCellStaysInEditing)
         EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
         EXPECT_TRUE(dialogs_.shown[0].text.contains(QString::fromLatin1(c.typed)))
             << dialogs_.shown[0].text.toStdString();
-        EXPECT_EQ(s.DBG.indexWidget(cell), editor) << "the cell stays in editing";
+        EXPECT_EQ(s.subscriptionGrid.indexWidget(cell), editor) << "the cell stays in editing";
         EXPECT_TRUE(editor->isVisible());
         EXPECT_TRUE(editor->hasFocus()) << "back in the cell once the message is gone";
         EXPECT_EQ(editor->text().toStdString(), c.typed);
-        EXPECT_EQ(s.DBG.currentIndex(), cell) << "no other cell taken";
+        EXPECT_EQ(s.subscriptionGrid.currentIndex(), cell) << "no other cell taken";
         EXPECT_TRUE(s.isVisible());
         EXPECT_EQ(table.rowCount(), 2);
         QTest::keyClick(editor, Qt::Key_Escape);
@@ -396,13 +395,13 @@ TEST_F(SubscriptionsTest, ABadAmountOrDateIsRefusedOnceAndTheCellStaysInEditing)
 TEST_F(SubscriptionsTest, TypingEditsTheCurrentCellAndNeverAnotherRow) {
   startWith(kCards);
   EXPECT_TRUE(openSubscriptions(kVisa, [](Window& s) {
-    const SubscriptionTable& table = s.QSelCARDSUBSCRIPTION;
+    const SubscriptionTable& table = s.subscriptions;
     const QModelIndex news = table.index(1, Column::Amount);
     ASSERT_NE(editCell(s, 1, Column::Amount), nullptr);
-    s.DBG.setFocus();  // the cell is open, but the grid holds the focus
-    QTest::keyClicks(&s.DBG, QStringLiteral("10.99"));
-    EXPECT_EQ(s.DBG.currentIndex(), news);
-    QLineEdit* editor = qobject_cast<QLineEdit*>(s.DBG.indexWidget(news));
+    s.subscriptionGrid.setFocus();  // the cell is open, but the grid holds the focus
+    QTest::keyClicks(&s.subscriptionGrid, QStringLiteral("10.99"));
+    EXPECT_EQ(s.subscriptionGrid.currentIndex(), news);
+    QLineEdit* editor = qobject_cast<QLineEdit*>(s.subscriptionGrid.indexWidget(news));
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), QStringLiteral("10.99"));
     QTest::keyClick(editor, Qt::Key_Return);
@@ -410,10 +409,10 @@ TEST_F(SubscriptionsTest, TypingEditsTheCurrentCellAndNeverAnotherRow) {
 
     // Not in editing: a key starts editing the current cell, or does nothing.
     const QModelIndex music = table.index(0, Column::Plan);
-    s.DBG.setCurrentIndex(music);
-    s.DBG.setFocus();
-    QTest::keyClicks(&s.DBG, QStringLiteral("N"));
-    EXPECT_EQ(s.DBG.currentIndex(), music);
+    s.subscriptionGrid.setCurrentIndex(music);
+    s.subscriptionGrid.setFocus();
+    QTest::keyClicks(&s.subscriptionGrid, QStringLiteral("N"));
+    EXPECT_EQ(s.subscriptionGrid.currentIndex(), music);
   }));
   EXPECT_EQ(rows("select NAME, AMOUNT from CARDSUBSCRIPTION where CARDID = 5 order by ID"),
             (Rows{"Music|1234.5", "News|10.99"}));
@@ -425,20 +424,20 @@ TEST_F(SubscriptionsTest, PasswordsAreMaskedUntilShown) {
   startWith(kCards);
   for (int opening = 0; opening < 2; ++opening) {
     EXPECT_TRUE(openSubscriptions(kVisa, [](Window& s) {
-      const QModelIndex music = s.QSelCARDSUBSCRIPTION.index(0, Column::Pass);
-      const QModelIndex news = s.QSelCARDSUBSCRIPTION.index(1, Column::Pass);
-      EXPECT_FALSE(s.BShowPass.isChecked());
-      EXPECT_EQ(s.DBG.shownText(music), QString(8, QChar(0x2022)));
-      EXPECT_EQ(s.DBG.shownText(news), QString());  // nothing to hide
-      EXPECT_EQ(s.DBG.shownText(s.QSelCARDSUBSCRIPTION.index(0, Column::User)),
+      const QModelIndex music = s.subscriptions.index(0, Column::Pass);
+      const QModelIndex news = s.subscriptions.index(1, Column::Pass);
+      EXPECT_FALSE(s.showPasswordsButton.isChecked());
+      EXPECT_EQ(s.subscriptionGrid.shownText(music), QString(8, QChar(0x2022)));
+      EXPECT_EQ(s.subscriptionGrid.shownText(news), QString());  // nothing to hide
+      EXPECT_EQ(s.subscriptionGrid.shownText(s.subscriptions.index(0, Column::User)),
                 QStringLiteral("ann"));
       QLineEdit* editor = editCell(s, 0, Column::Pass);
       ASSERT_NE(editor, nullptr);
       EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
       QTest::keyClick(editor, Qt::Key_Escape);
 
-      QTest::mouseClick(&s.BShowPass, Qt::LeftButton);
-      EXPECT_EQ(s.DBG.shownText(music), QStringLiteral("pw"));
+      QTest::mouseClick(&s.showPasswordsButton, Qt::LeftButton);
+      EXPECT_EQ(s.subscriptionGrid.shownText(music), QStringLiteral("pw"));
       editor = editCell(s, 0, Column::Pass);
       ASSERT_NE(editor, nullptr);
       EXPECT_EQ(editor->echoMode(), QLineEdit::Normal);
@@ -466,13 +465,14 @@ TEST_F(SubscriptionsTest, CellsLeftAsTheyWereAreNotRewritten) {
       QTest::keyClick(editor, Qt::Key_Return);
       QCoreApplication::processEvents();
     }
-    EXPECT_FALSE(s.QSelCARDSUBSCRIPTION.hasPendingRow());
+    EXPECT_FALSE(s.subscriptions.hasPendingRow());
   }));
   EXPECT_EQ(rows("select * from CARDSUBSCRIPTION order by ID"), before);
 
   EXPECT_TRUE(openSubscriptions(kAmex, [](Window& s) {
-    QTest::mouseClick(&s.BAdd, Qt::LeftButton);
-    QLineEdit* name = qobject_cast<QLineEdit*>(s.DBG.indexWidget(s.DBG.currentIndex()));
+    QTest::mouseClick(&s.addButton, Qt::LeftButton);
+    QLineEdit* name =
+        qobject_cast<QLineEdit*>(s.subscriptionGrid.indexWidget(s.subscriptionGrid.currentIndex()));
     ASSERT_NE(name, nullptr) << "Add opens the new row's name";
     QTest::keyClicks(name, QStringLiteral("Films"));
   }));
@@ -489,26 +489,28 @@ TEST_F(SubscriptionsTest, NewRowsAreReachableAndVisibleAndColumnsFitTheirHeaders
              .arg(i, 2, 10, QLatin1Char('0')));
   }
   EXPECT_TRUE(openSubscriptions(kAmex, [](Window& s) {
-    ASSERT_EQ(s.QSelCARDSUBSCRIPTION.rowCount(), 0);
-    EXPECT_TRUE(s.BAdd.isVisible());
-    QTest::mouseClick(&s.BAdd, Qt::LeftButton);
-    EXPECT_EQ(s.QSelCARDSUBSCRIPTION.rowCount(), 1);
-    EXPECT_NE(s.DBG.indexWidget(s.DBG.currentIndex()), nullptr) << "the new row's name is open";
+    ASSERT_EQ(s.subscriptions.rowCount(), 0);
+    EXPECT_TRUE(s.addButton.isVisible());
+    QTest::mouseClick(&s.addButton, Qt::LeftButton);
+    EXPECT_EQ(s.subscriptions.rowCount(), 1);
+    EXPECT_NE(s.subscriptionGrid.indexWidget(s.subscriptionGrid.currentIndex()), nullptr)
+        << "the new row's name is open";
 
-    const QHeaderView& header = *s.DBG.horizontalHeader();
+    const QHeaderView& header = *s.subscriptionGrid.horizontalHeader();
     for (int column = Column::Name; column < Column::Count; ++column) {
       SCOPED_TRACE(column);
       EXPECT_GE(header.sectionSize(column), header.sectionSizeHint(column)) << "header cut";
     }
     EXPECT_LE(header.sectionViewportPosition(Column::Comment) + header.sectionSize(Column::Comment),
-              s.DBG.viewport()->width())
+              s.subscriptionGrid.viewport()->width())
         << "the notes column lies off-screen";
   }));
   EXPECT_TRUE(openSubscriptions(kMaster, [](Window& s) {
-    QTest::keyClick(&s.DBG, Qt::Key_Insert);
-    const QModelIndex added = s.DBG.currentIndex();
-    EXPECT_EQ(added.row(), s.QSelCARDSUBSCRIPTION.rowCount() - 1);
-    EXPECT_TRUE(s.DBG.viewport()->rect().contains(s.DBG.visualRect(added)))
+    QTest::keyClick(&s.subscriptionGrid, Qt::Key_Insert);
+    const QModelIndex added = s.subscriptionGrid.currentIndex();
+    EXPECT_EQ(added.row(), s.subscriptions.rowCount() - 1);
+    EXPECT_TRUE(
+        s.subscriptionGrid.viewport()->rect().contains(s.subscriptionGrid.visualRect(added)))
         << "the new row is out of view";
   }));
 }
@@ -518,8 +520,8 @@ TEST_F(SubscriptionsTest, NewRowsAreReachableAndVisibleAndColumnsFitTheirHeaders
 TEST_F(SubscriptionsTest, ColumnsFitTheTextsTypedIntoAnEmptyTable) {
   startWith(kCards);
   EXPECT_TRUE(openSubscriptions(kAmex, [](Window& s) {
-    ASSERT_EQ(s.QSelCARDSUBSCRIPTION.rowCount(), 0);
-    QTest::mouseClick(&s.BAdd, Qt::LeftButton);
+    ASSERT_EQ(s.subscriptions.rowCount(), 0);
+    QTest::mouseClick(&s.addButton, Qt::LeftButton);
     const struct {
       Column column;
       const char* typed;
@@ -529,23 +531,25 @@ TEST_F(SubscriptionsTest, ColumnsFitTheTextsTypedIntoAnEmptyTable) {
         {Column::Currency, "EUR"},
         {Column::Date, "20.02.2024"},
     };
-    const int cellMargins =
-        2 * (s.DBG.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &s.DBG) + 1);
+    const int cellMargins = 2 * (s.subscriptionGrid.style()->pixelMetric(
+                                     QStyle::PM_FocusFrameHMargin, nullptr, &s.subscriptionGrid) +
+                                 1);
     for (const auto& c : cells) {
       SCOPED_TRACE(c.typed);
       // Add opened the name already.
       QLineEdit* editor = c.column == Column::Name
-                              ? qobject_cast<QLineEdit*>(s.DBG.indexWidget(s.DBG.currentIndex()))
+                              ? qobject_cast<QLineEdit*>(s.subscriptionGrid.indexWidget(
+                                    s.subscriptionGrid.currentIndex()))
                               : editCell(s, 0, c.column);
       ASSERT_NE(editor, nullptr);
       QTest::keyClicks(editor, QString::fromLatin1(c.typed));
       QTest::keyClick(editor, Qt::Key_Return);
       QCoreApplication::processEvents();  // Return commits through the event queue
-      const QModelIndex cell = s.QSelCARDSUBSCRIPTION.index(0, c.column);
-      const QString shown = s.DBG.shownText(cell);
+      const QModelIndex cell = s.subscriptions.index(0, c.column);
+      const QString shown = s.subscriptionGrid.shownText(cell);
       ASSERT_FALSE(shown.isEmpty());
-      EXPECT_GE(s.DBG.columnWidth(c.column),
-                s.DBG.fontMetrics().horizontalAdvance(shown) + cellMargins)
+      EXPECT_GE(s.subscriptionGrid.columnWidth(c.column),
+                s.subscriptionGrid.fontMetrics().horizontalAdvance(shown) + cellMargins)
           << shown.toStdString() << " is cut";
     }
 
@@ -579,18 +583,18 @@ TEST_F(SubscriptionsTest, ViewShowsTheSubscriptionAsTextAndBrowseOpensItsAddress
       "Currency: \nDate: \nUser: \nPassword: \nNotes: ";
   EXPECT_TRUE(openSubscriptions(kVisa, [&](Window& s) {
     const auto select = [&s](int row) {
-      s.DBG.setCurrentIndex(s.QSelCARDSUBSCRIPTION.index(row, Column::Name));
+      s.subscriptionGrid.setCurrentIndex(s.subscriptions.index(row, Column::Name));
     };
     select(0);
-    EXPECT_EQ(viewed([&s] { s.ViewItem1.trigger(); }), music);
-    EXPECT_EQ(viewed([&s] { s.ViewItem2.trigger(); }), music);
+    EXPECT_EQ(viewed([&s] { s.viewItemAction.trigger(); }), music);
+    EXPECT_EQ(viewed([&s] { s.viewItemContextAction.trigger(); }), music);
     select(1);
-    EXPECT_EQ(viewed([&s] { s.ViewItem1.trigger(); }), news);
-    s.Browse1.trigger();
+    EXPECT_EQ(viewed([&s] { s.viewItemAction.trigger(); }), news);
+    s.browseAction.trigger();
     EXPECT_EQ(StandInTool::running(), 0) << "a row without address opens nothing";
 
     select(0);
-    for (QAction* browse : {&s.Browse1, &s.Browse2}) {
+    for (QAction* browse : {&s.browseAction, &s.browseContextAction}) {
       opener_.reset();
       browse->trigger();
       EXPECT_EVENTUALLY_EQ(opener_.arguments(), QStringList{"https://ann:pw@music.example.com"});
@@ -613,18 +617,18 @@ TEST_F(SubscriptionsTest, RowsGoneMeanwhileAreNeverWrittenToAnotherCard) {
         "delete from CARDSUBSCRIPTION where ID = 3;"
         "update CARDSUBSCRIPTION set CARDID = 5 where ID in (1, 4)");
     visa = visaNow();
-    SubscriptionTable& table = s.QSelCARDSUBSCRIPTION;
+    SubscriptionTable& table = s.subscriptions;
     const auto type = [&](int row) {
-      s.DBG.setCurrentIndex(table.index(row, Column::Plan));
+      s.subscriptionGrid.setCurrentIndex(table.index(row, Column::Plan));
       EXPECT_TRUE(
           table.setData(table.index(row, Column::Plan), QStringLiteral("typed"), Qt::EditRole));
     };
 
-    type(0);                                              // a
-    s.DBG.setCurrentIndex(table.index(1, Column::Plan));  // b; a is posted
+    type(0);                                                           // a
+    s.subscriptionGrid.setCurrentIndex(table.index(1, Column::Plan));  // b; a is posted
     EXPECT_EQ(visaNow(), visa);
     dialogs_.confirmAnswers = {true};
-    QTest::mouseClick(&s.BDelete, Qt::LeftButton);
+    QTest::mouseClick(&s.deleteButton, Qt::LeftButton);
     EXPECT_EQ(visaNow(), visa);
     ASSERT_EQ(column(s, Column::Name), (Rows{"a", "c"}));
     type(1);  // c, posted on close

@@ -62,7 +62,7 @@ class TransferTest : public ClientHarness {
     setServerSettings(QString::number(server_->port()), QStringLiteral("s3cret"));
     // Each get of a test gets a dated copy name of its own here too.
     auto gets = std::make_shared<int>(0);
-    main().Clock = [gets] { return QDateTime::currentDateTime().addSecs(2 * ++*gets); };
+    main().clock = [gets] { return QDateTime::currentDateTime().addSecs(2 * ++*gets); };
     // The server keeps a copy of this wallet holding other records.
     ASSERT_TRUE(QFile::copy(databasePath(), serverPath()));
     runOnServer("delete from WEB; insert into WEB (NAME) values ('server account')");
@@ -103,7 +103,7 @@ class TransferTest : public ClientHarness {
 
   QStringList gridNames() {
     QStringList all;
-    const QAbstractItemModel& model = *main().StringGridWeb.model();
+    const QAbstractItemModel& model = *main().webList.model();
     for (int row = 0; row < model.rowCount(); ++row) {
       all << model.index(row, 1).data().toString();
     }
@@ -116,11 +116,11 @@ class TransferTest : public ClientHarness {
 
   void get(std::initializer_list<bool> answers) {
     dialogs_.confirmAnswers = answers;
-    main().Getdatabase1.trigger();
+    main().getDatabaseAction.trigger();
   }
   void put(std::initializer_list<bool> answers) {
     dialogs_.confirmAnswers = answers;
-    main().Putdatabase1.trigger();
+    main().putDatabaseAction.trigger();
   }
 
   // Holds the server at the transfer's connection until its window's Cancel
@@ -162,14 +162,14 @@ class TransferTest : public ClientHarness {
 };
 
 TEST_F(TransferTest, GetThenPutRoundTripsTheWholeFile) {
-  main().PageControl1.setCurrentWidget(&main().TabCreditCard);
+  main().pageTabs.setCurrentWidget(&main().cardPage);
   const QByteArray before = ReadBytes(databasePath());
 
   get({true});
   EXPECT_EQ(dialogs_.texts(), (QStringList{"Are your sure?", "Database received."}));
   EXPECT_EQ(gridNames(), QStringList{"server account"});
-  EXPECT_EQ(main().PageControl1.currentWidget(), &main().TabWeb);
-  EXPECT_FALSE(main().SBSubscriptions.isVisible());
+  EXPECT_EQ(main().pageTabs.currentWidget(), &main().webPage);
+  EXPECT_FALSE(main().subscriptionsButton.isVisible());
   ASSERT_EQ(datedCopies().size(), 1);
   EXPECT_EQ(ReadBytes(dataDir() + QStringLiteral("/Tresoria/") + datedCopies().first()), before);
   EXPECT_TRUE(QFileInfo::exists(dataDir() + QStringLiteral("/TRESORIA.SYNC")));

@@ -1,4 +1,4 @@
-#include "AndroidFunctions.h"
+#include "BrowserOpener.h"
 
 #include "BrowseTarget.h"
 #include "DesktopTools.h"
@@ -9,8 +9,8 @@
 
 namespace tresoria {
 
-bool BrowseURL(Dialogs& dialogs, QWidget* parent, const QString& address, const QString& user,
-               const QString& password) {
+bool OpenInBrowser(Dialogs& dialogs, QWidget* parent, const QString& address, const QString& user,
+                   const QString& password) {
   const BrowseTarget target = MakeBrowseTarget(address, user, password);
   switch (target.outcome) {
     case BrowseTarget::Outcome::Blank:

@@ -14,7 +14,7 @@ class Dialogs;
 // MakeBrowseTarget). A blank address does nothing; one that is not a web or ftp
 // address gives the warning "Invalid url!" with the address. True when the
 // address was handed to the desktop.
-bool BrowseURL(Dialogs& dialogs, QWidget* parent, const QString& address, const QString& user,
-               const QString& password);
+bool OpenInBrowser(Dialogs& dialogs, QWidget* parent, const QString& address, const QString& user,
+                   const QString& password);
 
 }  // namespace tresoria

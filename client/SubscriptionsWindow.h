@@ -66,51 +66,51 @@ class SubscriptionGrid final : public QTableView {
   bool refusing_ = false;
 };
 
-class TFrmCARDSUBSCRIPTION final : public QDialog {
+class SubscriptionsWindow final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFrmCARDSUBSCRIPTION(ClientContext& context);
+  explicit SubscriptionsWindow(ClientContext& context);
 
-  // Controls are members declared parents first (see TFrmPasswordMain).
-  QVBoxLayout Layout{this};
-  QMenuBar MainMenu1;
-  QMenu Menu{QStringLiteral("Menu")};
-  QAction Browse1{QStringLiteral("Browse")};
-  QAction ViewItem1{QStringLiteral("View Item")};
-  QMenu PopupFunction;
-  QAction Browse2{QStringLiteral("Browse")};
-  QAction ViewItem2{QStringLiteral("View Item")};
+  // Controls are members declared parents first (see MainWindow).
+  QVBoxLayout layout{this};
+  QMenuBar subscriptionMenuBar;
+  QMenu itemMenu{QStringLiteral("Menu")};
+  QAction browseAction{QStringLiteral("Browse")};
+  QAction viewItemAction{QStringLiteral("View Item")};
+  QMenu contextMenu;
+  QAction browseContextAction{QStringLiteral("Browse")};
+  QAction viewItemContextAction{QStringLiteral("View Item")};
   // The current subscription's log-in to the clipboard, never shown; in the
   // menu and the pop-up menu alike.
-  QAction CopyUserName{QStringLiteral("Copy User Name")};
-  QAction CopyPassword{QStringLiteral("Copy Password")};
+  QAction copyUserNameAction{QStringLiteral("Copy User Name")};
+  QAction copyPasswordAction{QStringLiteral("Copy Password")};
   // A new random password in the current subscription's Pass cell, as if typed.
-  QAction GeneratePassword1{QStringLiteral("Generate Password")};
-  QLabel STCardName{QStringLiteral("STCardName")};
-  SubscriptionTable QSelCARDSUBSCRIPTION;
-  SubscriptionGrid DBG;
-  QWidget BottomBar;
-  QHBoxLayout BottomBarLayout{&BottomBar};
-  QPushButton BAdd{QStringLiteral("Add")};
-  QPushButton BDelete{QStringLiteral("Delete")};
-  QPushButton BDeleteAll{QStringLiteral("Delete All")};
+  QAction generatePasswordAction{QStringLiteral("Generate Password")};
+  QLabel cardNameLabel{QStringLiteral("STCardName")};
+  SubscriptionTable subscriptions;
+  SubscriptionGrid subscriptionGrid;
+  QWidget bottomBar;
+  QHBoxLayout bottomBarLayout{&bottomBar};
+  QPushButton addButton{QStringLiteral("Add")};
+  QPushButton deleteButton{QStringLiteral("Delete")};
+  QPushButton deleteAllButton{QStringLiteral("Delete All")};
   // Down: the Pass column shows the passwords; each showing starts masked.
-  QPushButton BShowPass{QStringLiteral("Show Passwords")};
+  QPushButton showPasswordsButton{QStringLiteral("Show Passwords")};
 
   // Shows the subscriptions of a card, modal.
-  void Open(std::int64_t cardId, const QString& cardName);
+  void open(std::int64_t cardId, const QString& cardName);
 
   // The text of the current subscription.
-  QString ReturnItemContent() const;
+  QString itemText() const;
 
-  void BAddClick();
-  void BDeleteClick();
-  void BDeleteAllClick();
-  void ViewItem1Click();
-  void Browse1Click();
-  void CopyValueClick(SubscriptionTable::Column column);
-  void GeneratePassword1Click();
+  void addSubscription();
+  void deleteSubscription();
+  void deleteAllSubscriptions();
+  void viewItem();
+  void browse();
+  void copyValue(SubscriptionTable::Column column);
+  void generatePassword();
 
  signals:
   // The window closed; the card has `count` subscriptions now.
@@ -121,12 +121,12 @@ class TFrmCARDSUBSCRIPTION final : public QDialog {
   void done(int result) override;
 
  private:
-  void FormShow();
-  bool FormClose();
-  void StartNewRow();
-  void FitColumns();
-  void PostRow();
-  int CurrentRow() const;
+  void onShow();
+  bool onClose();
+  void startNewRow();
+  void fitColumns();
+  void postRow();
+  int currentRow() const;
 
   ClientContext& context_;
   std::int64_t cardId_ = 0;

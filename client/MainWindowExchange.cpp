@@ -1,6 +1,6 @@
 // The main window's exchange of records with files.
 
-#include "UPasswordMain.h"
+#include "MainWindow.h"
 
 #include "BitwardenCsv.h"
 #include "DatabaseBackup.h"
@@ -55,11 +55,11 @@ QString ShareRecipient() {
 
 }  // namespace
 
-void TFrmPasswordMain::SBExcelClick() {
-  const RecordKind kind = ActiveKind();
+void MainWindow::exportWorkbook() {
+  const RecordKind kind = activeKind();
   QString path = context_.dialogs.saveFile(
-      this, SBExcel.toolTip(),
-      QDir(context_.session.dataDir()).filePath(SpreadsheetFileName(kind, FileStampText(Clock()))),
+      this, excelButton.toolTip(),
+      QDir(context_.session.dataDir()).filePath(SpreadsheetFileName(kind, FileStampText(clock()))),
       kWorkbookFilter);
   if (path.isEmpty()) {
     return;
@@ -86,11 +86,11 @@ void TFrmPasswordMain::SBExcelClick() {
   }
 }
 
-void TFrmPasswordMain::ExportToXML1Click() {
-  const QString stamp = FileStampText(Clock());
-  const RecordKind kind = ActiveKind();
+void MainWindow::exportXml() {
+  const QString stamp = FileStampText(clock());
+  const RecordKind kind = activeKind();
   const std::vector<XmlExportFile>& files = XmlExportFiles(kind);
-  const QString caption = ExportToXML1.text().remove(QLatin1Char('&'));
+  const QString caption = exportXmlAction.text().remove(QLatin1Char('&'));
   const QString start = context_.session.dataDir();
   QStringList paths;
   QString folder;
@@ -121,9 +121,10 @@ void TFrmPasswordMain::ExportToXML1Click() {
   context_.dialogs.information(this, kExported + WithSeparator(folder));
 }
 
-void TFrmPasswordMain::ImportFromXML1Click() {
-  const QString path = context_.dialogs.openFile(
-      this, ImportFromXML1.text().remove(QLatin1Char('&')), context_.session.dataDir(), kXmlFilter);
+void MainWindow::importXml() {
+  const QString path =
+      context_.dialogs.openFile(this, importXmlAction.text().remove(QLatin1Char('&')),
+                                context_.session.dataDir(), kXmlFilter);
   if (path.isEmpty() || !context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
     return;
   }
@@ -131,20 +132,20 @@ void TFrmPasswordMain::ImportFromXML1Click() {
     const auto restore = WaitCursor();
     const XmlImportReport report = ImportXml(context_.session.connection(), path);
     for (const RecordKind kind : report.kinds) {
-      Fill(kind);
+      refillList(kind);
     }
   } catch (const Error& error) {
     context_.dialogs.error(this, QStringLiteral("Import failed!\r\n") + error.text());
-    AddWeb();
+    refillWebList();
     return;
   }
   context_.dialogs.information(this, QStringLiteral("Data Imported Successfully."));
 }
 
-void TFrmPasswordMain::Export1Click() {
+void MainWindow::exportLoginCsv() {
   const QString path = context_.dialogs.saveFile(
-      this, Export1.text().remove(QLatin1Char('&')),
-      QDir(context_.session.dataDir()).filePath(BitwardenCsvFileName(FileStampText(Clock()))),
+      this, exportCsvAction.text().remove(QLatin1Char('&')),
+      QDir(context_.session.dataDir()).filePath(BitwardenCsvFileName(FileStampText(clock()))),
       kCsvFilter);
   if (path.isEmpty()) {
     return;
@@ -159,10 +160,10 @@ void TFrmPasswordMain::Export1Click() {
   context_.dialogs.information(this, kExported + WithSeparator(QFileInfo(path).absolutePath()));
 }
 
-void TFrmPasswordMain::LExportClick() {
+void MainWindow::backUp() {
   const QString path = context_.dialogs.saveFile(
-      this, Caption(LExport),
-      QDir(context_.session.dataDir()).filePath(BackupFileName(FileStampText(Clock()))),
+      this, Caption(backupAction),
+      QDir(context_.session.dataDir()).filePath(BackupFileName(FileStampText(clock()))),
       kDatabaseFilter);
   if (path.isEmpty()) {
     return;
@@ -170,7 +171,7 @@ void TFrmPasswordMain::LExportClick() {
   const QString database = context_.session.databasePath();
   const QString passphrase = context_.session.passphrase();
   const TransferResult result = TransferDialog::Run(
-      this, Caption(LExport), QFileInfo(database).size(), [&](TransferProgress& progress) {
+      this, Caption(backupAction), QFileInfo(database).size(), [&](TransferProgress& progress) {
         return BackupDatabaseFile(database, passphrase, path, &progress);
       });
   if (result.outcome == TransferOutcome::Failed) {
@@ -183,10 +184,10 @@ void TFrmPasswordMain::LExportClick() {
                                          WithSeparator(QFileInfo(path).absolutePath()));
 }
 
-void TFrmPasswordMain::LImportClick() {
+void MainWindow::restore() {
   DatabaseSession& session = context_.session;
   const QString path =
-      context_.dialogs.openFile(this, Caption(LImport), session.dataDir(), kDatabaseFilter);
+      context_.dialogs.openFile(this, Caption(restoreAction), session.dataDir(), kDatabaseFilter);
   if (path.isEmpty() || !context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
     return;
   }
@@ -197,7 +198,7 @@ void TFrmPasswordMain::LImportClick() {
     copy->close();
     const QString passphrase = session.passphrase();
     const TransferResult result = TransferDialog::Run(
-        this, Caption(LImport), QFileInfo(path).size(), [&](TransferProgress& progress) {
+        this, Caption(restoreAction), QFileInfo(path).size(), [&](TransferProgress& progress) {
           return CopyForRestore(path, copy->fileName(), passphrase, &progress);
         });
     if (result.outcome == TransferOutcome::Failed) {
@@ -209,7 +210,7 @@ void TFrmPasswordMain::LImportClick() {
     const auto restore = WaitCursor();
     // The lists refill when the session says the file was replaced.
     session.replaceWith(copy->fileName(),
-                        DatedCopyPath(session.databasePath(), FileStampText(Clock())),
+                        DatedCopyPath(session.databasePath(), FileStampText(clock())),
                         DatabaseSession::Candidate::CheckedWithThisKey);
   } catch (const Error& error) {
     context_.dialogs.error(this, error.text());
@@ -218,37 +219,31 @@ void TFrmPasswordMain::LImportClick() {
   context_.dialogs.information(this, QStringLiteral("Data Restored Successfully."));
 }
 
-void TFrmPasswordMain::LShareClick() {
+void MainWindow::shareFiles() {
   const QStringList files = context_.dialogs.openFiles(
-      this, Caption(LShare), context_.session.dataDir(), QStringLiteral("All Files (*)"));
+      this, Caption(shareFilesAction), context_.session.dataDir(), QStringLiteral("All Files (*)"));
   if (!files.isEmpty()) {
-    SendMail(FilesMessage(ShareRecipient(), files));
+    sendMail(FilesMessage(ShareRecipient(), files));
   }
 }
 
-void TFrmPasswordMain::LShareItemClick() {
+void MainWindow::shareItem() {
   QString text;
-  const std::optional<std::int64_t> id = ActiveGrid().selectedId();
-  if (CheckGrids(&ActiveGrid()) && id) {
+  const std::optional<std::int64_t> id = activeGrid().selectedId();
+  if (hasRecords(&activeGrid()) && id) {
     try {
-      text = ItemText(context_.session.connection(), ActiveKind(), *id, QStringLiteral("\r\n"));
+      text = ItemText(context_.session.connection(), activeKind(), *id, QStringLiteral("\r\n"));
     } catch (const db::DatabaseError& error) {
       context_.dialogs.error(this, error.text());
       return;
     }
   }
-  if (CheckGrids()) {
-    CreateEmailWitAhhachment(ShareRecipient(), QStringLiteral("Tresoria"), text, {});
+  if (hasRecords()) {
+    sendMail({ShareRecipient(), QStringLiteral("Tresoria"), text, {}});
   }
 }
 
-bool TFrmPasswordMain::CreateEmailWitAhhachment(const QString& Recipient, const QString& Subject,
-                                                const QString& Content,
-                                                const QStringList& Attachment) {
-  return SendMail({Recipient, Subject, Content, Attachment});
-}
-
-bool TFrmPasswordMain::SendMail(const MailMessage& message) {
+bool MainWindow::sendMail(const MailMessage& message) {
   const auto failed = [this] {
     context_.dialogs.information(this, QStringLiteral("Няма програма за изпращане на e-mail."));
   };

@@ -1,4 +1,4 @@
-#include "TresoriaServerMethod.h"
+#include "ServerMethods.h"
 
 #include "Database.h"
 #include "DatedCopy.h"
@@ -92,17 +92,17 @@ std::unique_ptr<QTemporaryFile> Receive(const BlockReader& str, const QString& d
 
 }  // namespace
 
-QString TTresoriaServerMethods::EchoString(const QString& Value) const {
+QString ServerMethods::EchoString(const QString& Value) const {
   return Value;
 }
 
-QString TTresoriaServerMethods::ReverseString(const QString& Value) const {
+QString ServerMethods::ReverseString(const QString& Value) const {
   QString reversed = Value;
   std::reverse(reversed.begin(), reversed.end());
   return reversed;
 }
 
-std::unique_ptr<QFile> TTresoriaServerMethods::GetDatabase() const {
+std::unique_ptr<QFile> ServerMethods::GetDatabase() const {
   context_.log.WriteLog(QStringLiteral("Get database from server."));
   auto file = std::make_unique<QFile>(context_.databasePath);
   if (!file->open(QIODevice::ReadOnly)) {
@@ -112,21 +112,21 @@ std::unique_ptr<QFile> TTresoriaServerMethods::GetDatabase() const {
   return file;
 }
 
-QString TTresoriaServerMethods::PutDatabase(const BlockReader& str, const CallEnd& callEnd) const {
+QString ServerMethods::PutDatabase(const BlockReader& str, const CallEnd& callEnd) const {
   return Put(str, std::nullopt, callEnd).outcome;
 }
 
-QString TTresoriaServerMethods::DatabaseVersion() const {
+QString ServerMethods::DatabaseVersion() const {
   return FileVersion(context_.databasePath);
 }
 
-auto TTresoriaServerMethods::PutDatabaseIfVersion(const QString& expected, const BlockReader& str,
-                                                  const CallEnd& callEnd) const -> VersionedPut {
+auto ServerMethods::PutDatabaseIfVersion(const QString& expected, const BlockReader& str,
+                                         const CallEnd& callEnd) const -> VersionedPut {
   return Put(str, expected, callEnd);
 }
 
-auto TTresoriaServerMethods::Put(const BlockReader& str, const std::optional<QString>& expected,
-                                 const CallEnd& callEnd) const -> VersionedPut {
+auto ServerMethods::Put(const BlockReader& str, const std::optional<QString>& expected,
+                        const CallEnd& callEnd) const -> VersionedPut {
   VersionedPut result;
   try {
     const QString stamp = FileStampText(context_.clock());

@@ -1,6 +1,6 @@
-#include "UEdit.h"
+#include "RecordEditor.h"
 
-#include "AndroidFunctions.h"
+#include "BrowserOpener.h"
 #include "Database.h"
 #include "DatabaseSession.h"
 #include "Dialogs.h"
@@ -80,7 +80,7 @@ const char* CaptionFor(const KindLook& look, EditAction action) {
 
 }  // namespace
 
-TFrmEdit::TFrmEdit(ClientContext& context) : context_(context) {
+RecordEditor::RecordEditor(ClientContext& context) : context_(context) {
   setWindowTitle(QStringLiteral("FrmEdit"));
   resize(578, 497);
 
@@ -90,117 +90,120 @@ TFrmEdit::TFrmEdit(ClientContext& context) : context_(context) {
   formFont.setPixelSize(12);
   setFont(formFont);
 
-  const std::array<std::pair<QLabel*, QWidget*>, 8> rows{{{&LName, &EdName},
-                                                          {&LURL, &EdURL},
-                                                          {&LEmail, &EdEmail},
-                                                          {&LUser, &EdUser},
-                                                          {&LPass, &EdPass},
-                                                          {&LConfirmPas, &EdConfirmPass},
-                                                          {&LCardHolder, &EdCardHolder},
-                                                          {&LNotes, &EdNotes}}};
+  const std::array<std::pair<QLabel*, QWidget*>, 8> rows{
+      {{&nameLabel, &nameEdit},
+       {&urlLabel, &urlEdit},
+       {&emailLabel, &emailEdit},
+       {&userLabel, &userEdit},
+       {&passwordLabel, &passwordEdit},
+       {&confirmPasswordLabel, &confirmPasswordEdit},
+       {&cardHolderLabel, &cardHolderEdit},
+       {&notesLabel, &notesEdit}}};
   int row = 0;
   for (const auto& [label, edit] : rows) {
     label->setFont(fieldFont);
     edit->setFont(fieldFont);
-    FieldsLayout.addWidget(label, row, 0, label == &LNotes ? Qt::AlignTop : Qt::AlignVCenter);
-    FieldsLayout.addWidget(edit, row, 1);
+    fieldsLayout.addWidget(label, row, 0, label == &notesLabel ? Qt::AlignTop : Qt::AlignVCenter);
+    fieldsLayout.addWidget(edit, row, 1);
     ++row;
   }
-  FieldsLayout.addWidget(&RevealPass, 4, 2);
-  FieldsLayout.addWidget(&RevealPin, 5, 2);
-  FieldsLayout.addWidget(&GeneratePass, 4, 3);
-  GeneratePass.fills(EdPass, &EdConfirmPass);
-  FieldsLayout.addWidget(&PassStrength, 5, 3, 1, 2);
+  fieldsLayout.addWidget(&passwordEye, 4, 2);
+  fieldsLayout.addWidget(&pinEye, 5, 2);
+  fieldsLayout.addWidget(&generateButton, 4, 3);
+  generateButton.fills(passwordEdit, &confirmPasswordEdit);
+  fieldsLayout.addWidget(&strengthLabel, 5, 3, 1, 2);
   for (const auto& [button, row, column, field] :
-       {std::tuple{&CopyPass, 4, 4, &EdPass}, std::tuple{&CopyNumber, 2, 2, &EdEmail}}) {
+       {std::tuple{&copyPasswordButton, 4, 4, &passwordEdit},
+        std::tuple{&copyNumberButton, 2, 2, &emailEdit}}) {
     button->setIcon(TresoriaIcon(Icon::CopySecret));
     button->setFocusPolicy(Qt::TabFocus);
-    FieldsLayout.addWidget(button, row, column);
+    fieldsLayout.addWidget(button, row, column);
     connect(button, &QToolButton::clicked, this,
             [this, field = field] { context_.clipboard.copy(field->text()); });
   }
-  CopyPass.setToolTip(QStringLiteral("Copy Password"));
-  CopyNumber.setToolTip(QStringLiteral("Copy Card Number"));
-  CopyUserName.setShortcut(Qt::CTRL | Qt::Key_B);
-  addAction(&CopyUserName);
-  connect(&CopyUserName, &QAction::triggered, this, [this] {
+  copyPasswordButton.setToolTip(QStringLiteral("Copy Password"));
+  copyNumberButton.setToolTip(QStringLiteral("Copy Card Number"));
+  copyUserNameAction.setShortcut(Qt::CTRL | Qt::Key_B);
+  addAction(&copyUserNameAction);
+  connect(&copyUserNameAction, &QAction::triggered, this, [this] {
     if (request_.kind == RecordKind::Web) {
-      context_.clipboard.copy(EdUser.text());
+      context_.clipboard.copy(userEdit.text());
     }
   });
-  PassStrength.watch(EdPass, [this] {
-    return QStringList{EdName.text(), EdEmail.text(), EdUser.text()};
+  strengthLabel.watch(passwordEdit, [this] {
+    return QStringList{nameEdit.text(), emailEdit.text(), userEdit.text()};
   });
-  FieldsLayout.setColumnStretch(1, 1);
-  FieldsLayout.setRowStretch(row - 1, 1);
-  EdCardHolder.setMaxLength(300);
-  EdNotes.setTabChangesFocus(true);
+  fieldsLayout.setColumnStretch(1, 1);
+  fieldsLayout.setRowStretch(row - 1, 1);
+  cardHolderEdit.setMaxLength(300);
+  notesEdit.setTabChangesFocus(true);
 
-  SetUpIconButton(SBBrowse, Icon::Browse, QStringLiteral("Browse"));
-  SetUpIconButton(SpeedButton1, Icon::Save, QStringLiteral("Save"));
-  BottomBar.setFixedHeight(41);
-  BottomBarLayout.setContentsMargins(0, 1, 0, 1);
-  BottomBarLayout.addWidget(&SBBrowse);
-  BottomBarLayout.addStretch(1);
-  BottomBarLayout.addWidget(&SpeedButton1);
+  SetUpIconButton(browseButton, Icon::Browse, QStringLiteral("Browse"));
+  SetUpIconButton(saveButton, Icon::Save, QStringLiteral("Save"));
+  bottomBar.setFixedHeight(41);
+  bottomBarLayout.setContentsMargins(0, 1, 0, 1);
+  bottomBarLayout.addWidget(&browseButton);
+  bottomBarLayout.addStretch(1);
+  bottomBarLayout.addWidget(&saveButton);
 
-  Layout.addWidget(&Fields, 1);
-  Layout.addWidget(&BottomBar);
+  layout.addWidget(&fieldsPanel, 1);
+  layout.addWidget(&bottomBar);
 
-  connect(&SpeedButton1, &QToolButton::clicked, this, &TFrmEdit::SpeedButton1Click);
-  connect(&SBBrowse, &QToolButton::clicked, this, &TFrmEdit::SBBrowseClick);
+  connect(&saveButton, &QToolButton::clicked, this, &RecordEditor::save);
+  connect(&browseButton, &QToolButton::clicked, this, &RecordEditor::browse);
 
   // The fields in their order, so that typing through them never lands on a
   // button; the buttons beside them come after the fields they serve.
-  SetTabChain({&EdName, &EdURL, &EdEmail, &EdUser, &EdPass, &EdConfirmPass, &RevealPass, &RevealPin,
-               &GeneratePass, &CopyPass, &CopyNumber, &EdCardHolder, &EdNotes, &SBBrowse,
-               &SpeedButton1});
+  SetTabChain({&nameEdit, &urlEdit, &emailEdit, &userEdit, &passwordEdit, &confirmPasswordEdit,
+               &passwordEye, &pinEye, &generateButton, &copyPasswordButton, &copyNumberButton,
+               &cardHolderEdit, &notesEdit, &browseButton, &saveButton});
 }
 
-void TFrmEdit::showEvent(QShowEvent* event) {
+void RecordEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (IsOwnShowing(*this, *event)) {
-    CentreOver(*this, *context_.forms.mainWindow);
-    FormShow();
-    shown_ = FormState();
+    CentreOver(*this, *context_.windows.mainWidget);
+    onShow();
+    shown_ = typedState();
   }
 }
 
-QStringList TFrmEdit::FormState() {
+QStringList RecordEditor::typedState() {
   QStringList texts;
-  for (const QLineEdit* edit : RowEdits()) {
+  for (const QLineEdit* edit : rowEdits()) {
     texts << edit->text();
   }
-  return texts << EdNotes.toPlainText();
+  return texts << notesEdit.toPlainText();
 }
 
-void TFrmEdit::reject() {
-  if (FormState() != shown_ &&
+void RecordEditor::reject() {
+  if (typedState() != shown_ &&
       !context_.dialogs.confirm(this, QStringLiteral("Discard changes?"), false)) {
     return;
   }
   QDialog::reject();
 }
 
-void TFrmEdit::Open(const EditRequest& request) {
+void RecordEditor::open(const EditRequest& request) {
   request_ = request;
   exec();
 }
 
-void TFrmEdit::FormShow() {
+void RecordEditor::onShow() {
   const KindLook& look = LookOf(request_.kind);
-  const std::array<QLabel*, 6> labels{&LName, &LURL, &LEmail, &LUser, &LPass, &LConfirmPas};
+  const std::array<QLabel*, 6> labels{&nameLabel, &urlLabel,      &emailLabel,
+                                      &userLabel, &passwordLabel, &confirmPasswordLabel};
   for (std::size_t i = 0; i < labels.size(); ++i) {
     labels[i]->setText(QString::fromLatin1(look.fields[i].caption));
   }
-  MaskSecrets();
-  GeneratePass.setVisible(request_.kind == RecordKind::Web);
-  CopyPass.setVisible(request_.kind == RecordKind::Web);
-  CopyNumber.setVisible(request_.kind == RecordKind::Card);
-  PassStrength.setVisible(request_.kind == RecordKind::Web);
-  LCardHolder.setVisible(look.cardHolder);
-  EdCardHolder.setVisible(look.cardHolder);
-  SBBrowse.setVisible(look.browse);
+  maskSecrets();
+  generateButton.setVisible(request_.kind == RecordKind::Web);
+  copyPasswordButton.setVisible(request_.kind == RecordKind::Web);
+  copyNumberButton.setVisible(request_.kind == RecordKind::Card);
+  strengthLabel.setVisible(request_.kind == RecordKind::Web);
+  cardHolderLabel.setVisible(look.cardHolder);
+  cardHolderEdit.setVisible(look.cardHolder);
+  browseButton.setVisible(look.browse);
   setWindowTitle(QString::fromLatin1(CaptionFor(look, request_.action)));
 
   EditFields fields;
@@ -211,57 +214,58 @@ void TFrmEdit::FormShow() {
       context_.dialogs.error(this, error.text());
     }
   }
-  ShowFields(fields);
-  EdName.setFocus();
+  showFields(fields);
+  nameEdit.setFocus();
 }
 
 // A web account's password with its confirmation behind one eye, a card's CVC
 // and PIN behind one each; a bank account's amount and type are no secrets.
-void TFrmEdit::MaskSecrets() {
+void RecordEditor::maskSecrets() {
   const bool card = request_.kind == RecordKind::Card;
   if (card) {
-    RevealPass.reveal({&EdPass});
-    RevealPin.reveal({&EdConfirmPass});
+    passwordEye.reveal({&passwordEdit});
+    pinEye.reveal({&confirmPasswordEdit});
   } else {
-    RevealPass.reveal({&EdPass, &EdConfirmPass});
-    RevealPin.reveal({});
+    passwordEye.reveal({&passwordEdit, &confirmPasswordEdit});
+    pinEye.reveal({});
   }
-  RevealPass.startMasked(request_.kind != RecordKind::BankAccount);
-  RevealPin.startMasked(card);
+  passwordEye.startMasked(request_.kind != RecordKind::BankAccount);
+  pinEye.startMasked(card);
 }
 
-void TFrmEdit::ShowFields(const EditFields& fields) {
+void RecordEditor::showFields(const EditFields& fields) {
   const KindLook& look = LookOf(request_.kind);
-  const std::array<QLineEdit*, 7> rows = RowEdits();
+  const std::array<QLineEdit*, 7> rows = rowEdits();
   for (std::size_t row = 0; row < rows.size(); ++row) {
     const int limit = row < look.fields.size() ? look.fields[row].limit : 300;
     ShowWhole(*rows[row], fields.rows[row], limit);
   }
-  EdNotes.showWhole(fields.notes);
+  notesEdit.showWhole(fields.notes);
 }
 
-EditFields TFrmEdit::TypedFields() {
+EditFields RecordEditor::typedFields() {
   EditFields fields;
-  const std::array<QLineEdit*, 7> rows = RowEdits();
+  const std::array<QLineEdit*, 7> rows = rowEdits();
   for (std::size_t row = 0; row < rows.size(); ++row) {
     fields.rows[row] = rows[row]->text();
   }
   if (request_.kind != RecordKind::Card) {
     fields.rows[edit_row::kCardHolder].clear();  // hidden
   }
-  fields.notes = EdNotes.toPlainText();
+  fields.notes = notesEdit.toPlainText();
   return fields;
 }
 
-std::array<QLineEdit*, 7> TFrmEdit::RowEdits() {
-  return {&EdName, &EdURL, &EdEmail, &EdUser, &EdPass, &EdConfirmPass, &EdCardHolder};
+std::array<QLineEdit*, 7> RecordEditor::rowEdits() {
+  return {&nameEdit,      &urlEdit, &emailEdit, &userEdit, &passwordEdit, &confirmPasswordEdit,
+          &cardHolderEdit};
 }
 
-void TFrmEdit::SpeedButton1Click() {
-  const EditFields fields = TypedFields();
+void RecordEditor::save() {
+  const EditFields fields = typedFields();
   if (const auto problem = CheckEditFields(request_.kind, fields)) {
     context_.dialogs.error(this, problem->message);
-    RowEdits().at(static_cast<std::size_t>(problem->row))->setFocus();
+    rowEdits().at(static_cast<std::size_t>(problem->row))->setFocus();
     return;
   }
   const bool update = request_.action == EditAction::Edit;
@@ -278,17 +282,17 @@ void TFrmEdit::SpeedButton1Click() {
   accept();
 }
 
-void TFrmEdit::SBBrowseClick() {
-  BrowseURL(context_.dialogs, this, EdURL.text(), EdUser.text(), EdPass.text());
+void RecordEditor::browse() {
+  OpenInBrowser(context_.dialogs, this, urlEdit.text(), userEdit.text(), passwordEdit.text());
 }
 
 // Every close, saved or not, refreshes the list of the page.
-void TFrmEdit::done(int result) {
+void RecordEditor::done(int result) {
   QDialog::done(result);
-  FormClose();
+  onClose();
 }
 
-void TFrmEdit::FormClose() {
+void RecordEditor::onClose() {
   emit closed(request_.kind);
 }
 

@@ -22,13 +22,13 @@ class RemoteServer;
 
 inline constexpr auto kServiceName = "TresoriaServerMng";
 
-class TresoriaServerManager {
+class ServiceHost {
  public:
   // `programFolder` holds the INI and the log file.
-  TresoriaServerManager(const QString& programFolder, EventLog& events, SystemdAccess& systemd);
-  ~TresoriaServerManager();
-  TresoriaServerManager(const TresoriaServerManager&) = delete;
-  TresoriaServerManager& operator=(const TresoriaServerManager&) = delete;
+  ServiceHost(const QString& programFolder, EventLog& events, SystemdAccess& systemd);
+  ~ServiceHost();
+  ServiceHost(const ServiceHost&) = delete;
+  ServiceHost& operator=(const ServiceHost&) = delete;
 
   // Reads the INI file and starts listening. False after a failed check or a
   // listener that cannot start, each reported to the journal and the log file.

@@ -19,9 +19,9 @@ struct ServerContext;
 // Reads up to `size` bytes; only the last read of a stream returns fewer.
 using BlockReader = std::function<qint64(char* target, qint64 size)>;
 
-class TTresoriaServerMethods {
+class ServerMethods {
  public:
-  explicit TTresoriaServerMethods(ServerContext& context) : context_(context) {}
+  explicit ServerMethods(ServerContext& context) : context_(context) {}
 
   QString EchoString(const QString& Value) const;
   // Reverses the UTF-16 code units, surrogate pairs included.

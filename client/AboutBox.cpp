@@ -1,4 +1,4 @@
-#include "UAboutMain.h"
+#include "AboutBox.h"
 
 #include "DesktopTools.h"
 #include "FormHelpers.h"
@@ -55,64 +55,65 @@ AboutDetails ReadAboutDetails() {
           value("About/Url", "https://velkor-software.example/tresoria")};
 }
 
-TFrmAboutMain::TFrmAboutMain(QWidget* owner)
+AboutBox::AboutBox(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       details_(ReadAboutDetails()) {
   setFixedSize(368, 246);
-  SetUpLabel(LTitle, 29, true);
-  for (QLabel* label :
-       {&LVersion, &LAuthor, static_cast<QLabel*>(&LEmail), static_cast<QLabel*>(&LURL)}) {
+  SetUpLabel(titleLabel, 29, true);
+  for (QLabel* label : {&versionLabel, &authorLabel, static_cast<QLabel*>(&emailLink),
+                        static_cast<QLabel*>(&webLink)}) {
     SetUpLabel(*label, 16);
   }
-  for (QLabel* gap : {&Label1, &Label2, &Label3, &Label5}) {
+  for (QLabel* gap : {&gapAfterTitle, &gapAfterVersion, &gapAfterAuthor, &gapAfterEmail}) {
     gap->setFixedHeight(13);
   }
-  LEmail.setText(kEmailPrefix + details_.email);
-  LURL.setText(details_.url);
-  BOK.setText(QStringLiteral("OK"));
-  BOK.setFont(Tahoma(13, true));
-  BOK.setDefault(true);
-  Layout.addWidget(&LTitle);
-  Layout.addWidget(&Label1);
-  Layout.addWidget(&LVersion);
-  Layout.addWidget(&Label2);
-  Layout.addWidget(&LAuthor);
-  Layout.addWidget(&Label3);
-  Layout.addWidget(&LEmail);
-  Layout.addWidget(&Label5);
-  Layout.addWidget(&BOK, 0, Qt::AlignHCenter);
-  Layout.addStretch();
-  Layout.addWidget(&LURL);
-  connect(&BOK, &QPushButton::clicked, this, &TFrmAboutMain::BOKClick);
-  connect(&LEmail, &ClickableLabel::clicked, this, &TFrmAboutMain::LEmailClick);
-  connect(&LURL, &ClickableLabel::clicked, this, &TFrmAboutMain::LURLClick);
+  emailLink.setText(kEmailPrefix + details_.email);
+  webLink.setText(details_.url);
+  okButton.setText(QStringLiteral("OK"));
+  okButton.setFont(Tahoma(13, true));
+  okButton.setDefault(true);
+  layout.addWidget(&titleLabel);
+  layout.addWidget(&gapAfterTitle);
+  layout.addWidget(&versionLabel);
+  layout.addWidget(&gapAfterVersion);
+  layout.addWidget(&authorLabel);
+  layout.addWidget(&gapAfterAuthor);
+  layout.addWidget(&emailLink);
+  layout.addWidget(&gapAfterEmail);
+  layout.addWidget(&okButton, 0, Qt::AlignHCenter);
+  layout.addStretch();
+  layout.addWidget(&webLink);
+  connect(&okButton, &QPushButton::clicked, this, &AboutBox::closeBox);
+  connect(&emailLink, &ClickableLabel::clicked, this, &AboutBox::openEmail);
+  connect(&webLink, &ClickableLabel::clicked, this, &AboutBox::openWebPage);
 }
 
-void TFrmAboutMain::showEvent(QShowEvent* event) {
+void AboutBox::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (IsOwnShowing(*this, *event)) {
-    FormShow();
+    onShow();
   }
 }
 
-void TFrmAboutMain::FormShow() {
+void AboutBox::onShow() {
   const QString version = QString::fromLatin1(kVersion).trimmed();
-  const bool bulgarian = LANG == 1;
+  const bool bulgarian = language == 1;
   setWindowTitle(bulgarian ? QStringLiteral("Относно") : QStringLiteral("About"));
-  LVersion.setText((bulgarian ? QStringLiteral("Версия ") : QStringLiteral("Version ")) + version);
-  LAuthor.setText(bulgarian ? details_.authorBulgarian : details_.author);
-  LTitle.setText(QApplication::applicationDisplayName());
+  versionLabel.setText((bulgarian ? QStringLiteral("Версия ") : QStringLiteral("Version ")) +
+                       version);
+  authorLabel.setText(bulgarian ? details_.authorBulgarian : details_.author);
+  titleLabel.setText(QApplication::applicationDisplayName());
   if (parentWidget()) {
     move(parentWidget()->frameGeometry().center() - rect().center());
   }
 }
 
-void TFrmAboutMain::BOKClick() {
+void AboutBox::closeBox() {
   close();
 }
 
-void TFrmAboutMain::LEmailClick() {
-  const QString address = LEmail.text().mid(kEmailPrefix.size());
+void AboutBox::openEmail() {
+  const QString address = emailLink.text().mid(kEmailPrefix.size());
   // The box goes with its OK; the helper must not go with it.
   OpenWithDesktop(
       QCoreApplication::instance(),
@@ -121,9 +122,9 @@ void TFrmAboutMain::LEmailClick() {
                         QUrl::StrictMode));
 }
 
-void TFrmAboutMain::LURLClick() {
+void AboutBox::openWebPage() {
   // A setting may hold anything: only a web page is opened.
-  const QUrl url(LURL.text().trimmed(), QUrl::StrictMode);
+  const QUrl url(webLink.text().trimmed(), QUrl::StrictMode);
   if (url.isValid() &&
       (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))) {
     OpenWithDesktop(QCoreApplication::instance(), url);

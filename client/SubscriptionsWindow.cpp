@@ -1,15 +1,15 @@
-#include "UCARDSUBSCRIPTION.h"
+#include "SubscriptionsWindow.h"
 
-#include "AndroidFunctions.h"
+#include "BrowserOpener.h"
 #include "Database.h"
 #include "DatabaseSession.h"
 #include "Dialogs.h"
 #include "FormHelpers.h"
 #include "Formats.h"
+#include "ItemViewer.h"
 #include "PasswordGenerator.h"
 #include "SecretClipboard.h"
 #include "Tables.h"
-#include "UView.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
@@ -227,262 +227,267 @@ void SubscriptionGrid::keyPressEvent(QKeyEvent* event) {
   QTableView::keyPressEvent(event);
 }
 
-TFrmCARDSUBSCRIPTION::TFrmCARDSUBSCRIPTION(ClientContext& context)
-    : QSelCARDSUBSCRIPTION(context.session.connection()), context_(context) {
+SubscriptionsWindow::SubscriptionsWindow(ClientContext& context)
+    : subscriptions(context.session.connection()), context_(context) {
   setWindowTitle(QStringLiteral("Subscriptions"));
   resize(1108, 441);
   QFont formFont = font();
   formFont.setPixelSize(12);
   setFont(formFont);
 
-  CopyUserName.setShortcut(Qt::CTRL | Qt::Key_B);
-  CopyPassword.setShortcut(Qt::CTRL | Qt::Key_C);
-  addActions({&CopyUserName, &CopyPassword});
-  Menu.addActions({&Browse1, &ViewItem1, &CopyUserName, &CopyPassword, &GeneratePassword1});
-  MainMenu1.addMenu(&Menu);
-  PopupFunction.addActions(
-      {&Browse2, &ViewItem2, &CopyUserName, &CopyPassword, &GeneratePassword1});
-  connect(&GeneratePassword1, &QAction::triggered, this,
-          &TFrmCARDSUBSCRIPTION::GeneratePassword1Click);
-  connect(&CopyUserName, &QAction::triggered, this, [this] { CopyValueClick(Column::User); });
-  connect(&CopyPassword, &QAction::triggered, this, [this] { CopyValueClick(Column::Pass); });
-  Layout.setMenuBar(&MainMenu1);
+  copyUserNameAction.setShortcut(Qt::CTRL | Qt::Key_B);
+  copyPasswordAction.setShortcut(Qt::CTRL | Qt::Key_C);
+  addActions({&copyUserNameAction, &copyPasswordAction});
+  itemMenu.addActions({&browseAction, &viewItemAction, &copyUserNameAction, &copyPasswordAction,
+                       &generatePasswordAction});
+  subscriptionMenuBar.addMenu(&itemMenu);
+  contextMenu.addActions({&browseContextAction, &viewItemContextAction, &copyUserNameAction,
+                          &copyPasswordAction, &generatePasswordAction});
+  connect(&generatePasswordAction, &QAction::triggered, this,
+          &SubscriptionsWindow::generatePassword);
+  connect(&copyUserNameAction, &QAction::triggered, this, [this] { copyValue(Column::User); });
+  connect(&copyPasswordAction, &QAction::triggered, this, [this] { copyValue(Column::Pass); });
+  layout.setMenuBar(&subscriptionMenuBar);
 
-  STCardName.setAlignment(Qt::AlignCenter);
-  STCardName.setFixedHeight(19);
+  cardNameLabel.setAlignment(Qt::AlignCenter);
+  cardNameLabel.setFixedHeight(19);
 
-  DBG.setModel(&QSelCARDSUBSCRIPTION);
-  LeaveCopyToTheWindow(DBG);
+  subscriptionGrid.setModel(&subscriptions);
+  LeaveCopyToTheWindow(subscriptionGrid);
   // owned by the view
-  DBG.setItemDelegate(std::make_unique<CellDelegate>(BShowPass, &DBG).release());
-  DBG.setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::EditKeyPressed |
-                      QAbstractItemView::SelectedClicked);
-  DBG.setSelectionMode(QAbstractItemView::SingleSelection);
-  DBG.setContextMenuPolicy(Qt::CustomContextMenu);
-  DBG.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
-  DBG.horizontalHeader()->setStretchLastSection(true);
-  DBG.hideColumn(Column::CardId);
+  subscriptionGrid.setItemDelegate(
+      std::make_unique<CellDelegate>(showPasswordsButton, &subscriptionGrid).release());
+  subscriptionGrid.setEditTriggers(QAbstractItemView::AnyKeyPressed |
+                                   QAbstractItemView::EditKeyPressed |
+                                   QAbstractItemView::SelectedClicked);
+  subscriptionGrid.setSelectionMode(QAbstractItemView::SingleSelection);
+  subscriptionGrid.setContextMenuPolicy(Qt::CustomContextMenu);
+  subscriptionGrid.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  subscriptionGrid.horizontalHeader()->setStretchLastSection(true);
+  subscriptionGrid.hideColumn(Column::CardId);
 
-  for (QPushButton* button : {&BAdd, &BDelete, &BDeleteAll}) {
+  for (QPushButton* button : {&addButton, &deleteButton, &deleteAllButton}) {
     button->setFixedWidth(75);
     button->setAutoDefault(false);
   }
-  BAdd.setToolTip(QStringLiteral("New subscription (Insert)"));
-  BottomBar.setFixedHeight(41);
-  BottomBarLayout.setContentsMargins(4, 0, 4, 0);
-  BottomBarLayout.addWidget(&BAdd);
-  BottomBarLayout.addWidget(&BDelete);
-  BottomBarLayout.addStretch(1);
-  BShowPass.setCheckable(true);
-  BShowPass.setAutoDefault(false);
-  BottomBarLayout.addWidget(&BShowPass);
-  BottomBarLayout.addWidget(&BDeleteAll);
+  addButton.setToolTip(QStringLiteral("New subscription (Insert)"));
+  bottomBar.setFixedHeight(41);
+  bottomBarLayout.setContentsMargins(4, 0, 4, 0);
+  bottomBarLayout.addWidget(&addButton);
+  bottomBarLayout.addWidget(&deleteButton);
+  bottomBarLayout.addStretch(1);
+  showPasswordsButton.setCheckable(true);
+  showPasswordsButton.setAutoDefault(false);
+  bottomBarLayout.addWidget(&showPasswordsButton);
+  bottomBarLayout.addWidget(&deleteAllButton);
 
-  Layout.setContentsMargins(0, 0, 0, 0);
-  Layout.setSpacing(0);
-  Layout.addWidget(&STCardName);
-  Layout.addWidget(&DBG, 1);
-  Layout.addWidget(&BottomBar);
+  layout.setContentsMargins(0, 0, 0, 0);
+  layout.setSpacing(0);
+  layout.addWidget(&cardNameLabel);
+  layout.addWidget(&subscriptionGrid, 1);
+  layout.addWidget(&bottomBar);
 
-  connect(&BAdd, &QPushButton::clicked, this, &TFrmCARDSUBSCRIPTION::BAddClick);
-  connect(&BDelete, &QPushButton::clicked, this, &TFrmCARDSUBSCRIPTION::BDeleteClick);
-  connect(&BDeleteAll, &QPushButton::clicked, this, &TFrmCARDSUBSCRIPTION::BDeleteAllClick);
-  connect(&BShowPass, &QPushButton::toggled, &DBG, [this] { DBG.viewport()->update(); });
-  for (QAction* view : {&ViewItem1, &ViewItem2}) {
-    connect(view, &QAction::triggered, this, &TFrmCARDSUBSCRIPTION::ViewItem1Click);
+  connect(&addButton, &QPushButton::clicked, this, &SubscriptionsWindow::addSubscription);
+  connect(&deleteButton, &QPushButton::clicked, this, &SubscriptionsWindow::deleteSubscription);
+  connect(&deleteAllButton, &QPushButton::clicked, this,
+          &SubscriptionsWindow::deleteAllSubscriptions);
+  connect(&showPasswordsButton, &QPushButton::toggled, &subscriptionGrid,
+          [this] { subscriptionGrid.viewport()->update(); });
+  for (QAction* view : {&viewItemAction, &viewItemContextAction}) {
+    connect(view, &QAction::triggered, this, &SubscriptionsWindow::viewItem);
   }
-  for (QAction* browse : {&Browse1, &Browse2}) {
-    connect(browse, &QAction::triggered, this, &TFrmCARDSUBSCRIPTION::Browse1Click);
+  for (QAction* browse : {&browseAction, &browseContextAction}) {
+    connect(browse, &QAction::triggered, this, &SubscriptionsWindow::browse);
   }
-  connect(&DBG, &QTableView::doubleClicked, this, &TFrmCARDSUBSCRIPTION::ViewItem1Click);
-  connect(&DBG, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& at) { PopupFunction.popup(DBG.viewport()->mapToGlobal(at)); });
-  connect(&DBG, &SubscriptionGrid::newRowRequested, this, &TFrmCARDSUBSCRIPTION::StartNewRow);
-  connect(&DBG, &SubscriptionGrid::cellRefused, this,
+  connect(&subscriptionGrid, &QTableView::doubleClicked, this, &SubscriptionsWindow::viewItem);
+  connect(&subscriptionGrid, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    contextMenu.popup(subscriptionGrid.viewport()->mapToGlobal(at));
+  });
+  connect(&subscriptionGrid, &SubscriptionGrid::newRowRequested, this,
+          &SubscriptionsWindow::startNewRow);
+  connect(&subscriptionGrid, &SubscriptionGrid::cellRefused, this,
           [this](const QString& message) { context_.dialogs.error(this, message); });
-  connect(DBG.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          &TFrmCARDSUBSCRIPTION::PostRow);
+  connect(subscriptionGrid.selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+          &SubscriptionsWindow::postRow);
   // Rows typed into the table are fitted at once, not at the next showing.
-  connect(&QSelCARDSUBSCRIPTION, &QAbstractItemModel::rowsInserted, this,
-          &TFrmCARDSUBSCRIPTION::FitColumns);
-  connect(&QSelCARDSUBSCRIPTION, &QAbstractItemModel::rowsRemoved, this,
-          &TFrmCARDSUBSCRIPTION::FitColumns);
-  connect(&QSelCARDSUBSCRIPTION, &QAbstractItemModel::dataChanged, this,
-          &TFrmCARDSUBSCRIPTION::FitColumns);
-  connect(&QSelCARDSUBSCRIPTION, &QAbstractItemModel::modelReset, this,
-          &TFrmCARDSUBSCRIPTION::FitColumns);
+  connect(&subscriptions, &QAbstractItemModel::rowsInserted, this,
+          &SubscriptionsWindow::fitColumns);
+  connect(&subscriptions, &QAbstractItemModel::rowsRemoved, this, &SubscriptionsWindow::fitColumns);
+  connect(&subscriptions, &QAbstractItemModel::dataChanged, this, &SubscriptionsWindow::fitColumns);
+  connect(&subscriptions, &QAbstractItemModel::modelReset, this, &SubscriptionsWindow::fitColumns);
 }
 
-int TFrmCARDSUBSCRIPTION::CurrentRow() const {
-  return DBG.currentIndex().isValid() ? DBG.currentIndex().row() : -1;
+int SubscriptionsWindow::currentRow() const {
+  return subscriptionGrid.currentIndex().isValid() ? subscriptionGrid.currentIndex().row() : -1;
 }
 
-void TFrmCARDSUBSCRIPTION::Open(std::int64_t cardId, const QString& cardName) {
+void SubscriptionsWindow::open(std::int64_t cardId, const QString& cardName) {
   cardId_ = cardId;
   cardName_ = cardName;
   exec();
 }
 
-void TFrmCARDSUBSCRIPTION::showEvent(QShowEvent* event) {
+void SubscriptionsWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (IsOwnShowing(*this, *event)) {
-    CentreOver(*this, *context_.forms.mainWindow);
-    FormShow();
+    CentreOver(*this, *context_.windows.mainWidget);
+    onShow();
   }
 }
 
-void TFrmCARDSUBSCRIPTION::FormShow() {
-  BShowPass.setChecked(false);
-  STCardName.setText(QStringLiteral("Subscriptions with ") + cardName_);
+void SubscriptionsWindow::onShow() {
+  showPasswordsButton.setChecked(false);
+  cardNameLabel.setText(QStringLiteral("Subscriptions with ") + cardName_);
   try {
-    QSelCARDSUBSCRIPTION.load(cardId_);
+    subscriptions.load(cardId_);
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());
   }
-  if (QSelCARDSUBSCRIPTION.rowCount() > 0) {
-    DBG.setCurrentIndex(QSelCARDSUBSCRIPTION.index(0, Column::Name));
+  if (subscriptions.rowCount() > 0) {
+    subscriptionGrid.setCurrentIndex(subscriptions.index(0, Column::Name));
   }
-  FitColumns();
+  fitColumns();
 }
 
 // Each column as wide as its header and its texts, but no wider than its
 // design width, so that every column fits the window; the notes take the rest.
 // Dates all have one length: their column shows the longest whole, also
 // while it is edited.
-void TFrmCARDSUBSCRIPTION::FitColumns() {
-  const int character = DBG.fontMetrics().averageCharWidth();
+void SubscriptionsWindow::fitColumns() {
+  const int character = subscriptionGrid.fontMetrics().averageCharWidth();
   const std::pair<int, int> designWidths[] = {
       {Column::Name, 30},    {Column::Plan, 20}, {Column::Url, 35},  {Column::Amount, 20},
       {Column::Currency, 5}, {Column::User, 20}, {Column::Pass, 20}, {Column::Comment, 35}};
   for (const auto& [column, characters] : designWidths) {
-    const int header = DBG.horizontalHeader()->sectionSizeHint(column);
-    const int content = std::min(DBG.contentWidth(column), characters * character);
-    DBG.setColumnWidth(column, std::max(header, content));
+    const int header = subscriptionGrid.horizontalHeader()->sectionSizeHint(column);
+    const int content = std::min(subscriptionGrid.contentWidth(column), characters * character);
+    subscriptionGrid.setColumnWidth(column, std::max(header, content));
   }
-  DBG.setColumnWidth(Column::Date, std::max({DBG.horizontalHeader()->sectionSizeHint(Column::Date),
-                                             DBG.contentWidth(Column::Date),
-                                             DBG.editorWidth(LongestDate(DBG.fontMetrics()))}));
+  subscriptionGrid.setColumnWidth(
+      Column::Date,
+      std::max({subscriptionGrid.horizontalHeader()->sectionSizeHint(Column::Date),
+                subscriptionGrid.contentWidth(Column::Date),
+                subscriptionGrid.editorWidth(LongestDate(subscriptionGrid.fontMetrics()))}));
 }
 
 // Leaving a row posts it.
-void TFrmCARDSUBSCRIPTION::PostRow() {
+void SubscriptionsWindow::postRow() {
   try {
-    QSelCARDSUBSCRIPTION.post();
+    subscriptions.post();
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());
   }
 }
 
-void TFrmCARDSUBSCRIPTION::StartNewRow() {
-  if (!DBG.commitOpenEditor()) {
+void SubscriptionsWindow::startNewRow() {
+  if (!subscriptionGrid.commitOpenEditor()) {
     return;
   }
-  PostRow();
-  const int row = QSelCARDSUBSCRIPTION.startNewRow();
-  const QModelIndex name = QSelCARDSUBSCRIPTION.index(row, Column::Name);
+  postRow();
+  const int row = subscriptions.startNewRow();
+  const QModelIndex name = subscriptions.index(row, Column::Name);
   {
-    const QSignalBlocker blocker(DBG.selectionModel());  // the new row is not left yet
-    DBG.setCurrentIndex(name);
+    const QSignalBlocker blocker(subscriptionGrid.selectionModel());  // the new row is not left yet
+    subscriptionGrid.setCurrentIndex(name);
   }
-  DBG.scrollToNew(name);
-  DBG.viewport()->update();
+  subscriptionGrid.scrollToNew(name);
+  subscriptionGrid.viewport()->update();
 }
 
 // The visible way to start a row, for a list that is still empty too.
-void TFrmCARDSUBSCRIPTION::BAddClick() {
-  StartNewRow();
-  if (QSelCARDSUBSCRIPTION.hasPendingRow()) {
-    DBG.setFocus();
-    DBG.edit(DBG.currentIndex());
+void SubscriptionsWindow::addSubscription() {
+  startNewRow();
+  if (subscriptions.hasPendingRow()) {
+    subscriptionGrid.setFocus();
+    subscriptionGrid.edit(subscriptionGrid.currentIndex());
   }
 }
 
-QString TFrmCARDSUBSCRIPTION::ReturnItemContent() const {
-  const int row = CurrentRow();
+QString SubscriptionsWindow::itemText() const {
+  const int row = currentRow();
   if (row < 0) {
     return QString();
   }
-  return SubscriptionText(QSelCARDSUBSCRIPTION.row(row), cardName_);
+  return SubscriptionText(subscriptions.row(row), cardName_);
 }
 
-void TFrmCARDSUBSCRIPTION::BDeleteClick() {
-  if (QSelCARDSUBSCRIPTION.rowCount() == 0 || CurrentRow() < 0) {
+void SubscriptionsWindow::deleteSubscription() {
+  if (subscriptions.rowCount() == 0 || currentRow() < 0) {
     return;
   }
   if (!context_.dialogs.confirm(this, QStringLiteral("Are you sure?"), false)) {
     return;
   }
   try {
-    QSelCARDSUBSCRIPTION.deleteRow(CurrentRow());
+    subscriptions.deleteRow(currentRow());
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());
   }
 }
 
-void TFrmCARDSUBSCRIPTION::BDeleteAllClick() {
-  if (QSelCARDSUBSCRIPTION.rowCount() == 0) {
+void SubscriptionsWindow::deleteAllSubscriptions() {
+  if (subscriptions.rowCount() == 0) {
     return;
   }
   if (!context_.dialogs.confirm(this, QStringLiteral("Are you sure?"), false)) {
     return;
   }
   try {
-    QSelCARDSUBSCRIPTION.deleteAll();
+    subscriptions.deleteAll();
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());
   }
 }
 
-void TFrmCARDSUBSCRIPTION::ViewItem1Click() {
-  if (QSelCARDSUBSCRIPTION.rowCount() == 0 || CurrentRow() < 0) {
+void SubscriptionsWindow::viewItem() {
+  if (subscriptions.rowCount() == 0 || currentRow() < 0) {
     return;
   }
-  context_.forms.FrmView->ShowText(ReturnItemContent());
+  context_.windows.viewer->showText(itemText());
 }
 
-void TFrmCARDSUBSCRIPTION::Browse1Click() {
-  if (QSelCARDSUBSCRIPTION.rowCount() == 0 || CurrentRow() < 0) {
+void SubscriptionsWindow::browse() {
+  if (subscriptions.rowCount() == 0 || currentRow() < 0) {
     return;
   }
-  const int row = CurrentRow();
-  BrowseURL(context_.dialogs, this, QSelCARDSUBSCRIPTION.text(row, Column::Url),
-            QSelCARDSUBSCRIPTION.text(row, Column::User),
-            QSelCARDSUBSCRIPTION.text(row, Column::Pass));
+  const int row = currentRow();
+  OpenInBrowser(context_.dialogs, this, subscriptions.text(row, Column::Url),
+                subscriptions.text(row, Column::User), subscriptions.text(row, Column::Pass));
 }
 
-void TFrmCARDSUBSCRIPTION::CopyValueClick(SubscriptionTable::Column column) {
-  const int row = CurrentRow();
-  if (row < 0 || row >= QSelCARDSUBSCRIPTION.rowCount()) {
+void SubscriptionsWindow::copyValue(SubscriptionTable::Column column) {
+  const int row = currentRow();
+  if (row < 0 || row >= subscriptions.rowCount()) {
     return;
   }
-  context_.clipboard.copy(QSelCARDSUBSCRIPTION.text(row, column));
+  context_.clipboard.copy(subscriptions.text(row, column));
 }
 
-void TFrmCARDSUBSCRIPTION::GeneratePassword1Click() {
-  const int row = CurrentRow();
-  if (row < 0 || row >= QSelCARDSUBSCRIPTION.rowCount() || !DBG.commitOpenEditor()) {
+void SubscriptionsWindow::generatePassword() {
+  const int row = currentRow();
+  if (row < 0 || row >= subscriptions.rowCount() || !subscriptionGrid.commitOpenEditor()) {
     return;
   }
-  QSelCARDSUBSCRIPTION.setData(QSelCARDSUBSCRIPTION.index(row, Column::Pass),
-                               GeneratePassword(GeneratorSettings::FromSettings()), Qt::EditRole);
+  subscriptions.setData(subscriptions.index(row, Column::Pass),
+                        GeneratePassword(GeneratorSettings::FromSettings()), Qt::EditRole);
 }
 
 // However the window is closed: a pending row is posted first, and a failure
 // keeps the window open.
-void TFrmCARDSUBSCRIPTION::done(int result) {
-  if (FormClose()) {
+void SubscriptionsWindow::done(int result) {
+  if (onClose()) {
     QDialog::done(result);
   }
 }
 
-bool TFrmCARDSUBSCRIPTION::FormClose() {
+bool SubscriptionsWindow::onClose() {
   // A refused text in the open cell keeps the window open with it.
-  if (!DBG.commitOpenEditor()) {
+  if (!subscriptionGrid.commitOpenEditor()) {
     return false;
   }
   std::int64_t count = 0;
   try {
-    QSelCARDSUBSCRIPTION.post();
+    subscriptions.post();
     count = CountSubscriptions(context_.session.connection(), cardId_);
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());

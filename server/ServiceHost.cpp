@@ -1,52 +1,51 @@
-#include "TresoriaServerManager.h"
+#include "ServiceHost.h"
 
 #include "Database.h"
 #include "KeyFile.h"
 #include "RemoteServer.h"
 #include "ServerConfig.h"
+#include "ServerMethods.h"
 #include "SystemdAccess.h"
-#include "TresoriaServerMethod.h"
 
 #include <QDir>
 
 namespace tresoria::server {
 
-TresoriaServerManager::TresoriaServerManager(const QString& programFolder, EventLog& events,
-                                             SystemdAccess& systemd)
+ServiceHost::ServiceHost(const QString& programFolder, EventLog& events, SystemdAccess& systemd)
     : programFolder_(programFolder),
       log_(QDir(programFolder).filePath(QString::fromLatin1(kLogFileName)), events),
       events_(events),
       systemd_(systemd) {}
 
-TresoriaServerManager::~TresoriaServerManager() {
+ServiceHost::~ServiceHost() {
   DoStop();
 }
 
-void TresoriaServerManager::WriteLog(const QString& text) {
+void ServiceHost::WriteLog(const QString& text) {
   log_.WriteLog(text);
 }
 
-void TresoriaServerManager::WriteEventLog(const QString& text, std::uint16_t eventId) {
+void ServiceHost::WriteEventLog(const QString& text, std::uint16_t eventId) {
   events_.WriteEventLog(text, eventId);
 }
 
-void TresoriaServerManager::DSServer1Connect(const QString& address, quint16 port) {
+void ServiceHost::DSServer1Connect(const QString& address, quint16 port) {
   WriteLog(QStringLiteral("Connection from IP address = ") + address + QLatin1Char(':') +
            QString::number(port));
 }
 
-bool TresoriaServerManager::isListening() const {
+bool ServiceHost::isListening() const {
   return DSServer1_ != nullptr && DSServer1_->isListening();
 }
 
-void TresoriaServerManager::startListening() {
+void ServiceHost::startListening() {
   if (DSPORT_ < 1 || DSPORT_ > 65535) {
     throw ListenError(QStringLiteral("The port %1 is outside 1 to 65535.").arg(DSPORT_));
   }
   DSServer1_->start(listenAddress_, DSPORT_);
 }
 
-bool TresoriaServerManager::ServiceStart() {
+bool ServiceHost::ServiceStart() {
   const QString iniPath = FindIniFile(programFolder_);
   try {
     const ServerConfig config = ReadServerConfig(iniPath);
@@ -82,19 +81,19 @@ bool TresoriaServerManager::ServiceStart() {
   return true;
 }
 
-void TresoriaServerManager::DoStop() {
+void ServiceHost::DoStop() {
   DSServer1_.reset();
   context_.reset();
 }
 
-void TresoriaServerManager::DoPause() {
+void ServiceHost::DoPause() {
   if (DSServer1_) {
     DSServer1_->stop();
     systemd_.notifyStatus(QString::fromLatin1(kPausedStatus));
   }
 }
 
-bool TresoriaServerManager::DoContinue() {
+bool ServiceHost::DoContinue() {
   if (!DSServer1_) {
     return false;
   }

@@ -17,33 +17,33 @@
 
 namespace tresoria {
 
-class TFrmLogin final : public QDialog {
+class LoginWindow final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFrmLogin(ClientContext& context);
+  explicit LoginWindow(ClientContext& context);
 
-  // Controls are members declared parents first (see TFrmPasswordMain).
-  QGridLayout Layout{this};
-  QLabel Label1{QStringLiteral("Password:")};
-  QLineEdit EdPass;
-  RevealButton BitBtn1;
-  QToolButton SBMasterPass;
-  QToolButton SBLogin;
+  // Controls are members declared parents first (see MainWindow).
+  QGridLayout layout{this};
+  QLabel passwordLabel{QStringLiteral("Password:")};
+  QLineEdit passwordEdit;
+  RevealButton passwordEye;
+  QToolButton masterPasswordButton;
+  QToolButton loginButton;
   // The wait after wrong passwords, counted down beside the caption.
-  QLabel LDelay;
-  QTimer DelayTimer;
+  QLabel waitLabel;
+  QTimer waitTimer;
 
   // The time the wait is measured with; tests move it on.
-  std::function<QDateTime()> Clock = [] { return QDateTime::currentDateTimeUtc(); };
+  std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
 
-  void SBLoginClick();
+  void logIn();
   // Shown again by a lock: only the master password ends it, and closing the
   // window ends the program.
-  void StartUnlock();
+  void startUnlock();
   // Disables the password and the login for as long as the wait lasts.
-  void ShowDelay();
-  void SBMasterPassClick();
+  void showWait();
+  void openMasterPassword();
 
  signals:
   // The master password ended a lock.
@@ -55,7 +55,7 @@ class TFrmLogin final : public QDialog {
   void reject() override;
 
  private:
-  void FormShow();
+  void onShow();
 
   ClientContext& context_;
   bool loggedIn_ = false;

@@ -33,31 +33,31 @@ struct AboutDetails {
 };
 AboutDetails ReadAboutDetails();
 
-class TFrmAboutMain final : public QDialog {
+class AboutBox final : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFrmAboutMain(QWidget* owner);
+  explicit AboutBox(QWidget* owner);
 
-  int LANG = 0;  // 0 English, 1 Bulgarian
+  int language = 0;  // 0 English, 1 Bulgarian
 
-  // Controls are members declared parents first (see TFrmPasswordMain).
-  QVBoxLayout Layout{this};
-  QLabel LTitle;
-  QLabel Label1;
-  QLabel LVersion;
-  QLabel Label2;
-  QLabel LAuthor;
-  QLabel Label3;
-  ClickableLabel LEmail;
-  QLabel Label5;
-  QPushButton BOK;
-  ClickableLabel LURL;
+  // Controls are members declared parents first (see MainWindow).
+  QVBoxLayout layout{this};
+  QLabel titleLabel;
+  QLabel gapAfterTitle;
+  QLabel versionLabel;
+  QLabel gapAfterVersion;
+  QLabel authorLabel;
+  QLabel gapAfterAuthor;
+  ClickableLabel emailLink;
+  QLabel gapAfterEmail;
+  QPushButton okButton;
+  ClickableLabel webLink;
 
-  void FormShow();
-  void BOKClick();
-  void LEmailClick();
-  void LURLClick();
+  void onShow();
+  void closeBox();
+  void openEmail();
+  void openWebPage();
 
  protected:
   void showEvent(QShowEvent* event) override;

@@ -1,0 +1,478 @@
+#include "ComputerEditor.h"
+
+#include "BrowserOpener.h"
+#include "ComputerRecord.h"
+#include "Database.h"
+#include "DatabaseSession.h"
+#include "Dialogs.h"
+#include "EditRecord.h"
+#include "FormHelpers.h"
+#include "Icons.h"
+#include "SecretClipboard.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QShowEvent>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace tresoria {
+
+namespace {
+
+// Captions and input limits of the computer's single-line fields.
+constexpr std::array<std::pair<const char*, int>, 12> kComputerFields{{{"Name:", 200},
+                                                                       {"Host:", 400},
+                                                                       {"M. Board:", 500},
+                                                                       {"CPU:", 500},
+                                                                       {"Ram:", 500},
+                                                                       {"Vga:", 500},
+                                                                       {"Vga2:", 500},
+                                                                       {"SSD:", 500},
+                                                                       {"HDD:", 500},
+                                                                       {"LAN:", 500},
+                                                                       {"WiFi:", 500},
+                                                                       {"OS:", 500}}};
+
+const QString kNothingEntered = QStringLiteral("You did n\u043Et enter anything!");
+
+// Adds a captioned field; the layout's widget owns the caption.
+void addRow(QGridLayout& grid, const QString& caption, QWidget& field, const QFont& font) {
+  const int row = grid.rowCount();
+  auto label = std::make_unique<QLabel>(caption);
+  label->setFont(font);
+  field.setFont(font);
+  grid.addWidget(label.release(), row, 0,
+                 qobject_cast<QPlainTextEdit*>(&field) ? Qt::AlignTop : Qt::AlignVCenter);
+  grid.addWidget(&field, row, 1);
+}
+
+// The wide columns are 40 characters wide; the others follow their header and
+// texts, so that neither is cut.
+void SetUpList(QTableView& grid, TextRowsModel& model, std::initializer_list<int> wideColumns) {
+  grid.setModel(&model);
+  grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  grid.setSelectionBehavior(QAbstractItemView::SelectRows);
+  grid.setSelectionMode(QAbstractItemView::SingleSelection);
+  grid.horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  const int forty = grid.fontMetrics().averageCharWidth() * 40;
+  std::vector<int> narrow;
+  for (int column = 0; column < model.columnCount(); ++column) {
+    if (std::find(wideColumns.begin(), wideColumns.end(), column) != wideColumns.end()) {
+      grid.setColumnWidth(column, forty);
+    } else {
+      narrow.push_back(column);
+    }
+  }
+  const auto fit = [&grid, narrow] {
+    for (const int column : narrow) {
+      grid.resizeColumnToContents(column);
+    }
+  };
+  fit();
+  QObject::connect(&model, &QAbstractItemModel::modelReset, &grid, fit);
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted, &grid, fit);
+  QObject::connect(&model, &QAbstractItemModel::dataChanged, &grid, fit);
+}
+
+int currentRow(const QTableView& grid) {
+  return grid.currentIndex().isValid() ? grid.currentIndex().row() : -1;
+}
+
+}  // namespace
+
+ComputerEditor::ComputerEditor(ClientContext& context) : context_(context) {
+  setWindowTitle(QStringLiteral("Edit"));
+  resize(745, 634);
+  QFont fieldFont = font();
+  fieldFont.setPixelSize(15);
+  QFont formFont = font();
+  formFont.setPixelSize(12);
+  setFont(formFont);
+
+  pageTabs.addTab(&computerPage, QStringLiteral("Computer"));
+  pageTabs.addTab(&addressesPage, QStringLiteral("IP Address"));
+  pageTabs.addTab(&accountsPage, QStringLiteral("Account"));
+  layout.addWidget(&pageTabs);
+
+  const std::array<QLineEdit*, 12> edits = computerEdits();
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    addRow(computerFieldsLayout, QString::fromLatin1(kComputerFields[i].first), *edits[i],
+           fieldFont);
+  }
+  addRow(computerFieldsLayout, QStringLiteral("Notes:"), notesEdit, fieldFont);
+  computerFieldsLayout.setRowStretch(computerFieldsLayout.rowCount() - 1, 1);
+  computerPageLayout.addWidget(&computerFields, 1);
+  computerPageLayout.addWidget(&toAddressesButton);
+
+  for (const auto& [edit, limit] : addressEdits()) {
+    edit->setMaxLength(limit);
+  }
+  addRow(addressGroupLayout, QStringLiteral("Name:"), addressNameEdit, fieldFont);
+  addRow(addressGroupLayout, QStringLiteral("IP Address:"), ipEdit, fieldFont);
+  addRow(addressGroupLayout, QStringLiteral("MAC Address:"), macEdit, fieldFont);
+  addRow(addressGroupLayout, QStringLiteral("Notes:"), addressNotesEdit, fieldFont);
+  addressGroupLayout.addWidget(&confirmAddressButton, addressGroupLayout.rowCount(), 1,
+                               Qt::AlignRight);
+  SetUpList(addressList, addresses, {0, 3});
+  SetUpIconButton(deleteAddressButton, Icon::Delete, QStringLiteral("Delete"));
+  addressBarLayout.setContentsMargins(0, 0, 0, 0);
+  addressBarLayout.addWidget(&toAccountsButton, 1);
+  addressBarLayout.addWidget(&deleteAddressButton);
+  addressesPageLayout.addWidget(&addressGroup);
+  addressesPageLayout.addWidget(&addressList, 1);
+  addressesPageLayout.addWidget(&addressBar);
+
+  for (const auto& [edit, limit] : accountEdits()) {
+    edit->setMaxLength(limit);
+  }
+  addRow(accountGroupLayout, QStringLiteral("Name:"), accountNameEdit, fieldFont);
+  addRow(accountGroupLayout, QStringLiteral("URL:"), accountUrlEdit, fieldFont);
+  addRow(accountGroupLayout, QStringLiteral("User:"), userEdit, fieldFont);
+  addRow(accountGroupLayout, QStringLiteral("Password:"), passwordEdit, fieldFont);
+  accountGroupLayout.addWidget(&passwordEye, accountGroupLayout.rowCount() - 1, 2);
+  passwordEye.reveal({&passwordEdit, &confirmPasswordEdit});
+  accountGroupLayout.addWidget(&generateButton, accountGroupLayout.rowCount() - 1, 3);
+  generateButton.fills(passwordEdit, &confirmPasswordEdit);
+  copyPasswordButton.setIcon(TresoriaIcon(Icon::CopySecret));
+  copyPasswordButton.setToolTip(QStringLiteral("Copy Password"));
+  copyPasswordButton.setFocusPolicy(Qt::TabFocus);
+  accountGroupLayout.addWidget(&copyPasswordButton, accountGroupLayout.rowCount() - 1, 4);
+  connect(&copyPasswordButton, &QToolButton::clicked, this,
+          [this] { context_.clipboard.copy(passwordEdit.text()); });
+  strengthLabel.watch(passwordEdit, [this] {
+    return QStringList{accountNameEdit.text(), userEdit.text()};
+  });
+  addRow(accountGroupLayout, QStringLiteral("Confirm Pass:"), confirmPasswordEdit, fieldFont);
+  accountGroupLayout.addWidget(&strengthLabel, accountGroupLayout.rowCount() - 1, 2, 1, 2);
+  addRow(accountGroupLayout, QStringLiteral("Notes:"), accountNotesEdit, fieldFont);
+  accountGroupLayout.addWidget(&confirmAccountButton, accountGroupLayout.rowCount(), 1,
+                               Qt::AlignRight);
+  SetUpList(accountList, accounts, {0, 1, 2, 3, 4});
+  SetUpIconButton(browseButton, Icon::Browse, QStringLiteral("Browse"));
+  SetUpIconButton(deleteAccountButton, Icon::Delete, QStringLiteral("Delete"));
+  SetUpIconButton(saveButton, Icon::Save, QStringLiteral("Save"));
+  accountBarLayout.setContentsMargins(0, 0, 0, 0);
+  accountBarLayout.addWidget(&browseButton);
+  accountBarLayout.addStretch(1);
+  accountBarLayout.addWidget(&deleteAccountButton);
+  accountBarLayout.addWidget(&saveButton);
+  accountsPageLayout.addWidget(&accountGroup);
+  accountsPageLayout.addWidget(&accountList, 1);
+  accountsPageLayout.addWidget(&accountBar);
+
+  for (QPlainTextEdit* memo : {&notesEdit, &addressNotesEdit, &accountNotesEdit}) {
+    memo->setTabChangesFocus(true);
+  }
+
+  connect(&toAddressesButton, &QPushButton::clicked, this, &ComputerEditor::showAddresses);
+  connect(&toAccountsButton, &QPushButton::clicked, this, &ComputerEditor::showAccounts);
+  connect(&confirmAddressButton, &QPushButton::clicked, this, &ComputerEditor::confirmAddress);
+  connect(&addressList, &QTableView::doubleClicked, this, &ComputerEditor::editAddress);
+  connect(&deleteAddressButton, &QToolButton::clicked, this, &ComputerEditor::deleteAddress);
+  connect(&confirmAccountButton, &QPushButton::clicked, this, &ComputerEditor::confirmAccount);
+  connect(&accountList, &QTableView::doubleClicked, this, &ComputerEditor::editAccount);
+  connect(&deleteAccountButton, &QToolButton::clicked, this, &ComputerEditor::deleteAccount);
+  connect(&browseButton, &QToolButton::clicked, this, &ComputerEditor::browse);
+  connect(&saveButton, &QToolButton::clicked, this, &ComputerEditor::save);
+  copyUserNameAction.setShortcut(Qt::CTRL | Qt::Key_B);
+  copyPasswordAction.setShortcut(Qt::CTRL | Qt::Key_C);
+  for (QAction* copy : {&copyUserNameAction, &copyPasswordAction}) {
+    copy->setShortcutContext(Qt::WidgetShortcut);
+    accountList.addAction(copy);
+  }
+  accountList.setContextMenuPolicy(Qt::ActionsContextMenu);
+  LeaveCopyToTheWindow(accountList);
+  connect(&copyUserNameAction, &QAction::triggered, this, [this] { copyAccountValue(2); });
+  connect(&copyPasswordAction, &QAction::triggered, this, [this] { copyAccountValue(3); });
+  for (QPushButton* button :
+       {&toAddressesButton, &toAccountsButton, &confirmAddressButton, &confirmAccountButton}) {
+    button->setAutoDefault(false);
+  }
+  // The confirmation follows the password directly; the buttons serving the
+  // two come after them.
+  SetTabChain({&accountNameEdit, &accountUrlEdit, &userEdit, &passwordEdit, &confirmPasswordEdit,
+               &passwordEye, &generateButton, &copyPasswordButton, &accountNotesEdit,
+               &confirmAccountButton});
+}
+
+ComputerEditor::~ComputerEditor() {
+  // Removing the pages while members go away must not reach gone controls.
+  pageTabs.blockSignals(true);
+}
+
+std::array<QLineEdit*, 12> ComputerEditor::computerEdits() {
+  return {&nameEdit,           &hostEdit, &motherboardEdit, &cpuEdit, &ramEdit,  &graphicsEdit,
+          &secondGraphicsEdit, &ssdEdit,  &hddEdit,         &lanEdit, &wifiEdit, &osEdit};
+}
+
+auto ComputerEditor::addressEdits() -> std::array<LimitedEdit, 3> {
+  return {{{&addressNameEdit, 200}, {&ipEdit, 15}, {&macEdit, 17}}};
+}
+
+auto ComputerEditor::accountEdits() -> std::array<LimitedEdit, 5> {
+  return {{{&accountNameEdit, 200},
+           {&accountUrlEdit, 700},
+           {&userEdit, 256},
+           {&passwordEdit, 256},
+           {&confirmPasswordEdit, 256}}};
+}
+
+void ComputerEditor::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (IsOwnShowing(*this, *event)) {
+    CentreOver(*this, *context_.windows.mainWidget);
+    onShow();
+    shown_ = typedState();
+  }
+}
+
+QStringList ComputerEditor::typedState() {
+  QStringList state;
+  for (const QLineEdit* edit : computerEdits()) {
+    state << edit->text();
+  }
+  for (const auto& [edit, limit] : addressEdits()) {
+    state << edit->text();
+  }
+  for (const auto& [edit, limit] : accountEdits()) {
+    state << edit->text();
+  }
+  for (const LimitedMemo* memo : {&notesEdit, &addressNotesEdit, &accountNotesEdit}) {
+    state << memo->toPlainText();
+  }
+  for (const TextRowsModel* list : {&addresses, &accounts}) {
+    state << QString::number(list->rows().size());
+    for (const QStringList& row : list->rows()) {
+      state << row;
+    }
+  }
+  return state;
+}
+
+void ComputerEditor::reject() {
+  if (typedState() != shown_ &&
+      !context_.dialogs.confirm(this, QStringLiteral("Discard changes?"), false)) {
+    return;
+  }
+  QDialog::reject();
+}
+
+void ComputerEditor::open(const EditRequest& request) {
+  request_ = request;
+  exec();
+}
+
+void ComputerEditor::onShow() {
+  pageTabs.setCurrentWidget(&computerPage);
+  const std::array<QLineEdit*, 12> edits = computerEdits();
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    ShowWhole(*edits[i], QString(), kComputerFields[i].second);
+  }
+  for (const auto& [edit, limit] : addressEdits()) {
+    ShowWhole(*edit, QString(), limit);
+  }
+  for (const auto& [edit, limit] : accountEdits()) {
+    ShowWhole(*edit, QString(), limit);
+  }
+  for (LimitedMemo* memo : {&notesEdit, &addressNotesEdit, &accountNotesEdit}) {
+    memo->showWhole(QString());
+  }
+  nameEdit.setFocus();
+  passwordEye.startMasked(true);
+  addresses.setRows({});
+  accounts.setRows({});
+  addressesChanged = accountsChanged = false;
+
+  switch (request_.action) {
+    case EditAction::Edit:
+      setWindowTitle(QStringLiteral("Edit Computer"));
+      break;
+    case EditAction::Copy:
+      setWindowTitle(QStringLiteral("Copy Computer"));
+      break;
+    case EditAction::Add:
+      setWindowTitle(QStringLiteral("Add Computer"));
+      return;
+  }
+  const std::optional<std::int64_t> id = request_.id;
+  if (!id) {
+    return;
+  }
+  try {
+    const ComputerRecord record = LoadComputer(context_.session.connection(), *id);
+    for (std::size_t i = 0; i < edits.size(); ++i) {
+      ShowWhole(*edits[i], record.fields[static_cast<int>(i)], kComputerFields[i].second);
+    }
+    notesEdit.showWhole(record.fields.value(12));
+    addresses.setRows(record.ips);
+    accounts.setRows(record.accounts);
+    addressList.setCurrentIndex(addresses.index(0, 0));
+    accountList.setCurrentIndex(accounts.index(0, 0));
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, error.text());
+  }
+}
+
+void ComputerEditor::showAddresses() {
+  pageTabs.setCurrentWidget(&addressesPage);
+}
+
+void ComputerEditor::showAccounts() {
+  pageTabs.setCurrentWidget(&accountsPage);
+}
+
+void ComputerEditor::confirmAddress() {
+  if ((addressNameEdit.text() + ipEdit.text() + macEdit.text()).trimmed().isEmpty()) {
+    context_.dialogs.error(this, kNothingEntered);
+    addressNameEdit.setFocus();
+    return;
+  }
+  const QStringList row{addressNameEdit.text(), ipEdit.text(), macEdit.text(),
+                        addressNotesEdit.toPlainText()};
+  if (addressesChanged && currentRow(addressList) >= 0) {
+    addresses.replace(currentRow(addressList), row);
+  } else {
+    addresses.append(row);
+    addressList.setCurrentIndex(addresses.index(addresses.rowCount() - 1, 0));
+  }
+  addressesChanged = false;
+}
+
+void ComputerEditor::editAddress() {
+  const int row = currentRow(addressList);
+  if (row < 0) {
+    return;
+  }
+  const QStringList& values = addresses.rows()[row];
+  addressesChanged = true;
+  int column = 0;
+  for (const auto& [edit, limit] : addressEdits()) {
+    ShowWhole(*edit, values.value(column++), limit);
+  }
+  addressNotesEdit.showWhole(values.value(3));
+  addressNameEdit.setFocus();
+}
+
+void ComputerEditor::confirmAccount() {
+  if ((accountNameEdit.text() + accountUrlEdit.text() + userEdit.text() + passwordEdit.text() +
+       confirmPasswordEdit.text())
+          .trimmed()
+          .isEmpty()) {
+    context_.dialogs.error(this, kNothingEntered);
+    accountNameEdit.setFocus();
+    return;
+  }
+  if (passwordEdit.text() != confirmPasswordEdit.text()) {
+    context_.dialogs.error(this,
+                           QStringLiteral("The password and confirm password are not the same!"));
+    confirmPasswordEdit.setFocus();
+    return;
+  }
+  const QStringList row{accountNameEdit.text(), accountUrlEdit.text(), userEdit.text(),
+                        passwordEdit.text(), accountNotesEdit.toPlainText()};
+  if (accountsChanged && currentRow(accountList) >= 0) {
+    accounts.replace(currentRow(accountList), row);
+  } else {
+    accounts.append(row);
+    accountList.setCurrentIndex(accounts.index(accounts.rowCount() - 1, 0));
+  }
+  accountsChanged = false;
+}
+
+void ComputerEditor::editAccount() {
+  const int row = currentRow(accountList);
+  if (row < 0) {
+    return;
+  }
+  const QStringList& values = accounts.rows()[row];
+  accountsChanged = true;
+  // The password fills both the password and its confirmation.
+  const std::array<int, 5> columns{0, 1, 2, 3, 3};
+  const std::array<LimitedEdit, 5> edits = accountEdits();
+  for (std::size_t i = 0; i < edits.size(); ++i) {
+    ShowWhole(*edits[i].edit, values.value(columns[i]), edits[i].limit);
+  }
+  accountNotesEdit.showWhole(values.value(4));
+}
+
+bool ComputerEditor::deleteCurrentRow(QTableView& grid, TextRowsModel& list) {
+  if (list.rowCount() == 0) {
+    return false;
+  }
+  if (!context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
+    return false;
+  }
+  list.remove(std::max(currentRow(grid), 0));
+  return true;
+}
+
+// A deleted row ends the change begun by a double-click: the next Confirm must
+// not overwrite the row that moved into its place.
+void ComputerEditor::deleteAddress() {
+  if (deleteCurrentRow(addressList, addresses)) {
+    addressesChanged = false;
+  }
+}
+
+void ComputerEditor::deleteAccount() {
+  if (deleteCurrentRow(accountList, accounts)) {
+    accountsChanged = false;
+  }
+}
+
+void ComputerEditor::browse() {
+  OpenInBrowser(context_.dialogs, this, accountUrlEdit.text(), userEdit.text(),
+                passwordEdit.text());
+}
+
+// `column` of the account list: 2 the user name, 3 the password.
+void ComputerEditor::copyAccountValue(int column) {
+  const int row = currentRow(accountList);
+  if (row >= 0) {
+    context_.clipboard.copy(accounts.rows().at(static_cast<std::size_t>(row)).value(column));
+  }
+}
+
+void ComputerEditor::save() {
+  ComputerRecord record;
+  for (const QLineEdit* edit : computerEdits()) {
+    record.fields << edit->text();
+  }
+  record.fields << notesEdit.toPlainText();
+  if (ComputerFieldsBlank(record.fields)) {
+    context_.dialogs.error(this, kNothingEntered);
+    pageTabs.setCurrentWidget(&computerPage);
+    nameEdit.setFocus();
+    return;
+  }
+  record.ips = addresses.rows();
+  record.accounts = accounts.rows();
+
+  const bool update = request_.action == EditAction::Edit;
+  if (update && !request_.id) {
+    return;
+  }
+  const std::optional<std::int64_t> updateId = update ? request_.id : std::nullopt;
+  try {
+    SaveComputer(context_.session.connection(), record, updateId);
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, SaveErrorMessage(error.text()));
+    return;
+  }
+  accept();
+}
+
+// Every close, saved or not, refreshes the computer list.
+void ComputerEditor::done(int result) {
+  QDialog::done(result);
+  onClose();
+}
+
+void ComputerEditor::onClose() {
+  emit closed();
+}
+
+}  // namespace tresoria

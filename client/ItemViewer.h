@@ -1,0 +1,36 @@
+#pragma once
+
+// The item viewer: shows a text read-only. The caller fills textView and shows it.
+
+#include "ClientContext.h"
+
+#include <QDialog>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tresoria {
+
+class ItemViewer final : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit ItemViewer(ClientContext& context);
+
+  // Controls are members declared parents first (see MainWindow).
+  QVBoxLayout layout{this};
+  QPlainTextEdit textView;
+  QToolButton closeButton;
+
+  // Replaces the text and shows the viewer modally.
+  void showText(const QString& text);
+  void closeViewer();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  ClientContext& context_;
+};
+
+}  // namespace tresoria

@@ -1,0 +1,153 @@
+#include "LoginWindow.h"
+
+#include "FormHelpers.h"
+
+#include "DatabaseSession.h"
+#include "Dialogs.h"
+#include "Icons.h"
+#include "LoginDelay.h"
+#include "MainWindow.h"
+#include "MasterPasswordStore.h"
+#include "MasterPasswordWindow.h"
+
+#include <QCloseEvent>
+
+#include <exception>
+#include <utility>
+
+namespace tresoria {
+
+LoginWindow::LoginWindow(ClientContext& context) : context_(context) {
+  setWindowTitle(QStringLiteral("Login"));
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  setFixedSize(335, 108);
+
+  QFont bold = passwordLabel.font();
+  bold.setBold(true);
+  passwordLabel.setFont(bold);
+  SetUpMaskedField(passwordEdit, 256);
+  passwordEye.reveal(passwordEdit);
+
+  SetUpIconButton(masterPasswordButton, Icon::MasterPassword,
+                  QStringLiteral("Master Passwor Setting"));
+  SetUpIconButton(loginButton, Icon::Login, QString(), ButtonWidth::Fill);
+
+  waitLabel.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  waitTimer.setInterval(1000);
+
+  layout.addWidget(&passwordLabel, 0, 0, 1, 1);
+  layout.addWidget(&waitLabel, 0, 1, 1, 2);
+  layout.addWidget(&passwordEdit, 1, 0, 1, 2);
+  layout.addWidget(&passwordEye, 1, 2);
+  layout.addWidget(&masterPasswordButton, 2, 0);
+  layout.addWidget(&loginButton, 2, 1, 1, 2);
+  layout.setColumnStretch(1, 1);
+
+  connect(&loginButton, &QToolButton::clicked, this, &LoginWindow::logIn);
+  connect(&passwordEdit, &QLineEdit::returnPressed, this, &LoginWindow::logIn);
+  connect(&masterPasswordButton, &QToolButton::clicked, this, &LoginWindow::openMasterPassword);
+  connect(&waitTimer, &QTimer::timeout, this, &LoginWindow::showWait);
+}
+
+void LoginWindow::showWait() {
+  const auto left = LoginDelay(context_.session.databasePath(), clock).remaining();
+  const bool waiting = left.count() > 0;
+  waitLabel.setText(waiting ? QStringLiteral("Wait %1 s before the next try").arg(left.count())
+                            : QString());
+  // The field stays open, so that nothing typed meanwhile is lost; only the
+  // login waits. The wrong password stays, selected: typing replaces it.
+  if (waiting && loginButton.isEnabled()) {
+    passwordEdit.selectAll();
+  }
+  loginButton.setEnabled(!waiting);
+  if (waiting) {
+    waitTimer.start();
+  } else {
+    waitTimer.stop();
+  }
+}
+
+void LoginWindow::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (IsOwnShowing(*this, *event)) {
+    onShow();
+  }
+}
+
+void LoginWindow::onShow() {
+  passwordEdit.setFocus();
+  showWait();
+  bool passwordSet = false;
+  try {
+    passwordSet = MasterPasswordStore(context_.session.connection()).hasPassword();
+  } catch (const std::exception&) {
+    // A database that did not open was already reported at start; registration
+    // stays reachable.
+  }
+  masterPasswordButton.setEnabled(!passwordSet);
+}
+
+void LoginWindow::logIn() {
+  try {
+    MainWindow& main = *context_.windows.mainWindow;
+    if (!loginButton.isEnabled()) {
+      return;  // still waiting after a wrong password
+    }
+    MasterPasswordStore store(context_.session.connection());
+    LoginDelay delay(context_.session.databasePath(), clock);
+    switch (CheckMasterPassword(store, delay, passwordEdit.text())) {
+      case LoginResult::NoPasswordSet:
+        context_.dialogs.error(this, QStringLiteral("Please set master password!"));
+        context_.windows.masterPasswordWindow->exec();
+        return;
+      case LoginResult::Invalid:
+        passwordEdit.setFocus();
+        context_.dialogs.error(this, QStringLiteral("Invalid password!"));
+        showWait();
+        return;
+      case LoginResult::Accepted:
+        loggedIn_ = true;
+        passwordEdit.clear();
+        hide();
+        if (std::exchange(unlocking_, false)) {
+          emit unlocked();
+        } else {
+          main.show();
+        }
+        return;
+    }
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, error.text());
+  } catch (const std::exception& error) {
+    context_.dialogs.error(this, QString::fromUtf8(error.what()));
+  }
+}
+
+void LoginWindow::openMasterPassword() {
+  context_.windows.masterPasswordWindow->exec();
+}
+
+void LoginWindow::startUnlock() {
+  unlocking_ = true;
+  passwordEdit.clear();
+  setWindowModality(Qt::ApplicationModal);
+  show();
+  raise();
+  activateWindow();
+}
+
+void LoginWindow::closeEvent(QCloseEvent* event) {
+  event->accept();
+  if ((!loggedIn_ || unlocking_) && context_.endProgram) {
+    context_.endProgram();
+  }
+}
+
+// Escape closes the window like its close box does: it ends the program.
+void LoginWindow::reject() {
+  close();
+}
+
+}  // namespace tresoria

@@ -1,0 +1,782 @@
+#include "MainWindow.h"
+
+#include "AboutBox.h"
+#include "BrowserOpener.h"
+#include "ComputerEditor.h"
+#include "DatabaseSession.h"
+#include "DatabaseTransfers.h"
+#include "DatedCopy.h"
+#include "DeleteRecord.h"
+#include "Dialogs.h"
+#include "EditRecord.h"
+#include "FileStamp.h"
+#include "FormHelpers.h"
+#include "Icons.h"
+#include "ItemText.h"
+#include "ItemViewer.h"
+#include "MasterPasswordWindow.h"
+#include "RecordEditor.h"
+#include "SecretClipboard.h"
+#include "Styles.h"
+#include "SubscriptionsWindow.h"
+#include "TransferDialog.h"
+
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QMenuBar>
+#include <QScopeGuard>
+#include <QScreen>
+#include <QSettings>
+#include <QStatusBar>
+#include <QStyle>
+#include <QTabBar>
+
+#include <algorithm>
+#include <iterator>
+
+namespace tresoria {
+
+namespace {
+
+constexpr int kBarHeight = 41;
+constexpr int kDefaultWidth = 1125;
+constexpr int kDefaultHeight = 621;
+
+QSettings RegistryKey() {
+  return QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria"));
+}
+
+// A missing or unreadable value gives the default.
+int ReadInteger(const QSettings& key, const QString& name, int fallback) {
+  bool ok = false;
+  const int value = key.value(name).toInt(&ok);
+  return ok ? value : fallback;
+}
+
+void SetUpAction(QAction& action, Icon icon, const QString& caption) {
+  action.setIcon(TresoriaIcon(icon));
+  action.setText(caption);
+}
+
+}  // namespace
+
+MainWindow::MainWindow(ClientContext& context) : context_(context) {
+  setWindowTitle(QStringLiteral("Tresoria"));
+  buildLayout();
+  buildMenus();
+  connectActions();
+  bindKeys();
+  fitMinimumWidth();
+  restoreSavedState();
+}
+
+MainWindow::~MainWindow() {
+  // Removing the pages while members go away changes the current page; its
+  // handler must not reach controls that are already gone.
+  pageTabs.blockSignals(true);
+}
+
+void MainWindow::buildLayout() {
+  setCentralWidget(&central);
+  centralLayout.setContentsMargins(0, 0, 0, 0);
+  centralLayout.setSpacing(0);
+
+  searchBar.setFixedHeight(kBarHeight);
+  searchBarLayout.setContentsMargins(4, 4, 4, 4);
+  searchBarLayout.addWidget(&searchEdit, 1);
+  searchBarLayout.addWidget(&searchButton);
+  centralLayout.addWidget(&searchBar);
+
+  const struct {
+    QWidget& page;
+    QVBoxLayout& layout;
+    RecordGrid& grid;
+    Icon icon;
+    const char* caption;
+  } pages[] = {
+      {webPage, webPageLayout, webList, Icon::Browse, "Account"},
+      {cardPage, cardPageLayout, cardList, Icon::CreditCard, "Card"},
+      {bankAccountPage, bankAccountPageLayout, bankAccountList, Icon::BankAccount, "Bank account"},
+      {computerPage, computerPageLayout, computerList, Icon::Computer, "Computer"},
+  };
+  for (const auto& page : pages) {
+    page.layout.setContentsMargins(0, 0, 0, 0);
+    page.layout.addWidget(&page.grid);
+    page.grid.setColumnWidth(0, 0);  // the hidden ID column
+    LeaveCopyToTheWindow(page.grid);
+    pageTabs.addTab(&page.page, TresoriaIcon(page.icon), QString::fromLatin1(page.caption));
+    connect(&page.grid, &QWidget::customContextMenuRequested, this,
+            [this, &grid = page.grid](const QPoint& at) {
+              contextMenu.popup(grid.viewport()->mapToGlobal(at));
+            });
+  }
+  pageTabs.setCurrentWidget(&webPage);
+  centralLayout.addWidget(&pageTabs, 1);
+
+  toolBar.setFixedHeight(kBarHeight);
+  toolBarLayout.setContentsMargins(0, 1, 0, 1);
+  toolBarLayout.setSpacing(0);
+  SetUpIconButton(masterPasswordButton, Icon::MasterPassword,
+                  QStringLiteral("Master Passwor Setting"));
+  SetUpIconButton(settingsButton, Icon::Settings, QStringLiteral("Settings"));
+  SetUpIconButton(subscriptionsButton, Icon::Subscription, QStringLiteral("Subscriptions"));
+  SetUpIconButton(excelButton, Icon::Excel, QStringLiteral("Export to Excel"));
+  SetUpIconButton(viewButton, Icon::View, QStringLiteral("View Item"));
+  SetUpIconButton(shareItemButton, Icon::ShareItem, QStringLiteral("Share Item"));
+  SetUpIconButton(shareFilesButton, Icon::Share, QStringLiteral("Share File"));
+  SetUpIconButton(browseButton, Icon::Browse, QStringLiteral("Browse"));
+  SetUpIconButton(copyButton, Icon::Copy, QStringLiteral("Copy"));
+  SetUpIconButton(copySecretButton, Icon::CopySecret, QStringLiteral("Copy Password"));
+  SetUpIconButton(addButton, Icon::Add, QStringLiteral("Add"));
+  SetUpIconButton(editButton, Icon::Edit, QStringLiteral("Edit"));
+  SetUpIconButton(deleteButton, Icon::Delete, QStringLiteral("Delete"));
+  toolBarLayout.addWidget(&masterPasswordButton);
+  toolBarLayout.addWidget(&settingsButton);
+  toolBarLayout.addStretch(1);
+  for (QToolButton* button :
+       {&subscriptionsButton, &excelButton, &viewButton, &copySecretButton, &shareItemButton,
+        &shareFilesButton, &browseButton, &copyButton, &addButton, &editButton, &deleteButton}) {
+    toolBarLayout.addWidget(button);
+  }
+  centralLayout.addWidget(&toolBar);
+  settingsButton.setContextMenuPolicy(Qt::CustomContextMenu);
+
+  // Client area of the design; the remembered outer size replaces it in restoreSavedState.
+  resize(1109, 562);
+}
+
+void MainWindow::buildMenus() {
+  SetUpAction(subscriptionsAction, Icon::Subscription, QStringLiteral("Subscriptions"));
+  SetUpAction(browseAction, Icon::Browse, QStringLiteral("Browse"));
+  SetUpAction(shareFilesAction, Icon::Share, QStringLiteral("Share Files"));
+  SetUpAction(backupAction, Icon::Export, QStringLiteral("Backup"));
+  SetUpAction(restoreAction, Icon::Import, QStringLiteral("Restore"));
+  SetUpAction(exportXmlAction, Icon::ExportXml, QStringLiteral("Export To XML"));
+  SetUpAction(importXmlAction, Icon::ImportXml, QStringLiteral("Import From XML"));
+  SetUpAction(exportCsvAction, Icon::Csv, QStringLiteral("CSV Export Bitwarden"));
+  SetUpAction(shareItemAction, Icon::ShareItem, QStringLiteral("Share Item"));
+  SetUpAction(viewItemAction, Icon::View, QStringLiteral("View Item"));
+  SetUpAction(aboutAction, Icon::About, QStringLiteral("About"));
+  mainMenu.addActions({&subscriptionsAction, &browseAction, &shareFilesAction, &backupAction,
+                       &restoreAction, &exportXmlAction, &importXmlAction, &exportCsvAction,
+                       &shareItemAction, &viewItemAction, &aboutAction});
+
+  SetUpAction(getDatabaseAction, Icon::Database, QStringLiteral("Get database from server"));
+  SetUpAction(putDatabaseAction, Icon::DatabaseExport, QStringLiteral("Put database to server"));
+  serverMenu.addActions({&getDatabaseAction, &putDatabaseAction});
+  connect(&getDatabaseAction, &QAction::triggered, this, &MainWindow::getDatabaseFromServer);
+  connect(&putDatabaseAction, &QAction::triggered, this, &MainWindow::putDatabaseToServer);
+
+  menuBar()->addMenu(&mainMenu);
+  menuBar()->addMenu(&serverMenu);
+
+  SetUpAction(subscriptionsContextAction, Icon::Subscription, QStringLiteral("Subscriptions"));
+  SetUpAction(browseContextAction, Icon::Browse, QStringLiteral("Browse"));
+  SetUpAction(shareItemContextAction, Icon::ShareItem, QStringLiteral("Share Item"));
+  SetUpAction(viewItemContextAction, Icon::View, QStringLiteral("View Item"));
+  contextMenu.addActions({&subscriptionsContextAction, &browseContextAction,
+                          &shareItemContextAction, &viewItemContextAction});
+
+  copyUserNameAction.setShortcut(Qt::CTRL | Qt::Key_B);
+  copyPasswordAction.setShortcut(Qt::CTRL | Qt::Key_C);
+  for (QMenu* menu : {&mainMenu, &contextMenu}) {
+    menu->addSeparator();
+    menu->addActions({&copyUserNameAction, &copyPasswordAction, &copyCardNumberAction});
+  }
+  addActions({&copyUserNameAction, &copyPasswordAction, &copyCardNumberAction});
+  statusBar();  // made now, so that the first countdown does not move the toolbar
+  lockAction.setShortcut(Qt::CTRL | Qt::Key_L);
+  mainMenu.addSeparator();
+  mainMenu.addAction(&lockAction);
+  connect(&lockAction, &QAction::triggered, this, [this] {
+    if (context_.lock) {
+      context_.lock();
+    }
+  });
+  showCopyCommands();
+}
+
+void MainWindow::showCopyCommands() {
+  const RecordKind kind = activeKind();
+  copyUserNameAction.setVisible(kind == RecordKind::Web);
+  copyPasswordAction.setVisible(kind == RecordKind::Web);
+  copyCardNumberAction.setVisible(kind == RecordKind::Card);
+  copySecretButton.setVisible(kind == RecordKind::Web || kind == RecordKind::Card);
+  copySecretButton.setToolTip(kind == RecordKind::Card ? copyCardNumberAction.text()
+                                                       : copyPasswordAction.text());
+}
+
+void MainWindow::copyValue(RecordKind kind, const char* column) {
+  const std::optional<std::int64_t> id = gridOf(kind).selectedId();
+  if (activeKind() != kind || !id) {
+    return;
+  }
+  try {
+    context_.clipboard.copy(RecordValue(context_.session.connection(), kind, *id, column));
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, error.text());
+  }
+}
+
+void MainWindow::connectActions() {
+  connect(&pageTabs, &QTabWidget::currentChanged, this, [this] {
+    showSubscriptionCommands(pageTabs.currentWidget() == &cardPage);
+    showCopyCommands();
+  });
+  connect(&copyUserNameAction, &QAction::triggered, this,
+          [this] { copyValue(RecordKind::Web, "USER"); });
+  connect(&copyPasswordAction, &QAction::triggered, this,
+          [this] { copyValue(RecordKind::Web, "PASS"); });
+  connect(&copyCardNumberAction, &QAction::triggered, this,
+          [this] { copyValue(RecordKind::Card, "CARDNUMBER"); });
+  connect(&copySecretButton, &QToolButton::clicked, this, [this] {
+    (activeKind() == RecordKind::Card ? copyCardNumberAction : copyPasswordAction).trigger();
+  });
+  connect(&context_.clipboard, &SecretClipboard::countdown, this, [this](int secondsLeft) {
+    if (secondsLeft > 0) {
+      statusBar()->showMessage(QStringLiteral("Clipboard clears in %1 s").arg(secondsLeft));
+    } else {
+      statusBar()->clearMessage();
+    }
+  });
+  connect(&contextMenu, &QMenu::aboutToShow, this, &MainWindow::prepareContextMenu);
+  connect(&settingsButton, &QToolButton::clicked, this, &MainWindow::showLooksMenu);
+  connect(&settingsButton, &QWidget::customContextMenuRequested, this, &MainWindow::showLooksMenu);
+  connect(&masterPasswordButton, &QToolButton::clicked, this, &MainWindow::openMasterPassword);
+  connect(&addButton, &QToolButton::clicked, this, &MainWindow::addRecord);
+  connect(&editButton, &QToolButton::clicked, this, &MainWindow::editRecord);
+  connect(&deleteButton, &QToolButton::clicked, this, &MainWindow::deleteRecord);
+  connect(&subscriptionsButton, &QToolButton::clicked, this, &MainWindow::openSubscriptions);
+  for (QAction* subscriptions : {&subscriptionsAction, &subscriptionsContextAction}) {
+    connect(subscriptions, &QAction::triggered, this, &MainWindow::openSubscriptions);
+  }
+  connect(&viewButton, &QToolButton::clicked, this, &MainWindow::viewItem);
+  for (QAction* view : {&viewItemAction, &viewItemContextAction}) {
+    connect(view, &QAction::triggered, this, &MainWindow::viewItem);
+  }
+  for (RecordGrid* grid : {&webList, &cardList, &bankAccountList, &computerList}) {
+    connect(grid, &QAbstractItemView::doubleClicked, this, &MainWindow::viewItem);
+  }
+  connect(&copyButton, &QToolButton::clicked, this, &MainWindow::copyRecord);
+  connect(&searchButton, &QPushButton::clicked, this, &MainWindow::search);
+  for (QAction* browse : {&browseAction, &browseContextAction}) {
+    connect(browse, &QAction::triggered, this, &MainWindow::browse);
+  }
+  connect(&browseButton, &QToolButton::clicked, this, &MainWindow::browse);
+  connect(&exportXmlAction, &QAction::triggered, this, &MainWindow::exportXml);
+  connect(&importXmlAction, &QAction::triggered, this, &MainWindow::importXml);
+  connect(&exportCsvAction, &QAction::triggered, this, &MainWindow::exportLoginCsv);
+  connect(&excelButton, &QToolButton::clicked, this, &MainWindow::exportWorkbook);
+  connect(&backupAction, &QAction::triggered, this, &MainWindow::backUp);
+  connect(&restoreAction, &QAction::triggered, this, &MainWindow::restore);
+  connect(&shareFilesAction, &QAction::triggered, this, &MainWindow::shareFiles);
+  connect(&shareFilesButton, &QToolButton::clicked, this, &MainWindow::shareFiles);
+  for (QAction* share : {&shareItemAction, &shareItemContextAction}) {
+    connect(share, &QAction::triggered, this, &MainWindow::shareItem);
+  }
+  connect(&shareItemButton, &QToolButton::clicked, this, &MainWindow::shareItem);
+  connect(&aboutAction, &QAction::triggered, this, &MainWindow::showAbout);
+}
+
+void MainWindow::bindKeys() {
+  const struct {
+    QAction& action;
+    QList<QKeySequence> keys;
+    void (MainWindow::*handler)();
+  } gridKeys[] = {
+      {viewKeyAction, {Qt::Key_Return, Qt::Key_Enter}, &MainWindow::viewItem},
+      {deleteKeyAction, {Qt::Key_Delete}, &MainWindow::deleteRecord},
+      {addKeyAction, {Qt::Key_Insert}, &MainWindow::addRecord},
+      {editKeyAction, {Qt::Key_F2, Qt::CTRL | Qt::Key_E}, &MainWindow::editRecord},
+  };
+  for (const auto& key : gridKeys) {
+    key.action.setShortcuts(key.keys);
+    // Only while a grid has the focus: Return in the search field searches.
+    key.action.setShortcutContext(Qt::WidgetShortcut);
+    connect(&key.action, &QAction::triggered, this, key.handler);
+    for (RecordGrid* grid : {&webList, &cardList, &bankAccountList, &computerList}) {
+      grid->addAction(&key.action);
+    }
+  }
+
+  findKeyAction.setShortcut(Qt::CTRL | Qt::Key_F);
+  connect(&findKeyAction, &QAction::triggered, this, [this] {
+    searchEdit.setFocus(Qt::ShortcutFocusReason);
+    searchEdit.selectAll();
+  });
+  menuBarKeyAction.setShortcut(Qt::Key_F10);
+  connect(&menuBarKeyAction, &QAction::triggered, this,
+          [this] { menuBar()->setActiveAction(mainMenu.menuAction()); });
+  addActions({&findKeyAction, &menuBarKeyAction});
+  connect(&searchEdit, &QLineEdit::returnPressed, this, &MainWindow::search);
+}
+
+// One least width for every page that keeps every control whole: all twelve
+// toolbar buttons (the layout alone leaves out the Subscriptions button, hidden
+// off the Card page), the search field with its button, and every tab, whose
+// captions grow with the record counts.
+void MainWindow::fitMinimumWidth() {
+  const QToolButton* buttons[] = {&masterPasswordButton, &settingsButton,   &subscriptionsButton,
+                                  &excelButton,          &viewButton,       &copySecretButton,
+                                  &shareItemButton,      &shareFilesButton, &browseButton,
+                                  &copyButton,           &addButton,        &editButton,
+                                  &deleteButton};
+  const QMargins margins = toolBarLayout.contentsMargins();
+  int toolbar = margins.left() + margins.right() +
+                toolBarLayout.spacing() * static_cast<int>(std::size(buttons) - 1);
+  for (const QToolButton* button : buttons) {
+    toolbar += button->minimumWidth();
+  }
+  const int frame = 2 * style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, &pageTabs);
+  const int tabs = pageTabs.tabBar()->sizeHint().width() + frame;
+  setMinimumWidth(std::max({toolbar, searchBar.minimumSizeHint().width(), tabs}));
+}
+
+bool MainWindow::event(QEvent* event) {
+  // Captions, fonts and looks change what the controls need.
+  if (event->type() == QEvent::LayoutRequest) {
+    fitMinimumWidth();
+  }
+  return QMainWindow::event(event);
+}
+
+QWidget& MainWindow::pageOf(RecordKind kind) {
+  return ByKind<QWidget>(kind, webPage, cardPage, bankAccountPage, computerPage);
+}
+
+RecordGrid& MainWindow::gridOf(RecordKind kind) {
+  return ByKind(kind, webList, cardList, bankAccountList, computerList);
+}
+
+RecordKind MainWindow::activeKind() const {
+  const QWidget* page = pageTabs.currentWidget();
+  if (page == &cardPage) {
+    return RecordKind::Card;
+  }
+  if (page == &bankAccountPage) {
+    return RecordKind::BankAccount;
+  }
+  if (page == &computerPage) {
+    return RecordKind::Computer;
+  }
+  return RecordKind::Web;
+}
+
+void MainWindow::refillList(RecordKind kind) {
+  try {
+    const RecordList list = LoadRecordList(context_.session.connection(), kind);
+    gridOf(kind).setRecords(list);
+    pageTabs.setTabText(pageTabs.indexOf(&pageOf(kind)), list.caption);
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, error.text());
+  }
+}
+
+void MainWindow::emptyLists() {
+  for (const RecordKind kind :
+       {RecordKind::Web, RecordKind::Card, RecordKind::BankAccount, RecordKind::Computer}) {
+    RecordGrid& grid = gridOf(kind);
+    selectedBeforeLock_[static_cast<std::size_t>(kind)] = grid.selectedId();
+    grid.setRecords(RecordList{ListHeader(kind), {}, {}});
+  }
+}
+
+void MainWindow::refillLists() {
+  for (const RecordKind kind :
+       {RecordKind::Web, RecordKind::Card, RecordKind::BankAccount, RecordKind::Computer}) {
+    refillList(kind);
+    if (const auto id = selectedBeforeLock_[static_cast<std::size_t>(kind)]) {
+      gridOf(kind).selectId(*id);
+    }
+  }
+}
+
+void MainWindow::refillWebList() {
+  refillList(RecordKind::Web);
+}
+void MainWindow::refillCardList() {
+  refillList(RecordKind::Card);
+}
+void MainWindow::refillBankAccountList() {
+  refillList(RecordKind::BankAccount);
+}
+void MainWindow::refillComputerList() {
+  refillList(RecordKind::Computer);
+}
+
+bool MainWindow::hasRecords(const RecordGrid* grid) const {
+  if (grid != nullptr) {
+    return grid->hasRecords();
+  }
+  return webList.hasRecords() || cardList.hasRecords() || bankAccountList.hasRecords() ||
+         computerList.hasRecords();
+}
+
+void MainWindow::findInList(RecordGrid& grid, const QString& text) {
+  grid.find(text);
+}
+
+QString MainWindow::itemText(RecordKind kind, std::int64_t id, bool forEmail) {
+  return tresoria::ItemTextForViewOrMail(context_.session.connection(), kind, id, forEmail);
+}
+
+void MainWindow::viewItem() {
+  const std::optional<std::int64_t> id = activeGrid().selectedId();
+  if (!hasRecords(&activeGrid()) || !id) {
+    return;
+  }
+  try {
+    const QString text = itemText(activeKind(), *id, false);
+    context_.windows.viewer->showText(text);
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, error.text());
+  }
+}
+
+void MainWindow::openSubscriptions() {
+  const std::optional<std::int64_t> card = cardList.selectedId();
+  if (activeKind() == RecordKind::Card && hasRecords(&cardList) && card) {
+    context_.windows.subscriptionsWindow->open(*card,
+                                               cardList.records().cell(cardList.selectedRow(), 1));
+  }
+}
+
+void MainWindow::deleteRecord() {
+  const std::optional<std::int64_t> id = activeGrid().selectedId();
+  if (!hasRecords(&activeGrid()) || !id) {
+    return;
+  }
+  if (!context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
+    return;
+  }
+  const RecordKind kind = activeKind();
+  try {
+    DeleteRecord(context_.session.connection(), kind, *id);
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, error.text());
+  }
+  refillList(kind);
+}
+
+void MainWindow::search() {
+  findInList(activeGrid(), searchEdit.text());
+}
+
+void MainWindow::browse() {
+  const std::optional<std::int64_t> id = webList.selectedId();
+  if (activeKind() != RecordKind::Web || !hasRecords(&webList) || !id) {
+    return;
+  }
+  try {
+    const EditFields account = LoadEditFields(context_.session.connection(), RecordKind::Web, *id);
+    OpenInBrowser(context_.dialogs, this, account.rows[edit_row::kUrl],
+                  account.rows[edit_row::kUser], account.rows[edit_row::kPassword]);
+  } catch (const db::DatabaseError& error) {
+    context_.dialogs.error(this, error.text());
+  }
+}
+
+QString MainWindow::openDatabase() {
+  try {
+    context_.session.open();
+  } catch (const Error& error) {
+    return error.text();
+  }
+  return QStringLiteral("OK");
+}
+
+void MainWindow::restoreSavedState() {
+  restoreWindowState();
+  for (RecordGrid* grid : {&webList, &cardList, &bankAccountList, &computerList}) {
+    grid->setColumnWidth(0, 0);
+  }
+  const QString result = openDatabase();
+  if (result != QLatin1String("OK")) {
+    context_.dialogs.warning(this, result);
+    return;
+  }
+  restoreLook();
+  fillLooksMenu();
+}
+
+void MainWindow::fillLooksMenu() {
+  const QString active = styles::ActiveStyleName();
+  for (const QString& name : styles::StyleNames()) {
+    QAction* entry = looksMenu.addAction(name);
+    entry->setCheckable(true);
+    entry->setChecked(name == active);
+    connect(entry, &QAction::triggered, this, [this, entry] { chooseLook(entry); });
+  }
+}
+
+void MainWindow::restoreWindowState() {
+  QSettings key = RegistryKey();
+  const int state = ReadInteger(key, QStringLiteral("WindowState"), 0);
+  const int height = ReadInteger(key, QStringLiteral("Height"), kDefaultHeight);
+  const int width = ReadInteger(key, QStringLiteral("Width"), kDefaultWidth);
+  resize(width, height);
+  switch (state) {
+    case 0:
+      setWindowState(Qt::WindowNoState);
+      break;
+    case 1:
+      setWindowState(Qt::WindowMinimized);
+      break;
+    case 2:
+      setWindowState(Qt::WindowMaximized);
+      break;
+    default:
+      break;  // an unknown number leaves the state as it is
+  }
+}
+
+void MainWindow::saveWindowState() {
+  QSettings key = RegistryKey();
+  int state = 0;
+  if (windowState() & Qt::WindowMinimized) {
+    state = 1;
+  } else if (windowState() & Qt::WindowMaximized) {
+    state = 2;
+  }
+  key.setValue(QStringLiteral("WindowState"), state);
+  key.setValue(QStringLiteral("Height"), height());
+  key.setValue(QStringLiteral("Width"), width());
+}
+
+void MainWindow::restoreLook() {
+  QSettings key = RegistryKey();
+  if (!key.contains(QStringLiteral("Style"))) {
+    return;
+  }
+  const QString name = key.value(QStringLiteral("Style")).toString();
+  if (!styles::TrySetStyle(name)) {
+    context_.dialogs.error(this, QStringLiteral("Style '%1' not found").arg(name));
+  }
+}
+
+void MainWindow::chooseLook(QAction* entry) {
+  const QString name = entry->text().remove(QLatin1Char('&'));
+  styles::TrySetStyle(name);
+  for (QAction* other : looksMenu.actions()) {
+    other->setChecked(other == entry);
+  }
+  RegistryKey().setValue(QStringLiteral("Style"), name);
+}
+
+namespace {
+
+const QString kNotConnected = QStringLiteral("YOU ARE NOT CONNECTED TO THE SERVER!!!");
+const QString kServerChanged = QStringLiteral(
+    "The database on the server has changed since your last get or put. Put anyway? The server "
+    "keeps the replaced file as a dated copy.");
+const QString kLocalChanged = QStringLiteral(
+    "The database on this computer has changed since your last get or put. Get anyway? The "
+    "replaced file is kept as a dated copy.");
+
+}  // namespace
+
+ServerSettings MainWindow::serverSettings() {
+  return ServerSettingsOf(context_.session);
+}
+
+// After either transfer, whatever its outcome: the Account page, no
+// subscription controls, and the four lists read anew.
+void MainWindow::showListsAfterTransfer() {
+  pageTabs.setCurrentWidget(&webPage);
+  showSubscriptionCommands(false);
+  refillWebList();
+  refillCardList();
+  refillBankAccountList();
+  refillComputerList();
+}
+
+TransferRunner MainWindow::transferRunner(const QAction& command) {
+  return [this, caption = command.text()](std::optional<std::int64_t> total,
+                                          TransferProgress& progress,
+                                          const std::function<TransferResult()>& work) {
+    return TransferDialog::Run(this, caption, total, progress, work);
+  };
+}
+
+void MainWindow::getDatabaseFromServer() {
+  if (!context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
+    return;
+  }
+  const DatabaseTransferResult result = GetDatabase(
+      context_.session, serverSettings(), FileStampText(clock()),
+      [this] { return context_.dialogs.confirm(this, kLocalChanged, false); },
+      transferRunner(getDatabaseAction));
+  using Outcome = DatabaseTransferResult::Outcome;
+  if (result.outcome == Outcome::Declined) {
+    return;
+  }
+  if (result.outcome == Outcome::NotConnected) {
+    context_.dialogs.error(this, kNotConnected + QStringLiteral("\n\r") + result.message);
+    return;
+  }
+  showListsAfterTransfer();
+  if (!result.warning.isEmpty()) {
+    context_.dialogs.warning(this, result.warning);
+  }
+  context_.dialogs.information(this, result.outcome == Outcome::Done
+                                         ? QStringLiteral("Database received.")
+                                         : result.message);
+}
+
+void MainWindow::putDatabaseToServer() {
+  if (!context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
+    return;
+  }
+  const DatabaseTransferResult result = PutDatabase(
+      context_.session, serverSettings(),
+      [this] { return context_.dialogs.confirm(this, kServerChanged, false); },
+      transferRunner(putDatabaseAction));
+  using Outcome = DatabaseTransferResult::Outcome;
+  if (!result.databaseOpen) {
+    // One message, not one per list that cannot be read.
+    context_.dialogs.error(this, result.message);
+    return;
+  }
+  if (result.outcome == Outcome::NotConnected) {
+    context_.dialogs.error(this, kNotConnected + QStringLiteral("\n\r") + result.message);
+    return;
+  }
+  showListsAfterTransfer();
+  switch (result.outcome) {
+    case Outcome::Done:
+      if (!result.warning.isEmpty()) {
+        context_.dialogs.warning(this, result.warning);
+      }
+      context_.dialogs.information(this, QStringLiteral("Database sended."));
+      return;
+    case Outcome::Declined:
+      return;
+    case Outcome::Refused:
+      context_.dialogs.error(this, result.message);
+      return;
+    default:
+      context_.dialogs.information(this, result.message);
+      return;
+  }
+}
+
+void MainWindow::showSubscriptionCommands(bool shown) {
+  subscriptionsButton.setVisible(shown);
+  subscriptionsContextAction.setVisible(shown);
+  subscriptionsAction.setVisible(shown);
+}
+
+void MainWindow::prepareContextMenu() {
+  subscriptionsContextAction.setVisible(false);
+  browseContextAction.setVisible(false);
+  subscriptionsContextAction.setVisible(pageTabs.currentWidget() == &cardPage);
+  browseContextAction.setVisible(pageTabs.currentWidget() == &webPage);
+}
+
+void MainWindow::showAbout() {
+  AboutBox about(this);
+  about.language = 0;
+  about.exec();
+}
+
+void MainWindow::showLooksMenu() {
+  looksMenu.popup(QCursor::pos());
+}
+
+void MainWindow::openMasterPassword() {
+  context_.windows.masterPasswordWindow->exec();
+}
+
+void MainWindow::openEditor(EditAction action) {
+  lastEditAction = static_cast<int>(action);
+  const EditRequest request{activeKind(), action,
+                            action == EditAction::Add ? std::nullopt : activeGrid().selectedId()};
+  if (request.kind == RecordKind::Computer) {
+    context_.windows.computerEditor->open(request);
+  } else {
+    context_.windows.editor->open(request);
+  }
+}
+
+// The editors tell when they close; the list they worked on refills, and the
+// card's count of subscriptions is rewritten as a fill would write it.
+void MainWindow::connectEditors() {
+  connect(context_.windows.subscriptionsWindow, &SubscriptionsWindow::closed, this,
+          [this](std::int64_t count) {
+            cardList.setCell(cardList.selectedRow(), 6,
+                             count > 0 ? QString::number(count) : QString());
+          });
+  connect(context_.windows.editor, &RecordEditor::closed, this, &MainWindow::refillList);
+  // A get, put or restore put another file in place: every list shows it.
+  connect(&context_.session, &DatabaseSession::replaced, this, [this] {
+    refillWebList();
+    refillCardList();
+    refillBankAccountList();
+    refillComputerList();
+  });
+  connect(context_.windows.computerEditor, &ComputerEditor::closed, this, [this] {
+    if (activeKind() == RecordKind::Computer) {
+      refillComputerList();
+    }
+  });
+}
+
+// Add opens the editor whether or not the list holds records.
+void MainWindow::addRecord() {
+  openEditor(EditAction::Add);
+}
+
+void MainWindow::editRecord() {
+  if (hasRecords(&activeGrid())) {
+    openEditor(EditAction::Edit);
+  }
+}
+
+void MainWindow::copyRecord() {
+  if (hasRecords(&activeGrid())) {
+    openEditor(EditAction::Copy);
+  }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!IsOwnShowing(*this, *event)) {
+    return;
+  }
+  if (!centred_ && windowState() == Qt::WindowNoState) {
+    centred_ = true;
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      QRect frame = frameGeometry();
+      frame.moveCenter(screen->availableGeometry().center());
+      move(frame.topLeft());
+    }
+  }
+  onShow();
+}
+
+void MainWindow::onShow() {
+  showSubscriptionCommands(false);
+  refillWebList();
+  refillCardList();
+  refillBankAccountList();
+  refillComputerList();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  onClose();
+  event->accept();
+}
+
+void MainWindow::onClose() {
+  saveWindowState();
+  if (context_.endProgram) {
+    context_.endProgram();
+  }
+}
+
+}  // namespace tresoria

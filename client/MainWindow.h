@@ -1,0 +1,224 @@
+#pragma once
+
+// The main window: the four record lists, and the hub from which every action
+// of the client starts.
+
+#include "ClientContext.h"
+#include "Database.h"
+#include "DatabaseTransfers.h"
+#include "MailShare.h"
+#include "RecordGrid.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <array>
+#include <optional>
+
+namespace tresoria {
+
+class MainWindow final : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  explicit MainWindow(ClientContext& context);
+  ~MainWindow() override;
+
+  // What the next editor is opened for: 1 add, 2 edit, 4 copy.
+  int lastEditAction = 0;
+  // The local date and time that name a get's dated copy.
+  std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+
+  // Opens the database; "OK" or the text of the error that stopped it.
+  QString openDatabase();
+
+  // The record lists: each fills its grid and its page caption from the database.
+  void refillWebList();
+  void refillCardList();
+  void refillBankAccountList();
+  void refillComputerList();
+  void refillList(RecordKind kind);
+  // Empties the four grids, so no record's text is held while the program is
+  // locked; the next refillList shows them again, the selected rows kept.
+  void emptyLists();
+  // The rows of every grid read again, each keeping its selected record.
+  void refillLists();
+  // With a grid: does it hold a record? Without: does any of the four?
+  bool hasRecords(const RecordGrid* grid = nullptr) const;
+  void findInList(RecordGrid& grid, const QString& text);
+  // The record of the page `kind` as text (see ItemText.h).
+  QString itemText(RecordKind kind, std::int64_t id, bool forEmail);
+
+  // The page and the grid of a kind, and the kind of the page now shown.
+  QWidget& pageOf(RecordKind kind);
+  RecordGrid& gridOf(RecordKind kind);
+  RecordKind activeKind() const;
+
+  // Wires the editors' closing to the lists; called once all windows exist.
+  void connectEditors();
+
+  void showSubscriptionCommands(bool shown);
+
+  // The server settings of the owner's row. The connection itself is made by
+  // each transfer, on its own thread.
+  ServerSettings serverSettings();
+  void getDatabaseFromServer();
+  void putDatabaseToServer();
+  void showListsAfterTransfer();
+  // Runs a transfer in the modal window captioned as `command`.
+  TransferRunner transferRunner(const QAction& command);
+  // The active page's records out to XML files, and the records of a file in.
+  void exportXml();
+  void importXml();
+  // Every web account as a login import file for another password manager.
+  void exportLoginCsv();
+  // The active page as a workbook, opened with the desktop's spreadsheet program.
+  void exportWorkbook();
+  // The whole database out to a file and back in.
+  void backUp();
+  void restore();
+  // Chosen files, or the selected item's text, to the user's mail program. True
+  // when the mail program was reached (as far as can be told at once).
+  void shareFiles();
+  void shareItem();
+  // The About box, made and freed on each showing.
+  void showAbout();
+
+  void chooseLook(QAction* entry);
+  void restoreLook();
+  void restoreWindowState();
+  void saveWindowState();
+
+  // Controls are members declared parents first: members are destroyed in
+  // reverse order, so every child goes before its parent.
+  QWidget central;
+  QVBoxLayout centralLayout{&central};
+
+  QWidget searchBar;
+  QHBoxLayout searchBarLayout{&searchBar};
+  QLineEdit searchEdit;
+  QPushButton searchButton{QStringLiteral("Search")};
+
+  QTabWidget pageTabs;
+  QWidget webPage;
+  QWidget cardPage;
+  QWidget bankAccountPage;
+  QWidget computerPage;
+  QVBoxLayout webPageLayout{&webPage};
+  QVBoxLayout cardPageLayout{&cardPage};
+  QVBoxLayout bankAccountPageLayout{&bankAccountPage};
+  QVBoxLayout computerPageLayout{&computerPage};
+  RecordGrid webList{RecordKind::Web, {8, 126, 229, 109}};
+  RecordGrid cardList{RecordKind::Card, {8, 126, 229, 109, 209, 305, 78}};
+  RecordGrid bankAccountList{RecordKind::BankAccount, {8, 126, 229}};
+  RecordGrid computerList{RecordKind::Computer, {8, 126, 229, 109}};
+
+  QWidget toolBar;
+  QHBoxLayout toolBarLayout{&toolBar};
+  QToolButton masterPasswordButton;
+  QToolButton settingsButton;
+  QToolButton subscriptionsButton;
+  QToolButton excelButton;
+  QToolButton viewButton;
+  QToolButton shareItemButton;
+  QToolButton shareFilesButton;
+  QToolButton browseButton;
+  QToolButton copyButton;
+  // The page's secret to the clipboard: a web account's password, a card's number.
+  QToolButton copySecretButton;
+  QToolButton addButton;
+  QToolButton editButton;
+  QToolButton deleteButton;
+
+  QMenu mainMenu{QStringLiteral("&Menu")};
+  QMenu serverMenu{QStringLiteral("&Server")};
+  QAction subscriptionsAction;
+  QAction browseAction;
+  QAction shareFilesAction;
+  QAction backupAction;
+  QAction restoreAction;
+  QAction exportXmlAction;
+  QAction importXmlAction;
+  QAction exportCsvAction;
+  QAction shareItemAction;
+  QAction viewItemAction;
+  QAction aboutAction;
+  QAction getDatabaseAction;
+  QAction putDatabaseAction;
+
+  // A secret of the selected record to the clipboard, never shown: a web
+  // account's user name and password, a card's number.
+  QAction copyUserNameAction{QStringLiteral("Copy User Name")};
+  QAction copyPasswordAction{QStringLiteral("Copy Password")};
+  QAction copyCardNumberAction{QStringLiteral("Copy Card Number")};
+  // Hides every window behind the login until the master password is typed.
+  QAction lockAction{QStringLiteral("Lock")};
+
+  QMenu contextMenu;
+  QAction subscriptionsContextAction;
+  QAction browseContextAction;
+  QAction shareItemContextAction;
+  QAction viewItemContextAction;
+
+  QMenu looksMenu;
+
+  // Keys of the grids, each live while a grid has the focus: Return views,
+  // Delete deletes, Insert adds, F2 or Ctrl+E edits.
+  QAction viewKeyAction;
+  QAction deleteKeyAction;
+  QAction addKeyAction;
+  QAction editKeyAction;
+  // Keys of the whole window: Ctrl+F goes to the search field, F10 opens the menu bar.
+  QAction findKeyAction;
+  QAction menuBarKeyAction;
+
+  // The grid of the page now shown.
+  RecordGrid& activeGrid() { return gridOf(activeKind()); }
+
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildLayout();
+  void buildMenus();
+  void connectActions();
+  void bindKeys();
+  void fitMinimumWidth();
+
+  void restoreSavedState();
+  void onShow();
+  void onClose();
+  void fillLooksMenu();
+  void prepareContextMenu();
+  // Offers the copy commands of the page now shown.
+  void showCopyCommands();
+  void copyValue(RecordKind kind, const char* column);
+  void showLooksMenu();
+  void openMasterPassword();
+  void addRecord();
+  void editRecord();
+  void copyRecord();
+  void openEditor(EditAction action);
+  bool sendMail(const MailMessage& message);
+  void viewItem();
+  void openSubscriptions();
+  void deleteRecord();
+  void search();
+  void browse();
+
+  ClientContext& context_;
+  std::array<std::optional<std::int64_t>, 4> selectedBeforeLock_;
+  bool centred_ = false;
+};
+
+}  // namespace tresoria

@@ -1,0 +1,100 @@
+#pragma once
+
+// The record editor for web accounts, cards and bank accounts: one set of
+// generic fields, re-labelled for the kind on every showing.
+
+#include "ClientContext.h"
+#include "EditRecord.h"
+#include "FormHelpers.h"
+#include "PasswordAssist.h"
+#include "RevealButton.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace tresoria {
+
+class RecordEditor final : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit RecordEditor(ClientContext& context);
+
+  // Controls are members declared parents first (see MainWindow).
+  QVBoxLayout layout{this};
+  QWidget fieldsPanel;
+  QGridLayout fieldsLayout{&fieldsPanel};
+  QLabel nameLabel{QStringLiteral("Name:")};
+  QLineEdit nameEdit;
+  QLabel urlLabel{QStringLiteral("URL:")};
+  QLineEdit urlEdit;
+  QLabel emailLabel{QStringLiteral("Email:")};
+  QLineEdit emailEdit;
+  QLabel userLabel{QStringLiteral("User:")};
+  QLineEdit userEdit;
+  QLabel passwordLabel{QStringLiteral("Password:")};
+  QLineEdit passwordEdit;
+  QLabel confirmPasswordLabel{QStringLiteral("Confirm Pass:")};
+  QLineEdit confirmPasswordEdit;
+  // Shows the password and its confirmation, or a card's CVC.
+  RevealToggle passwordEye;
+  // Shows a card's PIN.
+  RevealToggle pinEye;
+  // A web account's new password, and how strong the typed one is.
+  GenerateButton generateButton;
+  StrengthLabel strengthLabel;
+  // The typed password, or a card's number, to the clipboard without showing
+  // it; Ctrl+B copies a web account's user name.
+  QToolButton copyPasswordButton;
+  QToolButton copyNumberButton;
+  QAction copyUserNameAction{QStringLiteral("Copy User Name")};
+  QLabel cardHolderLabel{QStringLiteral("Card Holder:")};
+  QLineEdit cardHolderEdit;
+  QLabel notesLabel{QStringLiteral("Notes:")};
+  LimitedMemo notesEdit{500};
+  QWidget bottomBar;
+  QHBoxLayout bottomBarLayout{&bottomBar};
+  QToolButton browseButton;
+  QToolButton saveButton;
+
+  // Shows the editor, modal, for `request`.
+  void open(const EditRequest& request);
+
+  void save();
+  void browse();
+
+  // Escape and the close box: asks first when something was typed.
+  void reject() override;
+
+ signals:
+  // Every close, saved or not: the list of `kind` is to be refreshed.
+  void closed(RecordKind kind);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void done(int result) override;
+
+ private:
+  void onShow();
+  // Every field's text, to tell whether anything was typed since the showing.
+  QStringList typedState();
+  void onClose();
+  void showFields(const EditFields& fields);
+  // Masks the secrets of the kind, each with its eye.
+  void maskSecrets();
+  EditFields typedFields();
+  // The single-line fields, top to bottom.
+  std::array<QLineEdit*, 7> rowEdits();
+
+  ClientContext& context_;
+  EditRequest request_;
+  QStringList shown_;
+};
+
+}  // namespace tresoria
