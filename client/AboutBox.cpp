@@ -3,11 +3,12 @@
 #include "DesktopTools.h"
 #include "FormHelpers.h"
 
+#include "Settings.h"
 #include "Version.h"
 
 #include <QApplication>
 #include <QMouseEvent>
-#include <QSettings>
+
 #include <QShowEvent>
 #include <QUrl>
 
@@ -45,14 +46,9 @@ void ClickableLabel::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 AboutDetails ReadAboutDetails() {
-  const QSettings settings(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria"));
-  const auto value = [&settings](const char* key, const char* fallback) {
-    return settings.value(QLatin1String(key), QString::fromUtf8(fallback)).toString();
-  };
-  return {value("About/Author", "Made by Velkor Software"),
-          value("About/AuthorBulgarian", "Създадено от Velkor Software"),
-          value("About/Email", "tresoria@velkor-software.example"),
-          value("About/Url", "https://velkor-software.example/tresoria")};
+  const Settings settings;
+  return {settings.text(Setting::AboutAuthor), settings.text(Setting::AboutAuthorBulgarian),
+          settings.text(Setting::AboutEmail), settings.text(Setting::AboutUrl)};
 }
 
 AboutBox::AboutBox(QWidget* owner)

@@ -4,13 +4,13 @@
 #include "LoginWindow.h"
 #include "MainWindow.h"
 #include "SecretClipboard.h"
+#include "Settings.h"
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QEvent>
 #include <QKeyEvent>
 #include <QMenu>
-#include <QSettings>
 
 #include <algorithm>
 
@@ -31,9 +31,7 @@ ClientLock::ClientLock(ClientContext& context, std::chrono::milliseconds idle)
 }
 
 std::chrono::milliseconds ClientLock::IdleFromSettings() {
-  const int minutes = QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria"))
-                          .value(QStringLiteral("Lock/IdleMinutes"), 5)
-                          .toInt();
+  const int minutes = Settings().integer(Setting::LockIdleMinutes);
   return std::chrono::minutes(std::max(minutes, 0));
 }
 

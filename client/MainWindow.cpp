@@ -17,6 +17,7 @@
 #include "MasterPasswordWindow.h"
 #include "RecordEditor.h"
 #include "SecretClipboard.h"
+#include "Settings.h"
 #include "Styles.h"
 #include "SubscriptionsWindow.h"
 #include "TransferDialog.h"
@@ -31,7 +32,7 @@
 #include <QMenuBar>
 #include <QScopeGuard>
 #include <QScreen>
-#include <QSettings>
+
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
@@ -44,19 +45,6 @@ namespace tresoria {
 namespace {
 
 constexpr int kBarHeight = 41;
-constexpr int kDefaultWidth = 1125;
-constexpr int kDefaultHeight = 621;
-
-QSettings RegistryKey() {
-  return QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria"));
-}
-
-// A missing or unreadable value gives the default.
-int ReadInteger(const QSettings& key, const QString& name, int fallback) {
-  bool ok = false;
-  const int value = key.value(name).toInt(&ok);
-  return ok ? value : fallback;
-}
 
 void SetUpAction(QAction& action, Icon icon, const QString& caption) {
   action.setIcon(TresoriaIcon(icon));
@@ -515,12 +503,9 @@ void MainWindow::fillLooksMenu() {
 }
 
 void MainWindow::restoreWindowState() {
-  QSettings key = RegistryKey();
-  const int state = ReadInteger(key, QStringLiteral("WindowState"), 0);
-  const int height = ReadInteger(key, QStringLiteral("Height"), kDefaultHeight);
-  const int width = ReadInteger(key, QStringLiteral("Width"), kDefaultWidth);
-  resize(width, height);
-  switch (state) {
+  const Settings settings;
+  resize(settings.integer(Setting::WindowWidth), settings.integer(Setting::WindowHeight));
+  switch (settings.integer(Setting::WindowState)) {
     case 0:
       setWindowState(Qt::WindowNoState);
       break;
@@ -536,24 +521,24 @@ void MainWindow::restoreWindowState() {
 }
 
 void MainWindow::saveWindowState() {
-  QSettings key = RegistryKey();
+  Settings settings;
   int state = 0;
   if (windowState() & Qt::WindowMinimized) {
     state = 1;
   } else if (windowState() & Qt::WindowMaximized) {
     state = 2;
   }
-  key.setValue(QStringLiteral("WindowState"), state);
-  key.setValue(QStringLiteral("Height"), height());
-  key.setValue(QStringLiteral("Width"), width());
+  settings.set(Setting::WindowState, state);
+  settings.set(Setting::WindowHeight, height());
+  settings.set(Setting::WindowWidth, width());
 }
 
 void MainWindow::restoreLook() {
-  QSettings key = RegistryKey();
-  if (!key.contains(QStringLiteral("Style"))) {
+  const Settings settings;
+  if (!settings.isStored(Setting::Look)) {
     return;
   }
-  const QString name = key.value(QStringLiteral("Style")).toString();
+  const QString name = settings.text(Setting::Look);
   if (!styles::TrySetStyle(name)) {
     context_.dialogs.error(this, QStringLiteral("Style '%1' not found").arg(name));
   }
@@ -565,7 +550,7 @@ void MainWindow::chooseLook(QAction* entry) {
   for (QAction* other : looksMenu.actions()) {
     other->setChecked(other == entry);
   }
-  RegistryKey().setValue(QStringLiteral("Style"), name);
+  Settings().set(Setting::Look, name);
 }
 
 namespace {

@@ -12,6 +12,7 @@
 #include "FileStamp.h"
 #include "ItemText.h"
 #include "MailShare.h"
+#include "Settings.h"
 #include "SpreadsheetExport.h"
 #include "TransferDialog.h"
 #include "XmlExchange.h"
@@ -20,7 +21,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QSettings>
 
 namespace tresoria {
 
@@ -48,9 +48,7 @@ QString Caption(const QAction& action) {
 
 // Stands where the recipient goes, for the user to overwrite in the mail program.
 QString ShareRecipient() {
-  return QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria"))
-      .value(QStringLiteral("Share/Recipient"), DefaultShareRecipient())
-      .toString();
+  return Settings().text(Setting::ShareRecipient);
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 #include "SecretClipboard.h"
+#include "Settings.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
-#include <QSettings>
 
 #include <memory>
 
@@ -35,9 +35,7 @@ SecretClipboard::~SecretClipboard() {
 }
 
 std::chrono::milliseconds SecretClipboard::DelayFromSettings() {
-  const int seconds = QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria"))
-                          .value(QStringLiteral("Clipboard/ClearSeconds"), 20)
-                          .toInt();
+  const int seconds = Settings().integer(Setting::ClipboardClearSeconds);
   return std::chrono::seconds(std::max(seconds, 0));
 }
 

@@ -1,6 +1,5 @@
 #include "PasswordGenerator.h"
-
-#include <QSettings>
+#include "Settings.h"
 
 #include <sodium.h>
 #include <zxcvbn.h>
@@ -50,17 +49,14 @@ std::vector<QString> Classes(const GeneratorSettings& settings) {
 }  // namespace
 
 GeneratorSettings GeneratorSettings::FromSettings() {
-  const QSettings stored(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria"));
+  const Settings stored;
   GeneratorSettings settings;
-  const auto flag = [&stored](const char* key, bool fallback) {
-    return stored.value(QLatin1String("Generator/") + QLatin1String(key), fallback).toBool();
-  };
-  settings.length = stored.value(QStringLiteral("Generator/Length"), settings.length).toInt();
-  settings.lowerCase = flag("LowerCase", settings.lowerCase);
-  settings.upperCase = flag("UpperCase", settings.upperCase);
-  settings.digits = flag("Digits", settings.digits);
-  settings.symbols = flag("Symbols", settings.symbols);
-  settings.excludeLookAlikes = flag("ExcludeLookAlikes", settings.excludeLookAlikes);
+  settings.length = stored.integer(Setting::GeneratorLength);
+  settings.lowerCase = stored.flag(Setting::GeneratorLowerCase);
+  settings.upperCase = stored.flag(Setting::GeneratorUpperCase);
+  settings.digits = stored.flag(Setting::GeneratorDigits);
+  settings.symbols = stored.flag(Setting::GeneratorSymbols);
+  settings.excludeLookAlikes = stored.flag(Setting::GeneratorExcludeLookAlikes);
   return settings;
 }
 

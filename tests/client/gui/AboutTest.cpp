@@ -12,10 +12,6 @@ namespace {
 // The desktop's opener is a stand-in (see StandInTool).
 class AboutTest : public ClientHarness {
  protected:
-  static QSettings Settings() {
-    return QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria"));
-  }
-
   StandInTool opener_{QStringLiteral("xdg-open")};
 };
 
@@ -50,8 +46,8 @@ TEST_F(AboutTest, TheTextsFollowTheLanguage) {
 }
 
 TEST_F(AboutTest, TheLinksGoToTheDesktopAndOnlyWebPagesOpen) {
-  Settings().setValue(QStringLiteral("About/Email"), QStringLiteral("me&you@example.org"));
-  Settings().setValue(QStringLiteral("About/Author"), QStringLiteral("A. Maker"));
+  Settings().set(Setting::AboutEmail, QStringLiteral("me&you@example.org"));
+  Settings().set(Setting::AboutAuthor, QStringLiteral("A. Maker"));
   const struct {
     ClickableLabel AboutBox::*link;
     QString opened;
@@ -73,7 +69,7 @@ TEST_F(AboutTest, TheLinksGoToTheDesktopAndOnlyWebPagesOpen) {
   }
 
   for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "not a link"}) {
-    Settings().setValue(QStringLiteral("About/Url"), QString::fromLatin1(url));
+    Settings().set(Setting::AboutUrl, QString::fromLatin1(url));
     AboutBox about(nullptr);
     about.show();
     QTest::mouseClick(&about.webLink, Qt::LeftButton);

@@ -12,6 +12,7 @@
 #include "MasterPasswordStore.h"
 #include "MasterPasswordWindow.h"
 #include "ScriptedDialogs.h"
+#include "Settings.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -33,7 +34,7 @@ class ClientHarness : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.isValid());
-    QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria")).clear();
+    Settings().clear();
   }
 
   void TearDown() override { client_.reset(); }

@@ -24,8 +24,7 @@ class ClipboardTest : public ClientHarness {
   void SetUp() override {
     ClientHarness::SetUp();
     QGuiApplication::clipboard()->clear();
-    QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria"))
-        .setValue(QStringLiteral("Clipboard/ClearSeconds"), 1);
+    Settings().set(Setting::ClipboardClearSeconds, 1);
     startWith({
         "insert into WEB (NAME, USER, PASS) values ('Mail', 'ann', 's3cret')",
         "insert into CREDITCARD (ID, NAME, CARDTYPE, CARDNUMBER) values (4, 'Visa', 'Visa', "
@@ -81,8 +80,7 @@ TEST_F(ClipboardTest, WhatTheUserCopiedSinceStaysAndTheEndTakesOursOff) {
   QTest::qWait(1500);
   EXPECT_EQ(Clipboard(), QStringLiteral("mine"));
 
-  QSettings(QStringLiteral("Velkor Software"), QStringLiteral("Tresoria"))
-      .setValue(QStringLiteral("Clipboard/ClearSeconds"), 0);  // never by time
+  Settings().set(Setting::ClipboardClearSeconds, 0);  // never by time
   closeMainWindow();
   startWith({});
   press(main().webList, Qt::Key_C);
