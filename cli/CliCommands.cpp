@@ -217,27 +217,26 @@ class Runner {
                   session_, ServerSettingsOf(session_), Stamp(), [force] { return force; }, run)
             : PutDatabase(
                   session_, ServerSettingsOf(session_), [force] { return force; }, run);
-    using Outcome = DatabaseTransferResult::Outcome;
-    switch (result.outcome) {
-      case Outcome::Done:
-        if (!result.warning.isEmpty()) {
-          Complain(console_.err, result.warning);
-        }
-        print(get ? QStringLiteral("Database received.") : QStringLiteral("Database sended."));
-        return;
-      case Outcome::Declined:
-        throw CommandFailed(
-            get ? QStringLiteral("The database on this computer has changed since your last get "
-                                 "or put. get --force gets anyway; the replaced file is kept as a "
-                                 "dated copy.")
-                : QStringLiteral("The database on the server has changed since your last get or "
-                                 "put. put --force puts anyway; the server keeps the replaced "
-                                 "file as a dated copy."));
-      case Outcome::NotConnected:
-        throw CommandFailed(QStringLiteral("YOU ARE NOT CONNECTED TO THE SERVER!!! ") +
-                            result.message);
-      default:
-        throw CommandFailed(result.message);
+    if (result.outcome == DatabaseTransferResult::Outcome::Declined) {
+      throw CommandFailed(
+          get ? QStringLiteral("The database on this computer has changed since your last get "
+                               "or put. get --force gets anyway; the replaced file is kept as a "
+                               "dated copy.")
+              : QStringLiteral("The database on the server has changed since your last get or "
+                               "put. put --force puts anyway; the server keeps the replaced "
+                               "file as a dated copy."));
+    }
+    const TransferReport report =
+        ReportOf(get ? TransferDirection::Get : TransferDirection::Put, result);
+    for (const TransferNotice& notice : report.notices) {
+      if (!report.done) {
+        throw CommandFailed(notice.text);
+      }
+      if (notice.kind == TransferNotice::Kind::Information) {
+        print(notice.text);
+      } else {
+        Complain(console_.err, notice.text);
+      }
     }
   }
 

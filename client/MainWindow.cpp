@@ -555,7 +555,6 @@ void MainWindow::chooseLook(QAction* entry) {
 
 namespace {
 
-const QString kNotConnected = QStringLiteral("YOU ARE NOT CONNECTED TO THE SERVER!!!");
 const QString kServerChanged = QStringLiteral(
     "The database on the server has changed since your last get or put. Put anyway? The server "
     "keeps the replaced file as a dated copy.");
@@ -592,61 +591,42 @@ void MainWindow::getDatabaseFromServer() {
   if (!context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
     return;
   }
-  const DatabaseTransferResult result = GetDatabase(
-      context_.session, serverSettings(), FileStampText(clock()),
-      [this] { return context_.dialogs.confirm(this, kLocalChanged, false); },
-      transferRunner(getDatabaseAction));
-  using Outcome = DatabaseTransferResult::Outcome;
-  if (result.outcome == Outcome::Declined) {
-    return;
-  }
-  if (result.outcome == Outcome::NotConnected) {
-    context_.dialogs.error(this, kNotConnected + QStringLiteral("\n\r") + result.message);
-    return;
-  }
-  showListsAfterTransfer();
-  if (!result.warning.isEmpty()) {
-    context_.dialogs.warning(this, result.warning);
-  }
-  context_.dialogs.information(this, result.outcome == Outcome::Done
-                                         ? QStringLiteral("Database received.")
-                                         : result.message);
+  showTransferReport(
+      ReportOf(TransferDirection::Get,
+               GetDatabase(
+                   context_.session, serverSettings(), FileStampText(clock()),
+                   [this] { return context_.dialogs.confirm(this, kLocalChanged, false); },
+                   transferRunner(getDatabaseAction))));
 }
 
 void MainWindow::putDatabaseToServer() {
   if (!context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
     return;
   }
-  const DatabaseTransferResult result = PutDatabase(
-      context_.session, serverSettings(),
-      [this] { return context_.dialogs.confirm(this, kServerChanged, false); },
-      transferRunner(putDatabaseAction));
-  using Outcome = DatabaseTransferResult::Outcome;
-  if (!result.databaseOpen) {
-    // One message, not one per list that cannot be read.
-    context_.dialogs.error(this, result.message);
-    return;
+  showTransferReport(
+      ReportOf(TransferDirection::Put,
+               PutDatabase(
+                   context_.session, serverSettings(),
+                   [this] { return context_.dialogs.confirm(this, kServerChanged, false); },
+                   transferRunner(putDatabaseAction))));
+}
+
+void MainWindow::showTransferReport(const TransferReport& report) {
+  if (report.listsChanged) {
+    showListsAfterTransfer();
   }
-  if (result.outcome == Outcome::NotConnected) {
-    context_.dialogs.error(this, kNotConnected + QStringLiteral("\n\r") + result.message);
-    return;
-  }
-  showListsAfterTransfer();
-  switch (result.outcome) {
-    case Outcome::Done:
-      if (!result.warning.isEmpty()) {
-        context_.dialogs.warning(this, result.warning);
-      }
-      context_.dialogs.information(this, QStringLiteral("Database sended."));
-      return;
-    case Outcome::Declined:
-      return;
-    case Outcome::Refused:
-      context_.dialogs.error(this, result.message);
-      return;
-    default:
-      context_.dialogs.information(this, result.message);
-      return;
+  for (const TransferNotice& notice : report.notices) {
+    switch (notice.kind) {
+      case TransferNotice::Kind::Information:
+        context_.dialogs.information(this, notice.text);
+        break;
+      case TransferNotice::Kind::Warning:
+        context_.dialogs.warning(this, notice.text);
+        break;
+      case TransferNotice::Kind::Error:
+        context_.dialogs.error(this, notice.text);
+        break;
+    }
   }
 }
 

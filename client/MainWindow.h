@@ -73,6 +73,7 @@ class MainWindow final : public QMainWindow {
   void getDatabaseFromServer();
   void putDatabaseToServer();
   void showListsAfterTransfer();
+  void showTransferReport(const TransferReport& report);
   // Runs a transfer in the modal window captioned as `command`.
   TransferRunner transferRunner(const QAction& command);
   // The active page's records out to XML files, and the records of a file in.

@@ -50,6 +50,43 @@ QString RememberTransfer(const DatabaseSession& session, const ServerSettings& s
 
 }  // namespace
 
+TransferReport ReportOf(TransferDirection direction, const DatabaseTransferResult& result) {
+  using Kind = TransferNotice::Kind;
+  const bool get = direction == TransferDirection::Get;
+  TransferReport report;
+  report.done = result.outcome == Outcome::Done;
+  if (!result.databaseOpen) {
+    report.notices.push_back({Kind::Error, result.message});
+    return report;
+  }
+  if (result.outcome == Outcome::NotConnected) {
+    report.notices.push_back(
+        {Kind::Error,
+         QStringLiteral("YOU ARE NOT CONNECTED TO THE SERVER!!!\n\r") + result.message});
+    return report;
+  }
+  // A declined get changed nothing; a declined put has closed and reopened it.
+  report.listsChanged = !(get && result.outcome == Outcome::Declined);
+  switch (result.outcome) {
+    case Outcome::Done:
+      if (!result.warning.isEmpty()) {
+        report.notices.push_back({Kind::Warning, result.warning});
+      }
+      report.notices.push_back({Kind::Information, get ? QStringLiteral("Database received.")
+                                                       : QStringLiteral("Database sended.")});
+      break;
+    case Outcome::Declined:
+      break;
+    case Outcome::Refused:
+      report.notices.push_back({get ? Kind::Information : Kind::Error, result.message});
+      break;
+    default:
+      report.notices.push_back({Kind::Information, result.message});
+      break;
+  }
+  return report;
+}
+
 ServerSettings ServerSettingsOf(DatabaseSession& session) {
   try {
     return ReadServerSettings(session.connection());

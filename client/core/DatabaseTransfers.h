@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 namespace tresoria {
 
@@ -36,6 +37,24 @@ struct DatabaseTransferResult {
   // False when the database did not open again after a put; the message says why.
   bool databaseOpen = true;
 };
+
+enum class TransferDirection { Get, Put };
+
+// What a finished get or put tells its user, in the window's words; a terminal
+// puts each on one line.
+struct TransferNotice {
+  enum class Kind { Information, Warning, Error };
+  Kind kind;
+  QString text;
+};
+
+struct TransferReport {
+  std::vector<TransferNotice> notices;  // in the order they are shown
+  bool done = false;                    // the file moved
+  bool listsChanged = false;            // the database was replaced or reopened
+};
+
+TransferReport ReportOf(TransferDirection direction, const DatabaseTransferResult& result);
 
 // The server settings of the open database; a row that cannot be read counts
 // as none, so the connection fails with port 0.

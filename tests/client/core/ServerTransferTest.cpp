@@ -2,6 +2,7 @@
 // sends what a real server never would: a file that is not a wallet, or half
 // a file before the connection drops.
 
+#include "DatabaseTransfers.h"
 #include "ServerTransfer.h"
 
 #include "Database.h"
@@ -176,6 +177,93 @@ TEST(ServerTransferTest, CancelStopsAnAttemptToConnect) {
       kTransferPassphrase, dir.filePath(QStringLiteral("TRESORIA.DB3")), progress);
   user.join();
   EXPECT_EQ(result.outcome, TransferOutcome::Cancelled) << result.message.toStdString();
+}
+
+}  // namespace
+}  // namespace tresoria
+
+namespace tresoria {
+namespace {
+
+// What the window shows and the terminal prints after a get or put.
+TEST(TransferReportTest, EachOutcomeSaysWhatHappenedAndWhetherTheListsChanged) {
+  using Outcome = DatabaseTransferResult::Outcome;
+  using Kind = TransferNotice::Kind;
+  const auto result = [](Outcome outcome, QString message = {}, QString warning = {},
+                         bool open = true) {
+    DatabaseTransferResult r;
+    r.outcome = outcome;
+    r.message = std::move(message);
+    r.warning = std::move(warning);
+    r.databaseOpen = open;
+    return r;
+  };
+  struct Case {
+    const char* name;
+    TransferDirection direction;
+    DatabaseTransferResult result;
+    std::vector<std::pair<Kind, QString>> notices;
+    bool done;
+    bool listsChanged;
+  };
+  const Case cases[] = {
+      {"get done",
+       TransferDirection::Get,
+       result(Outcome::Done),
+       {{Kind::Information, "Database received."}},
+       true,
+       true},
+      {"get done, versions not kept",
+       TransferDirection::Get,
+       result(Outcome::Done, {}, "Cannot write \"TRESORIA.SYNC\""),
+       {{Kind::Warning, "Cannot write \"TRESORIA.SYNC\""},
+        {Kind::Information, "Database received."}},
+       true,
+       true},
+      {"get declined", TransferDirection::Get, result(Outcome::Declined), {}, false, false},
+      {"get not connected",
+       TransferDirection::Get,
+       result(Outcome::NotConnected, "refused"),
+       {{Kind::Error, "YOU ARE NOT CONNECTED TO THE SERVER!!!\n\rrefused"}},
+       false,
+       false},
+      {"get cancelled",
+       TransferDirection::Get,
+       result(Outcome::Failed, "The transfer was cancelled."),
+       {{Kind::Information, "The transfer was cancelled."}},
+       false,
+       true},
+      {"put done",
+       TransferDirection::Put,
+       result(Outcome::Done),
+       {{Kind::Information, "Database sended."}},
+       true,
+       true},
+      {"put declined", TransferDirection::Put, result(Outcome::Declined), {}, false, true},
+      {"put refused",
+       TransferDirection::Put,
+       result(Outcome::Refused, "too big"),
+       {{Kind::Error, "too big"}},
+       false,
+       true},
+      {"put, database not reopened",
+       TransferDirection::Put,
+       result(Outcome::Done, "file is locked", {}, false),
+       {{Kind::Error, "file is locked"}},
+       true,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TransferReport report = ReportOf(c.direction, c.result);
+    std::vector<std::pair<Kind, QString>> notices;
+    for (const TransferNotice& notice : report.notices) {
+      notices.emplace_back(notice.kind, notice.text);
+    }
+    EXPECT_EQ(notices, c.notices);
+    EXPECT_EQ(report.done, c.done);
+    EXPECT_EQ(report.listsChanged, c.listsChanged);
+  }
 }
 
 }  // namespace
