@@ -1,19 +1,17 @@
 #include "CliCommands.h"
 
-#include "BitwardenCsv.h"
 #include "DatabaseBackup.h"
 #include "DatabaseSession.h"
 #include "DatabaseTransfers.h"
 #include "DatedCopy.h"
 #include "Error.h"
+#include "ExchangeFormats.h"
 #include "FileStamp.h"
 #include "ItemText.h"
 #include "LoginDelay.h"
 #include "MasterPasswordStore.h"
 #include "RecordLists.h"
-#include "SpreadsheetExport.h"
 #include "Terminal.h"
-#include "XmlExchange.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -132,19 +130,11 @@ class Runner {
         }
         print(ItemText(connection, request_.kind, request_.id, QStringLiteral("\n")));
         return;
-      case Command::ExportXml:
-        exportXml();
+      case Command::Export:
+        exportRecords(*request_.exportFormat);
         return;
-      case Command::ImportXml:
-        importXml();
-        return;
-      case Command::ExportCsv:
-        ExportBitwardenCsv(connection, request_.path);
-        print(Absolute(request_.path));
-        return;
-      case Command::ExportXlsx:
-        ExportSpreadsheet(connection, request_.kind, request_.path);
-        print(Absolute(request_.path));
+      case Command::Import:
+        importRecords(*request_.importFormat);
         return;
       case Command::Backup:
         BackupDatabase(connection, session_.passphrase(), request_.path);
@@ -167,29 +157,34 @@ class Runner {
  private:
   void print(const QString& line) { Print(console_.out, line); }
 
-  void exportXml() {
-    const QFileInfo folder(request_.path);
-    if (!folder.isDir()) {
-      throw CommandFailed(QStringLiteral("There is no folder \"%1\".").arg(request_.path));
-    }
-    const QString stamp = Stamp();
+  void exportRecords(const ExportFormat& format) {
+    const RecordKind kind = format.onlyKind.value_or(request_.kind);
+    const QStringList names = format.fileNames(kind, Stamp());
     QStringList paths;
-    for (const XmlExportFile& file : XmlExportFiles(request_.kind)) {
-      paths << QDir(folder.absoluteFilePath()).filePath(file.fileName(stamp));
+    if (format.intoFolder) {
+      const QFileInfo folder(request_.path);
+      if (!folder.isDir()) {
+        throw CommandFailed(QStringLiteral("There is no folder \"%1\".").arg(request_.path));
+      }
+      for (const QString& name : names) {
+        paths << QDir(folder.absoluteFilePath()).filePath(name);
+      }
+    } else {
+      paths << Absolute(request_.path);
     }
-    ExportXml(session_.connection(), request_.kind, paths);
+    format.write(session_.connection(), kind, paths);
     for (const QString& path : paths) {
       print(path);
     }
   }
 
-  void importXml() {
+  void importRecords(const ImportFormat& format) {
     if (!QFileInfo(request_.path).isFile()) {
       throw CommandFailed(QStringLiteral("There is no file \"%1\".").arg(request_.path));
     }
     XmlImportReport report;
     try {
-      report = ImportXml(session_.connection(), request_.path);
+      report = format.read(session_.connection(), request_.path);
     } catch (const Error& error) {
       throw CommandFailed(QStringLiteral("Import failed! ") + error.text());
     }

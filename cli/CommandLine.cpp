@@ -2,30 +2,73 @@
 
 #include <array>
 #include <utility>
+#include <vector>
 
 namespace tresoria::cli {
 
 namespace {
 
 struct CommandSpelling {
-  const char* name;
+  QString name;
   Command command;
   QStringList operands;  // placeholders, as the usage names them
+  QString usage;         // what it does, for the usage
+  const ExportFormat* exportFormat = nullptr;
+  const ImportFormat* importFormat = nullptr;
 };
 
-const std::array<CommandSpelling, 10>& Commands() {
-  static const std::array<CommandSpelling, 10> commands{{
-      {"list", Command::List, {"KIND"}},
-      {"show", Command::Show, {"KIND", "ID"}},
-      {"export-xml", Command::ExportXml, {"KIND", "DIR"}},
-      {"import-xml", Command::ImportXml, {"FILE"}},
-      {"export-csv", Command::ExportCsv, {"FILE"}},
-      {"export-xlsx", Command::ExportXlsx, {"KIND", "FILE"}},
-      {"backup", Command::Backup, {"FILE"}},
-      {"restore", Command::Restore, {"FILE"}},
-      {"get", Command::Get, {}},
-      {"put", Command::Put, {}},
-  }};
+// Every command, those of the exchange formats made from their descriptions.
+const std::vector<CommandSpelling>& Commands() {
+  static const std::vector<CommandSpelling> commands = [] {
+    std::vector<CommandSpelling> all{
+        {QStringLiteral("list"),
+         Command::List,
+         {"KIND"},
+         QStringLiteral("one line per record, in name order: the ID, a tab, the name")},
+        {QStringLiteral("show"),
+         Command::Show,
+         {"KIND", "ID"},
+         QStringLiteral("the record's text, as the viewer shows it")},
+    };
+    for (const ExportFormat& format : ExportFormats()) {
+      QStringList operands;
+      if (!format.onlyKind) {
+        operands << QStringLiteral("KIND");
+      }
+      operands << (format.intoFolder ? QStringLiteral("DIR") : QStringLiteral("FILE"));
+      all.push_back({QStringLiteral("export-") + format.word, Command::Export, operands,
+                     format.usage, &format});
+    }
+    for (const ImportFormat& format : ImportFormats()) {
+      all.push_back({QStringLiteral("import-") + format.word,
+                     Command::Import,
+                     {"FILE"},
+                     format.usage,
+                     nullptr,
+                     &format});
+    }
+    const std::vector<CommandSpelling> rest{
+        {QStringLiteral("backup"),
+         Command::Backup,
+         {"FILE"},
+         QStringLiteral("a copy of the whole database")},
+        {QStringLiteral("restore"),
+         Command::Restore,
+         {"FILE"},
+         QStringLiteral("the database from a backup of this wallet; the replaced\n"
+                        "file is kept as a dated copy in the \"Tresoria\" folder")},
+        {QStringLiteral("get"),
+         Command::Get,
+         {"[--force]"},
+         QStringLiteral("the database from the server")},
+        {QStringLiteral("put"),
+         Command::Put,
+         {"[--force]"},
+         QStringLiteral("the database to the server")},
+    };
+    all.insert(all.end(), rest.begin(), rest.end());
+    return all;
+  }();
   return commands;
 }
 
@@ -47,16 +90,17 @@ std::optional<RecordKind> KindNamed(const QString& name) {
 // Fills the request from the command's operands, in the order the usage gives.
 std::optional<UsageError> TakeOperands(const CommandSpelling& spelling, const QStringList& given,
                                        Request& request) {
-  const QString name = QString::fromLatin1(spelling.name);
-  if (given.size() != spelling.operands.size()) {
+  const QString& name = spelling.name;
+  QStringList operands = spelling.operands;
+  operands.removeAll(QStringLiteral("[--force]"));  // an option, taken already
+  if (given.size() != operands.size()) {
     return UsageError{QStringLiteral("%1 takes %2.")
-                          .arg(name, spelling.operands.isEmpty()
-                                         ? QStringLiteral("no operands")
-                                         : spelling.operands.join(QLatin1Char(' ')))};
+                          .arg(name, operands.isEmpty() ? QStringLiteral("no operands")
+                                                        : operands.join(QLatin1Char(' ')))};
   }
   for (qsizetype i = 0; i < given.size(); ++i) {
     const QString& operand = given[i];
-    const QString& placeholder = spelling.operands[i];
+    const QString& placeholder = operands[i];
     if (placeholder == QLatin1String("KIND")) {
       const auto kind = KindNamed(operand);
       if (!kind) {
@@ -116,10 +160,12 @@ Parsed ParseArguments(const QStringList& arguments) {
   const QString name = arguments[at];
   QStringList operands = arguments.mid(at + 1);
   for (const CommandSpelling& spelling : Commands()) {
-    if (name != QLatin1String(spelling.name)) {
+    if (name != spelling.name) {
       continue;
     }
     request.command = spelling.command;
+    request.exportFormat = spelling.exportFormat;
+    request.importFormat = spelling.importFormat;
     if (request.command == Command::Get || request.command == Command::Put) {
       request.force = operands.removeAll(QStringLiteral("--force")) > 0;
     }
@@ -137,44 +183,41 @@ Parsed ParseArguments(const QStringList& arguments) {
 }
 
 QString UsageText() {
-  return QStringLiteral(
+  QString usage = QStringLiteral(
       "Usage: tresoria-cli [--data-dir DIR] [--password-stdin] COMMAND [ARGS]\n"
       "\n"
-      "Commands (KIND is web, card, bank or computer):\n"
-      "  list KIND              one line per record, in name order: the ID, a tab, the name\n"
-      "  show KIND ID           the record's text, as the viewer shows it\n"
-      "  export-xml KIND DIR    the kind's XML export into the folder DIR; prints the files\n"
-      "  import-xml FILE        replaces the records of the file's kind with the file's;\n"
-      "                         prints how many records of each table were stored\n"
-      "  export-csv FILE        every web account as a login import file (CSV)\n"
-      "  export-xlsx KIND FILE  the kind's records as a spreadsheet workbook\n"
-      "  backup FILE            a copy of the whole database\n"
-      "  restore FILE           the database from a backup of this wallet; the replaced\n"
-      "                         file is kept as a dated copy in the \"Tresoria\" folder\n"
-      "  get [--force]          the database from the server\n"
-      "  put [--force]          the database to the server\n"
-      "\n"
-      "get and put refuse when the other side changed since the last get or put;\n"
-      "--force goes on, and the replaced file is kept as a dated copy.\n"
-      "\n"
-      "Options:\n"
-      "  --data-dir DIR         the folder of the database and its key file\n"
-      "  --password-stdin       read the master password from the first line of\n"
-      "                         standard input instead of asking on the terminal\n"
-      "  --help                 this text\n"
-      "  --version              the program's version\n"
-      "\n"
-      "Exit status: 0 done, 1 failed (one line on standard error says why),\n"
-      "2 the arguments were wrong.\n");
+      "Commands (KIND is web, card, bank or computer):\n");
+  constexpr qsizetype kTextColumn = 25;
+  const QString indent(kTextColumn, QLatin1Char(' '));
+  for (const CommandSpelling& spelling : Commands()) {
+    const QString synopsis =
+        QStringLiteral("  ") +
+        (QStringList{spelling.name} + spelling.operands).join(QLatin1Char(' '));
+    usage += synopsis.leftJustified(kTextColumn - 1) + QLatin1Char(' ') +
+             QString(spelling.usage).replace(QLatin1Char('\n'), QLatin1Char('\n') + indent) +
+             QLatin1Char('\n');
+  }
+  return usage + QStringLiteral(
+                     "\n"
+                     "get and put refuse when the other side changed since the last get or put;\n"
+                     "--force goes on, and the replaced file is kept as a dated copy.\n"
+                     "\n"
+                     "Options:\n"
+                     "  --data-dir DIR         the folder of the database and its key file\n"
+                     "  --password-stdin       read the master password from the first line of\n"
+                     "                         standard input instead of asking on the terminal\n"
+                     "  --help                 this text\n"
+                     "  --version              the program's version\n"
+                     "\n"
+                     "Exit status: 0 done, 1 failed (one line on standard error says why),\n"
+                     "2 the arguments were wrong.\n");
 }
 
 bool ReadsOnly(Command command) {
   switch (command) {
     case Command::List:
     case Command::Show:
-    case Command::ExportXml:
-    case Command::ExportCsv:
-    case Command::ExportXlsx:
+    case Command::Export:
     case Command::Backup:
       return true;
     default:

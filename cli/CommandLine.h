@@ -2,6 +2,7 @@
 
 // What tresoria-cli was asked to do, read from its arguments.
 
+#include "ExchangeFormats.h"
 #include "RecordKind.h"
 
 #include <QString>
@@ -16,10 +17,8 @@ namespace tresoria::cli {
 enum class Command {
   List,
   Show,
-  ExportXml,
-  ImportXml,
-  ExportCsv,
-  ExportXlsx,
+  Export,  // in one of the export formats
+  Import,  // from one of the import formats
   Backup,
   Restore,
   Get,
@@ -33,6 +32,8 @@ struct Request {
   RecordKind kind = RecordKind::Web;
   std::int64_t id = 0;
   QString path;  // the file or folder the command names
+  const ExportFormat* exportFormat = nullptr;
+  const ImportFormat* importFormat = nullptr;
   bool force = false;
 };
 

@@ -113,7 +113,7 @@ void MainWindow::buildLayout() {
                   QStringLiteral("Master Passwor Setting"));
   SetUpIconButton(settingsButton, Icon::Settings, QStringLiteral("Settings"));
   SetUpIconButton(subscriptionsButton, Icon::Subscription, QStringLiteral("Subscriptions"));
-  SetUpIconButton(excelButton, Icon::Excel, QStringLiteral("Export to Excel"));
+  SetUpIconButton(excelButton, Icon::Excel, ExportFormatOf(ExportFormatId::Workbook).caption);
   SetUpIconButton(viewButton, Icon::View, QStringLiteral("View Item"));
   SetUpIconButton(shareItemButton, Icon::ShareItem, QStringLiteral("Share Item"));
   SetUpIconButton(shareFilesButton, Icon::Share, QStringLiteral("Share File"));
@@ -144,9 +144,9 @@ void MainWindow::buildMenus() {
   SetUpAction(shareFilesAction, Icon::Share, QStringLiteral("Share Files"));
   SetUpAction(backupAction, Icon::Export, QStringLiteral("Backup"));
   SetUpAction(restoreAction, Icon::Import, QStringLiteral("Restore"));
-  SetUpAction(exportXmlAction, Icon::ExportXml, QStringLiteral("Export To XML"));
-  SetUpAction(importXmlAction, Icon::ImportXml, QStringLiteral("Import From XML"));
-  SetUpAction(exportCsvAction, Icon::Csv, QStringLiteral("CSV Export Bitwarden"));
+  SetUpAction(exportXmlAction, Icon::ExportXml, ExportFormatOf(ExportFormatId::Xml).caption);
+  SetUpAction(importXmlAction, Icon::ImportXml, ImportFormatOf(ImportFormatId::Xml).caption);
+  SetUpAction(exportCsvAction, Icon::Csv, ExportFormatOf(ExportFormatId::LoginCsv).caption);
   SetUpAction(shareItemAction, Icon::ShareItem, QStringLiteral("Share Item"));
   SetUpAction(viewItemAction, Icon::View, QStringLiteral("View Item"));
   SetUpAction(aboutAction, Icon::About, QStringLiteral("About"));
@@ -256,9 +256,12 @@ void MainWindow::connectActions() {
     connect(browse, &QAction::triggered, this, &MainWindow::browse);
   }
   connect(&browseButton, &QToolButton::clicked, this, &MainWindow::browse);
-  connect(&exportXmlAction, &QAction::triggered, this, &MainWindow::exportXml);
-  connect(&importXmlAction, &QAction::triggered, this, &MainWindow::importXml);
-  connect(&exportCsvAction, &QAction::triggered, this, &MainWindow::exportLoginCsv);
+  connect(&exportXmlAction, &QAction::triggered, this,
+          [this] { exportToFolder(ExportFormatId::Xml); });
+  connect(&importXmlAction, &QAction::triggered, this,
+          [this] { importRecords(ImportFormatId::Xml); });
+  connect(&exportCsvAction, &QAction::triggered, this,
+          [this] { exportToFolder(ExportFormatId::LoginCsv); });
   connect(&excelButton, &QToolButton::clicked, this, &MainWindow::exportWorkbook);
   connect(&backupAction, &QAction::triggered, this, &MainWindow::backUp);
   connect(&restoreAction, &QAction::triggered, this, &MainWindow::restore);

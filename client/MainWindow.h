@@ -6,6 +6,7 @@
 #include "ClientContext.h"
 #include "Database.h"
 #include "DatabaseTransfers.h"
+#include "ExchangeFormats.h"
 #include "MailShare.h"
 #include "RecordGrid.h"
 
@@ -76,13 +77,16 @@ class MainWindow final : public QMainWindow {
   void showTransferReport(const TransferReport& report);
   // Runs a transfer in the modal window captioned as `command`.
   TransferRunner transferRunner(const QAction& command);
-  // The active page's records out to XML files, and the records of a file in.
-  void exportXml();
-  void importXml();
-  // Every web account as a login import file for another password manager.
-  void exportLoginCsv();
-  // The active page as a workbook, opened with the desktop's spreadsheet program.
+  // The active page's records (or the format's one kind) out to files where
+  // the user says, each format as the registry describes it; the files
+  // written, none when cancelled or failed (the failure shown).
+  QStringList exportRecords(const ExportFormat& format);
+  // ... then says where they went.
+  void exportToFolder(ExportFormatId id);
+  // ... then opens the workbook with the desktop's spreadsheet program.
   void exportWorkbook();
+  // The records of a chosen file in, after a question.
+  void importRecords(ImportFormatId id);
   // The whole database out to a file and back in.
   void backUp();
   void restore();

@@ -2,20 +2,18 @@
 
 #include "MainWindow.h"
 
-#include "BitwardenCsv.h"
 #include "DatabaseBackup.h"
 #include "DatabaseSession.h"
 #include "DatedCopy.h"
 #include "DesktopTools.h"
 #include "Dialogs.h"
+#include "ExchangeFormats.h"
 #include "FileReplace.h"
 #include "FileStamp.h"
 #include "ItemText.h"
 #include "MailShare.h"
 #include "Settings.h"
-#include "SpreadsheetExport.h"
 #include "TransferDialog.h"
-#include "XmlExchange.h"
 
 #include <QApplication>
 #include <QDir>
@@ -26,11 +24,7 @@ namespace tresoria {
 
 namespace {
 
-// Both cases: the desktop's own file systems tell them apart.
-const QString kXmlFilter = QStringLiteral("Extensible Markup Language (*.XML *.xml)");
-const QString kCsvFilter = QStringLiteral("Comma Text File (*.CSV *.csv)");
 const QString kDatabaseFilter = QStringLiteral("Database (*.db3 *.DB3)");
-const QString kWorkbookFilter = QStringLiteral("Excel Workbook (*.xlsx)");
 const QString kExported = QStringLiteral("Data exportet to:\n\r");
 
 QString WithSeparator(const QString& folder) {
@@ -53,26 +47,54 @@ QString ShareRecipient() {
 
 }  // namespace
 
-void MainWindow::exportWorkbook() {
-  const RecordKind kind = activeKind();
-  QString path = context_.dialogs.saveFile(
-      this, excelButton.toolTip(),
-      QDir(context_.session.dataDir()).filePath(SpreadsheetFileName(kind, FileStampText(clock()))),
-      kWorkbookFilter);
-  if (path.isEmpty()) {
-    return;
-  }
-  // The desktop tells a workbook by its name.
-  if (QFileInfo(path).suffix().isEmpty()) {
-    path += QStringLiteral(".xlsx");
+QStringList MainWindow::exportRecords(const ExportFormat& format) {
+  const RecordKind kind = format.onlyKind.value_or(activeKind());
+  const QStringList names = format.fileNames(kind, FileStampText(clock()));
+  const QString start = context_.session.dataDir();
+  QStringList paths;
+  if (format.intoFolder && names.size() > 1) {
+    const QString folder = context_.dialogs.pickFolder(this, format.caption, start);
+    if (folder.isEmpty()) {
+      return {};
+    }
+    for (const QString& name : names) {
+      paths << QDir(folder).filePath(name);
+    }
+  } else {
+    QString path = context_.dialogs.saveFile(this, format.caption,
+                                             QDir(start).filePath(names.front()), format.filter);
+    if (path.isEmpty()) {
+      return {};
+    }
+    if (!format.suffix.isEmpty() && QFileInfo(path).suffix().isEmpty()) {
+      path += QLatin1Char('.') + format.suffix;
+    }
+    paths << path;
   }
   try {
     const auto restore = WaitCursor();
-    ExportSpreadsheet(context_.session.connection(), kind, path);
+    format.write(context_.session.connection(), kind, paths);
   } catch (const Error& error) {
     context_.dialogs.error(this, error.text());
+    return {};
+  }
+  return paths;
+}
+
+void MainWindow::exportToFolder(ExportFormatId id) {
+  const QStringList written = exportRecords(ExportFormatOf(id));
+  if (!written.isEmpty()) {
+    context_.dialogs.information(
+        this, kExported + WithSeparator(QFileInfo(written.front()).absolutePath()));
+  }
+}
+
+void MainWindow::exportWorkbook() {
+  const QStringList written = exportRecords(ExportFormatOf(ExportFormatId::Workbook));
+  if (written.isEmpty()) {
     return;
   }
+  const QString path = written.front();
   // The workbook is there whatever opens it: information, not an error.
   const auto failed = [this, path] {
     context_.dialogs.information(this,
@@ -84,51 +106,16 @@ void MainWindow::exportWorkbook() {
   }
 }
 
-void MainWindow::exportXml() {
-  const QString stamp = FileStampText(clock());
-  const RecordKind kind = activeKind();
-  const std::vector<XmlExportFile>& files = XmlExportFiles(kind);
-  const QString caption = exportXmlAction.text().remove(QLatin1Char('&'));
-  const QString start = context_.session.dataDir();
-  QStringList paths;
-  QString folder;
-  if (files.size() == 1) {
-    const QString path = context_.dialogs.saveFile(
-        this, caption, QDir(start).filePath(files.front().fileName(stamp)), kXmlFilter);
-    if (path.isEmpty()) {
-      return;
-    }
-    paths << path;
-    folder = QFileInfo(path).absolutePath();
-  } else {
-    folder = context_.dialogs.pickFolder(this, caption, start);
-    if (folder.isEmpty()) {
-      return;
-    }
-    for (const XmlExportFile& file : files) {
-      paths << QDir(folder).filePath(file.fileName(stamp));
-    }
-  }
-  try {
-    const auto restore = WaitCursor();
-    ExportXml(context_.session.connection(), kind, paths);
-  } catch (const Error& error) {
-    context_.dialogs.error(this, error.text());
-    return;
-  }
-  context_.dialogs.information(this, kExported + WithSeparator(folder));
-}
-
-void MainWindow::importXml() {
+void MainWindow::importRecords(ImportFormatId id) {
+  const ImportFormat& format = ImportFormatOf(id);
   const QString path =
-      context_.dialogs.openFile(this, importXmlAction.text().remove(QLatin1Char('&')),
-                                context_.session.dataDir(), kXmlFilter);
+      context_.dialogs.openFile(this, format.caption, context_.session.dataDir(), format.filter);
   if (path.isEmpty() || !context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
     return;
   }
   try {
     const auto restore = WaitCursor();
-    const XmlImportReport report = ImportXml(context_.session.connection(), path);
+    const XmlImportReport report = format.read(context_.session.connection(), path);
     for (const RecordKind kind : report.kinds) {
       refillList(kind);
     }
@@ -138,24 +125,6 @@ void MainWindow::importXml() {
     return;
   }
   context_.dialogs.information(this, QStringLiteral("Data Imported Successfully."));
-}
-
-void MainWindow::exportLoginCsv() {
-  const QString path = context_.dialogs.saveFile(
-      this, exportCsvAction.text().remove(QLatin1Char('&')),
-      QDir(context_.session.dataDir()).filePath(BitwardenCsvFileName(FileStampText(clock()))),
-      kCsvFilter);
-  if (path.isEmpty()) {
-    return;
-  }
-  try {
-    const auto restore = WaitCursor();
-    ExportBitwardenCsv(context_.session.connection(), path);
-  } catch (const Error& error) {
-    context_.dialogs.error(this, error.text());
-    return;
-  }
-  context_.dialogs.information(this, kExported + WithSeparator(QFileInfo(path).absolutePath()));
 }
 
 void MainWindow::backUp() {

@@ -1,0 +1,56 @@
+#pragma once
+
+// The file formats records go out to and come in from, each described once:
+// the main window's menus and its Excel button, and tresoria-cli's export and
+// import commands, read the same descriptions, so that a new format is one
+// entry here.
+
+#include "RecordKind.h"
+#include "XmlExchange.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace tresoria {
+
+namespace db {
+class Connection;
+}
+
+struct ExportFormat {
+  QString word;     // the command-line tool's, as in "export-xml"
+  QString caption;  // the window's command, which titles its file dialog
+  QString filter;   // the file dialog's filter
+  QString suffix;   // given to a chosen name that has none: the desktop tells files by it
+  QString usage;    // the command-line tool's line about the command
+  bool intoFolder;  // it may write several files: a folder is asked for
+  std::optional<RecordKind> onlyKind;  // one kind's records, whatever page is shown
+
+  // The names it proposes for the kind's files at `stamp`, one per file.
+  QStringList (*fileNames)(RecordKind kind, const QString& stamp);
+  // Writes the kind's records into `paths`, one per proposed name, each
+  // taking its name only when whole. Throws tresoria::Error.
+  void (*write)(db::Connection& connection, RecordKind kind, const QStringList& paths);
+};
+
+struct ImportFormat {
+  QString word;
+  QString caption;
+  QString filter;
+  QString usage;
+  // Replaces the records the file holds, all or nothing. Throws tresoria::Error.
+  XmlImportReport (*read)(db::Connection& connection, const QString& path);
+};
+
+enum class ExportFormatId { Xml, LoginCsv, Workbook };
+enum class ImportFormatId { Xml };
+
+const ExportFormat& ExportFormatOf(ExportFormatId id);
+const ImportFormat& ImportFormatOf(ImportFormatId id);
+const std::vector<ExportFormat>& ExportFormats();
+const std::vector<ImportFormat>& ImportFormats();
+
+}  // namespace tresoria
