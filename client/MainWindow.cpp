@@ -1,36 +1,19 @@
 #include "MainWindow.h"
 
 #include "AboutBox.h"
-#include "BrowserOpener.h"
-#include "ComputerEditor.h"
 #include "DatabaseSession.h"
-#include "DatabaseTransfers.h"
-#include "DatedCopy.h"
-#include "DeleteRecord.h"
 #include "Dialogs.h"
-#include "EditRecord.h"
-#include "FileStamp.h"
 #include "FormHelpers.h"
 #include "Icons.h"
-#include "ItemText.h"
-#include "ItemViewer.h"
 #include "MasterPasswordWindow.h"
-#include "RecordEditor.h"
 #include "SecretClipboard.h"
 #include "Settings.h"
 #include "Styles.h"
-#include "SubscriptionsWindow.h"
-#include "TransferDialog.h"
 
 #include <QCloseEvent>
 #include <QCursor>
-#include <QDateTime>
-#include <QDir>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QHeaderView>
 #include <QMenuBar>
-#include <QScopeGuard>
 #include <QScreen>
 
 #include <QStatusBar>
@@ -189,28 +172,6 @@ void MainWindow::buildMenus() {
   showCopyCommands();
 }
 
-void MainWindow::showCopyCommands() {
-  const RecordKind kind = activeKind();
-  copyUserNameAction.setVisible(kind == RecordKind::Web);
-  copyPasswordAction.setVisible(kind == RecordKind::Web);
-  copyCardNumberAction.setVisible(kind == RecordKind::Card);
-  copySecretButton.setVisible(kind == RecordKind::Web || kind == RecordKind::Card);
-  copySecretButton.setToolTip(kind == RecordKind::Card ? copyCardNumberAction.text()
-                                                       : copyPasswordAction.text());
-}
-
-void MainWindow::copyValue(RecordKind kind, const char* column) {
-  const std::optional<std::int64_t> id = gridOf(kind).selectedId();
-  if (activeKind() != kind || !id) {
-    return;
-  }
-  try {
-    context_.clipboard.copy(RecordValue(context_.session.connection(), kind, *id, column));
-  } catch (const db::DatabaseError& error) {
-    context_.dialogs.error(this, error.text());
-  }
-}
-
 void MainWindow::connectActions() {
   connect(&pageTabs, &QTabWidget::currentChanged, this, [this] {
     showSubscriptionCommands(pageTabs.currentWidget() == &cardPage);
@@ -358,120 +319,6 @@ RecordKind MainWindow::activeKind() const {
   return RecordKind::Web;
 }
 
-void MainWindow::refillList(RecordKind kind) {
-  try {
-    const RecordList list = LoadRecordList(context_.session.connection(), kind);
-    gridOf(kind).setRecords(list);
-    pageTabs.setTabText(pageTabs.indexOf(&pageOf(kind)), list.caption);
-  } catch (const db::DatabaseError& error) {
-    context_.dialogs.error(this, error.text());
-  }
-}
-
-void MainWindow::emptyLists() {
-  for (const RecordKind kind :
-       {RecordKind::Web, RecordKind::Card, RecordKind::BankAccount, RecordKind::Computer}) {
-    RecordGrid& grid = gridOf(kind);
-    selectedBeforeLock_[static_cast<std::size_t>(kind)] = grid.selectedId();
-    grid.setRecords(RecordList{ListHeader(kind), {}, {}});
-  }
-}
-
-void MainWindow::refillLists() {
-  for (const RecordKind kind :
-       {RecordKind::Web, RecordKind::Card, RecordKind::BankAccount, RecordKind::Computer}) {
-    refillList(kind);
-    if (const auto id = selectedBeforeLock_[static_cast<std::size_t>(kind)]) {
-      gridOf(kind).selectId(*id);
-    }
-  }
-}
-
-void MainWindow::refillWebList() {
-  refillList(RecordKind::Web);
-}
-void MainWindow::refillCardList() {
-  refillList(RecordKind::Card);
-}
-void MainWindow::refillBankAccountList() {
-  refillList(RecordKind::BankAccount);
-}
-void MainWindow::refillComputerList() {
-  refillList(RecordKind::Computer);
-}
-
-bool MainWindow::hasRecords(const RecordGrid* grid) const {
-  if (grid != nullptr) {
-    return grid->hasRecords();
-  }
-  return webList.hasRecords() || cardList.hasRecords() || bankAccountList.hasRecords() ||
-         computerList.hasRecords();
-}
-
-void MainWindow::findInList(RecordGrid& grid, const QString& text) {
-  grid.find(text);
-}
-
-QString MainWindow::itemText(RecordKind kind, std::int64_t id, bool forEmail) {
-  return tresoria::ItemTextForViewOrMail(context_.session.connection(), kind, id, forEmail);
-}
-
-void MainWindow::viewItem() {
-  const std::optional<std::int64_t> id = activeGrid().selectedId();
-  if (!hasRecords(&activeGrid()) || !id) {
-    return;
-  }
-  try {
-    const QString text = itemText(activeKind(), *id, false);
-    context_.windows.viewer->showText(text);
-  } catch (const db::DatabaseError& error) {
-    context_.dialogs.error(this, error.text());
-  }
-}
-
-void MainWindow::openSubscriptions() {
-  const std::optional<std::int64_t> card = cardList.selectedId();
-  if (activeKind() == RecordKind::Card && hasRecords(&cardList) && card) {
-    context_.windows.subscriptionsWindow->open(*card,
-                                               cardList.records().cell(cardList.selectedRow(), 1));
-  }
-}
-
-void MainWindow::deleteRecord() {
-  const std::optional<std::int64_t> id = activeGrid().selectedId();
-  if (!hasRecords(&activeGrid()) || !id) {
-    return;
-  }
-  if (!context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
-    return;
-  }
-  const RecordKind kind = activeKind();
-  try {
-    DeleteRecord(context_.session.connection(), kind, *id);
-  } catch (const db::DatabaseError& error) {
-    context_.dialogs.error(this, error.text());
-  }
-  refillList(kind);
-}
-
-void MainWindow::search() {
-  findInList(activeGrid(), searchEdit.text());
-}
-
-void MainWindow::browse() {
-  const std::optional<std::int64_t> id = webList.selectedId();
-  if (activeKind() != RecordKind::Web || !hasRecords(&webList) || !id) {
-    return;
-  }
-  try {
-    const EditFields account = LoadEditFields(context_.session.connection(), RecordKind::Web, *id);
-    OpenInBrowser(context_.dialogs, this, account.rows[edit_row::kUrl],
-                  account.rows[edit_row::kUser], account.rows[edit_row::kPassword]);
-  } catch (const db::DatabaseError& error) {
-    context_.dialogs.error(this, error.text());
-  }
-}
-
 QString MainWindow::openDatabase() {
   try {
     context_.session.open();
@@ -556,83 +403,6 @@ void MainWindow::chooseLook(QAction* entry) {
   Settings().set(Setting::Look, name);
 }
 
-namespace {
-
-const QString kServerChanged = QStringLiteral(
-    "The database on the server has changed since your last get or put. Put anyway? The server "
-    "keeps the replaced file as a dated copy.");
-const QString kLocalChanged = QStringLiteral(
-    "The database on this computer has changed since your last get or put. Get anyway? The "
-    "replaced file is kept as a dated copy.");
-
-}  // namespace
-
-ServerSettings MainWindow::serverSettings() {
-  return ServerSettingsOf(context_.session);
-}
-
-// After either transfer, whatever its outcome: the Account page, no
-// subscription controls, and the four lists read anew.
-void MainWindow::showListsAfterTransfer() {
-  pageTabs.setCurrentWidget(&webPage);
-  showSubscriptionCommands(false);
-  refillWebList();
-  refillCardList();
-  refillBankAccountList();
-  refillComputerList();
-}
-
-TransferRunner MainWindow::transferRunner(const QAction& command) {
-  return [this, caption = command.text()](std::optional<std::int64_t> total,
-                                          TransferProgress& progress,
-                                          const std::function<TransferResult()>& work) {
-    return TransferDialog::Run(this, caption, total, progress, work);
-  };
-}
-
-void MainWindow::getDatabaseFromServer() {
-  if (!context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
-    return;
-  }
-  showTransferReport(
-      ReportOf(TransferDirection::Get,
-               GetDatabase(
-                   context_.session, serverSettings(), FileStampText(clock()),
-                   [this] { return context_.dialogs.confirm(this, kLocalChanged, false); },
-                   transferRunner(getDatabaseAction))));
-}
-
-void MainWindow::putDatabaseToServer() {
-  if (!context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
-    return;
-  }
-  showTransferReport(
-      ReportOf(TransferDirection::Put,
-               PutDatabase(
-                   context_.session, serverSettings(),
-                   [this] { return context_.dialogs.confirm(this, kServerChanged, false); },
-                   transferRunner(putDatabaseAction))));
-}
-
-void MainWindow::showTransferReport(const TransferReport& report) {
-  if (report.listsChanged) {
-    showListsAfterTransfer();
-  }
-  for (const TransferNotice& notice : report.notices) {
-    switch (notice.kind) {
-      case TransferNotice::Kind::Information:
-        context_.dialogs.information(this, notice.text);
-        break;
-      case TransferNotice::Kind::Warning:
-        context_.dialogs.warning(this, notice.text);
-        break;
-      case TransferNotice::Kind::Error:
-        context_.dialogs.error(this, notice.text);
-        break;
-    }
-  }
-}
-
 void MainWindow::showSubscriptionCommands(bool shown) {
   subscriptionsButton.setVisible(shown);
   subscriptionsContextAction.setVisible(shown);
@@ -658,57 +428,6 @@ void MainWindow::showLooksMenu() {
 
 void MainWindow::openMasterPassword() {
   context_.windows.masterPasswordWindow->exec();
-}
-
-void MainWindow::openEditor(EditAction action) {
-  lastEditAction = static_cast<int>(action);
-  const EditRequest request{activeKind(), action,
-                            action == EditAction::Add ? std::nullopt : activeGrid().selectedId()};
-  if (request.kind == RecordKind::Computer) {
-    context_.windows.computerEditor->open(request);
-  } else {
-    context_.windows.editor->open(request);
-  }
-}
-
-// The editors tell when they close; the list they worked on refills, and the
-// card's count of subscriptions is rewritten as a fill would write it.
-void MainWindow::connectEditors() {
-  connect(context_.windows.subscriptionsWindow, &SubscriptionsWindow::closed, this,
-          [this](std::int64_t count) {
-            cardList.setCell(cardList.selectedRow(), 6,
-                             count > 0 ? QString::number(count) : QString());
-          });
-  connect(context_.windows.editor, &RecordEditor::closed, this, &MainWindow::refillList);
-  // A get, put or restore put another file in place: every list shows it.
-  connect(&context_.session, &DatabaseSession::replaced, this, [this] {
-    refillWebList();
-    refillCardList();
-    refillBankAccountList();
-    refillComputerList();
-  });
-  connect(context_.windows.computerEditor, &ComputerEditor::closed, this, [this] {
-    if (activeKind() == RecordKind::Computer) {
-      refillComputerList();
-    }
-  });
-}
-
-// Add opens the editor whether or not the list holds records.
-void MainWindow::addRecord() {
-  openEditor(EditAction::Add);
-}
-
-void MainWindow::editRecord() {
-  if (hasRecords(&activeGrid())) {
-    openEditor(EditAction::Edit);
-  }
-}
-
-void MainWindow::copyRecord() {
-  if (hasRecords(&activeGrid())) {
-    openEditor(EditAction::Copy);
-  }
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -1,4 +1,5 @@
-// The main window's exchange of records with files.
+// The main window's exchange of records with files, with the mail program and with the
+// server.
 
 #include "MainWindow.h"
 
@@ -223,6 +224,83 @@ bool MainWindow::sendMail(const MailMessage& message) {
   }
   failed();
   return false;
+}
+
+namespace {
+
+const QString kServerChanged = QStringLiteral(
+    "The database on the server has changed since your last get or put. Put anyway? The server "
+    "keeps the replaced file as a dated copy.");
+const QString kLocalChanged = QStringLiteral(
+    "The database on this computer has changed since your last get or put. Get anyway? The "
+    "replaced file is kept as a dated copy.");
+
+}  // namespace
+
+ServerSettings MainWindow::serverSettings() {
+  return ServerSettingsOf(context_.session);
+}
+
+// After either transfer, whatever its outcome: the Account page, no
+// subscription controls, and the four lists read anew.
+void MainWindow::showListsAfterTransfer() {
+  pageTabs.setCurrentWidget(&webPage);
+  showSubscriptionCommands(false);
+  refillWebList();
+  refillCardList();
+  refillBankAccountList();
+  refillComputerList();
+}
+
+TransferRunner MainWindow::transferRunner(const QAction& command) {
+  return [this, caption = command.text()](std::optional<std::int64_t> total,
+                                          TransferProgress& progress,
+                                          const std::function<TransferResult()>& work) {
+    return TransferDialog::Run(this, caption, total, progress, work);
+  };
+}
+
+void MainWindow::getDatabaseFromServer() {
+  if (!context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
+    return;
+  }
+  showTransferReport(
+      ReportOf(TransferDirection::Get,
+               GetDatabase(
+                   context_.session, serverSettings(), FileStampText(clock()),
+                   [this] { return context_.dialogs.confirm(this, kLocalChanged, false); },
+                   transferRunner(getDatabaseAction))));
+}
+
+void MainWindow::putDatabaseToServer() {
+  if (!context_.dialogs.confirm(this, QStringLiteral("Are your sure?"), false)) {
+    return;
+  }
+  showTransferReport(
+      ReportOf(TransferDirection::Put,
+               PutDatabase(
+                   context_.session, serverSettings(),
+                   [this] { return context_.dialogs.confirm(this, kServerChanged, false); },
+                   transferRunner(putDatabaseAction))));
+}
+
+void MainWindow::showTransferReport(const TransferReport& report) {
+  if (report.listsChanged) {
+    showListsAfterTransfer();
+  }
+  for (const TransferNotice& notice : report.notices) {
+    switch (notice.kind) {
+      case TransferNotice::Kind::Information:
+        context_.dialogs.information(this, notice.text);
+        break;
+      case TransferNotice::Kind::Warning:
+        context_.dialogs.warning(this, notice.text);
+        break;
+      case TransferNotice::Kind::Error:
+        context_.dialogs.error(this, notice.text);
+        break;
+    }
+  }
 }
 
 }  // namespace tresoria
