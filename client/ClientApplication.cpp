@@ -26,9 +26,9 @@ std::unique_ptr<Form> Create(ClientContext& context, Form*& reference) {
 }  // namespace
 
 ClientApplication::ClientApplication(const QString& dataDir, Dialogs& dialogs,
-                                     std::function<void()> endProgram)
+                                     std::function<void()> endProgram, const Clock& clock)
     : session_(std::make_unique<DatabaseSession>(QDir(dataDir).absolutePath())),
-      clipboard_(std::make_unique<SecretClipboard>(SecretClipboard::DelayFromSettings())),
+      clipboard_(std::make_unique<SecretClipboard>(SecretClipboard::DelayFromSettings(), clock)),
       context_(std::make_unique<ClientContext>(ClientContext{.session = *session_,
                                                              .dialogs = dialogs,
                                                              .clipboard = *clipboard_,
@@ -38,15 +38,17 @@ ClientApplication::ClientApplication(const QString& dataDir, Dialogs& dialogs,
   styles::InstallSystemLook();
   ClientWindows& windows = context_->windows;
   main_ = Create(*context_, windows.mainWindow);
+  main_->setClock(clock);
   windows.mainWidget = main_.get();
   login_ = Create(*context_, windows.loginWindow);
+  login_->setClock(clock);
   masterPassword_ = Create(*context_, windows.masterPasswordWindow);
   view_ = Create(*context_, windows.viewer);
   edit_ = Create(*context_, windows.editor);
   editComputer_ = Create(*context_, windows.computerEditor);
   subscriptions_ = Create(*context_, windows.subscriptionsWindow);
   main_->connectEditors();
-  lock_ = std::make_unique<ClientLock>(*context_, ClientLock::IdleFromSettings());
+  lock_ = std::make_unique<ClientLock>(*context_, ClientLock::IdleFromSettings(), clock);
   context_->lock = [this] { lock_->lock(); };
 }
 

@@ -16,7 +16,9 @@ class ClientApplication {
  public:
   // `dataDir` holds the database and its key file. `endProgram` is what closing
   // the main window, or the login window before a login, does.
-  ClientApplication(const QString& dataDir, Dialogs& dialogs, std::function<void()> endProgram);
+  // `clock` times every wait and stamps every file name.
+  ClientApplication(const QString& dataDir, Dialogs& dialogs, std::function<void()> endProgram,
+                    const Clock& clock = Clock::System());
   ~ClientApplication();
   ClientApplication(const ClientApplication&) = delete;
   ClientApplication& operator=(const ClientApplication&) = delete;

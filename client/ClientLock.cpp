@@ -16,10 +16,10 @@
 
 namespace tresoria {
 
-ClientLock::ClientLock(ClientContext& context, std::chrono::milliseconds idle)
-    : context_(context), idle_(idle) {
+ClientLock::ClientLock(ClientContext& context, std::chrono::milliseconds idle, const Clock& clock)
+    : context_(context), clock_(clock), idle_(idle) {
   idleTimer_.setSingleShot(true);
-  connect(&idleTimer_, &QTimer::timeout, this, &ClientLock::lock);
+  connect(&idleTimer_, &QTimer::timeout, this, &ClientLock::checkIdle);
   connect(context_.windows.loginWindow, &LoginWindow::unlocked, this, &ClientLock::unlock);
   qApp->installEventFilter(this);
   // Where the desktop has no such service, or no session bus, nothing is connected.
@@ -41,10 +41,23 @@ void ClientLock::setIdle(std::chrono::milliseconds idle) {
 }
 
 void ClientLock::restartIdle() {
+  lastInput_ = clock_.steadyNow();
   if (idle_.count() > 0 && !locked_) {
     idleTimer_.start(idle_);
   } else {
     idleTimer_.stop();
+  }
+}
+
+void ClientLock::checkIdle() {
+  if (idle_.count() <= 0 || locked_) {
+    return;
+  }
+  const auto idleFor = clock_.steadyNow() - lastInput_;
+  if (idleFor >= idle_) {
+    lock();
+  } else {
+    idleTimer_.start(std::chrono::ceil<std::chrono::milliseconds>(idle_ - idleFor));
   }
 }
 

@@ -12,6 +12,8 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "Clock.h"
+
 #include <chrono>
 #include <vector>
 
@@ -22,7 +24,8 @@ class ClientLock final : public QObject {
 
  public:
   // `idle` 0 never locks by time.
-  ClientLock(ClientContext& context, std::chrono::milliseconds idle);
+  ClientLock(ClientContext& context, std::chrono::milliseconds idle,
+             const Clock& clock = Clock::System());
 
   // "Lock/IdleMinutes" in the settings, 5 by default; 0 is never.
   static std::chrono::milliseconds IdleFromSettings();
@@ -31,6 +34,9 @@ class ClientLock final : public QObject {
   // Locks a client that is logged in; nothing before the first login.
   void lock();
   bool isLocked() const { return locked_; }
+  // What the idle timer does when it runs out: locks once the clock says that
+  // `idle` has passed since the last input, else waits for the rest.
+  void checkIdle();
 
  public slots:
   // The desktop's screen saver came on or went off.
@@ -44,7 +50,9 @@ class ClientLock final : public QObject {
   void restartIdle();
 
   ClientContext& context_;
+  const Clock& clock_;
   std::chrono::milliseconds idle_;
+  std::chrono::steady_clock::time_point lastInput_;
   QTimer idleTimer_;
   bool locked_ = false;
   // Modal windows from the top one down, then the others.

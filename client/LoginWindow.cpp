@@ -52,7 +52,7 @@ LoginWindow::LoginWindow(ClientContext& context) : context_(context) {
 }
 
 void LoginWindow::showWait() {
-  const auto left = LoginDelay(context_.session.databasePath(), clock).remaining();
+  const auto left = LoginDelay(context_.session.databasePath(), *clock_).remaining();
   const bool waiting = left.count() > 0;
   waitLabel.setText(waiting ? QStringLiteral("Wait %1 s before the next try").arg(left.count())
                             : QString());
@@ -96,7 +96,7 @@ void LoginWindow::logIn() {
       return;  // still waiting after a wrong password
     }
     MasterPasswordStore store(context_.session.connection());
-    LoginDelay delay(context_.session.databasePath(), clock);
+    LoginDelay delay(context_.session.databasePath(), *clock_);
     switch (CheckMasterPassword(store, delay, passwordEdit.text())) {
       case LoginResult::NoPasswordSet:
         context_.dialogs.error(this, QStringLiteral("Please set master password!"));

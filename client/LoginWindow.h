@@ -3,6 +3,7 @@
 // The login window: stands between start-up and the main window.
 
 #include "ClientContext.h"
+#include "Clock.h"
 #include "RevealButton.h"
 
 #include <QDateTime>
@@ -34,8 +35,8 @@ class LoginWindow final : public QDialog {
   QLabel waitLabel;
   QTimer waitTimer;
 
-  // The time the wait is measured with; tests move it on.
-  std::function<QDateTime()> clock = [] { return QDateTime::currentDateTimeUtc(); };
+  // The time the wait after wrong passwords is measured with.
+  void setClock(const Clock& clock) { clock_ = &clock; }
 
   void logIn();
   // Shown again by a lock: only the master password ends it, and closing the
@@ -58,6 +59,7 @@ class LoginWindow final : public QDialog {
   void onShow();
 
   ClientContext& context_;
+  const Clock* clock_ = &Clock::System();
   bool loggedIn_ = false;
   bool unlocking_ = false;
 };

@@ -4,6 +4,7 @@
 // of the client starts.
 
 #include "ClientContext.h"
+#include "Clock.h"
 #include "Database.h"
 #include "DatabaseTransfers.h"
 #include "ExchangeFormats.h"
@@ -35,8 +36,8 @@ class MainWindow final : public QMainWindow {
 
   // What the next editor is opened for: 1 add, 2 edit, 4 copy.
   int lastEditAction = 0;
-  // The local date and time that name a get's dated copy.
-  std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+  // The time that stamps the names of exports, backups and dated copies.
+  void setClock(const Clock& clock) { clock_ = &clock; }
 
   // Opens the database; "OK" or the text of the error that stopped it.
   QString openDatabase();
@@ -221,7 +222,11 @@ class MainWindow final : public QMainWindow {
   void search();
   void browse();
 
+  // "1569804005": the local time now, as file names carry it.
+  QString stamp() const;
+
   ClientContext& context_;
+  const Clock* clock_ = &Clock::System();
   std::array<std::optional<std::int64_t>, 4> selectedBeforeLock_;
   bool centred_ = false;
 };

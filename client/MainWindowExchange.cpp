@@ -48,9 +48,13 @@ QString ShareRecipient() {
 
 }  // namespace
 
+QString MainWindow::stamp() const {
+  return FileStampText(clock_->now().toLocalTime());
+}
+
 QStringList MainWindow::exportRecords(const ExportFormat& format) {
   const RecordKind kind = format.onlyKind.value_or(activeKind());
-  const QStringList names = format.fileNames(kind, FileStampText(clock()));
+  const QStringList names = format.fileNames(kind, stamp());
   const QString start = context_.session.dataDir();
   QStringList paths;
   if (format.intoFolder && names.size() > 1) {
@@ -131,8 +135,7 @@ void MainWindow::importRecords(ImportFormatId id) {
 void MainWindow::backUp() {
   const QString path = context_.dialogs.saveFile(
       this, Caption(backupAction),
-      QDir(context_.session.dataDir()).filePath(BackupFileName(FileStampText(clock()))),
-      kDatabaseFilter);
+      QDir(context_.session.dataDir()).filePath(BackupFileName(stamp())), kDatabaseFilter);
   if (path.isEmpty()) {
     return;
   }
@@ -177,8 +180,7 @@ void MainWindow::restore() {
     }
     const auto restore = WaitCursor();
     // The lists refill when the session says the file was replaced.
-    session.replaceWith(copy->fileName(),
-                        DatedCopyPath(session.databasePath(), FileStampText(clock())),
+    session.replaceWith(copy->fileName(), DatedCopyPath(session.databasePath(), stamp()),
                         DatabaseSession::Candidate::CheckedWithThisKey);
   } catch (const Error& error) {
     context_.dialogs.error(this, error.text());
@@ -267,7 +269,7 @@ void MainWindow::getDatabaseFromServer() {
   showTransferReport(
       ReportOf(TransferDirection::Get,
                GetDatabase(
-                   context_.session, serverSettings(), FileStampText(clock()),
+                   context_.session, serverSettings(), stamp(),
                    [this] { return context_.dialogs.confirm(this, kLocalChanged, false); },
                    transferRunner(getDatabaseAction))));
 }

@@ -14,20 +14,16 @@ namespace {
 // Read by the desktop's clipboard managers, which then keep no copy.
 constexpr auto kSecretHint = "x-kde-passwordManagerHint";
 
-int SecondsLeft(const QDateTime& deadline) {
-  const qint64 ms = QDateTime::currentDateTimeUtc().msecsTo(deadline);
-  return ms <= 0 ? 0 : static_cast<int>((ms + 999) / 1000);
-}
-
 }  // namespace
 
-SecretClipboard::SecretClipboard(std::chrono::milliseconds delay, QObject* parent)
-    : QObject(parent), delay_(delay) {
+SecretClipboard::SecretClipboard(std::chrono::milliseconds delay, const Clock& clock,
+                                 QObject* parent)
+    : QObject(parent), delay_(delay), clock_(clock) {
   // A second between ticks, or the whole delay when shorter.
   ticker_.setInterval(delay_.count() > 0
                           ? std::min<std::chrono::milliseconds>(delay_, std::chrono::seconds(1))
                           : std::chrono::seconds(1));
-  connect(&ticker_, &QTimer::timeout, this, &SecretClipboard::tick);
+  connect(&ticker_, &QTimer::timeout, this, &SecretClipboard::checkDeadline);
 }
 
 SecretClipboard::~SecretClipboard() {
@@ -49,9 +45,9 @@ void SecretClipboard::copy(const QString& secret) {
   QGuiApplication::clipboard()->setMimeData(data.release());  // the clipboard owns it
   copied_ = secret;
   if (delay_.count() > 0) {
-    deadline_ = QDateTime::currentDateTimeUtc().addMSecs(delay_.count());
+    deadline_ = clock_.steadyNow() + delay_;
     ticker_.start();
-    emit countdown(SecondsLeft(deadline_));
+    emit countdown(secondsLeft());
   }
 }
 
@@ -68,7 +64,12 @@ void SecretClipboard::clear() {
   emit countdown(0);
 }
 
-void SecretClipboard::tick() {
+int SecretClipboard::secondsLeft() const {
+  const auto left = std::chrono::ceil<std::chrono::seconds>(deadline_ - clock_.steadyNow()).count();
+  return left <= 0 ? 0 : static_cast<int>(left);
+}
+
+void SecretClipboard::checkDeadline() {
   if (!clipboardStillHoldsIt()) {
     // The user copied something else: nothing of ours to take off.
     ticker_.stop();
@@ -76,7 +77,7 @@ void SecretClipboard::tick() {
     emit countdown(0);
     return;
   }
-  const int left = SecondsLeft(deadline_);
+  const int left = secondsLeft();
   if (left == 0) {
     clear();
     return;

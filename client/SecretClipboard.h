@@ -5,7 +5,8 @@
 // program ends or when it locks; but only while the clipboard still holds it,
 // so that whatever the user copied since stays.
 
-#include <QDateTime>
+#include "Clock.h"
+
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -19,7 +20,8 @@ class SecretClipboard final : public QObject {
 
  public:
   // `delay` 0 keeps the secret until the program ends or locks.
-  explicit SecretClipboard(std::chrono::milliseconds delay, QObject* parent = nullptr);
+  explicit SecretClipboard(std::chrono::milliseconds delay, const Clock& clock = Clock::System(),
+                           QObject* parent = nullptr);
   // Takes the secret off, if the clipboard still holds it.
   ~SecretClipboard() override;
 
@@ -30,18 +32,22 @@ class SecretClipboard final : public QObject {
   void copy(const QString& secret);
   // Takes the secret off now, if the clipboard still holds it.
   void clear();
+  // What the ticker does each second: counts down, and takes the secret off
+  // once its time is up.
+  void checkDeadline();
 
  signals:
   // Every second while a secret waits: the seconds left; 0 once it is gone.
   void countdown(int secondsLeft);
 
  private:
-  void tick();
   bool clipboardStillHoldsIt() const;
+  int secondsLeft() const;
 
   std::chrono::milliseconds delay_;
+  const Clock& clock_;
   QString copied_;
-  QDateTime deadline_;
+  std::chrono::steady_clock::time_point deadline_;
   QTimer ticker_;
 };
 

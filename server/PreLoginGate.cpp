@@ -6,8 +6,9 @@ namespace tresoria::server {
 
 bool PreLoginGate::dropRandom(const QString* address) {
   std::vector<Ticket*> candidates;
+  const auto now = clock_.steadyNow();
   for (const auto& ticket : waiting_) {
-    if (!ticket->dropped && ticket->age.elapsed() >= kDropAfterMs &&
+    if (!ticket->dropped && now - ticket->admitted >= kDropAfter &&
         (address == nullptr || ticket->address == *address)) {
       candidates.push_back(ticket.get());
     }
@@ -31,7 +32,7 @@ std::shared_ptr<PreLoginGate::Ticket> PreLoginGate::admit(const QString& address
   } else if (std::count_if(waiting_.begin(), waiting_.end(), live) >= total_) {
     dropRandom(nullptr);
   }
-  waiting_.push_back(std::make_shared<Ticket>(address));
+  waiting_.push_back(std::make_shared<Ticket>(address, clock_.steadyNow()));
   return waiting_.back();
 }
 

@@ -7,10 +7,12 @@
 // client, which logs in within moments, gets through with high probability
 // however fast the silent ones come back.
 
-#include <QElapsedTimer>
+#include "Clock.h"
+
 #include <QString>
 
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -21,18 +23,20 @@ namespace tresoria::server {
 class PreLoginGate {
  public:
   struct Ticket {
-    explicit Ticket(QString from) : address(std::move(from)) { age.start(); }
+    Ticket(QString from, std::chrono::steady_clock::time_point at)
+        : address(std::move(from)), admitted(at) {}
     const QString address;
-    QElapsedTimer age;
+    const std::chrono::steady_clock::time_point admitted;
     std::atomic_bool dropped{false};  // set when the connection is to go
   };
 
   // A real client is past its login long before this; only connections that
   // have waited longer are told to go, so clients logging in together behind
   // one address do not push each other out.
-  static constexpr qint64 kDropAfterMs = 2000;
+  static constexpr std::chrono::milliseconds kDropAfter{2000};
 
-  PreLoginGate(int total, int perAddress) : total_(total), perAddress_(perAddress) {}
+  PreLoginGate(int total, int perAddress, const Clock& clock = Clock::System())
+      : total_(total), perAddress_(perAddress), clock_(clock) {}
 
   // Lets a connection from `address` in, first telling a random waiting one to
   // go when this address's share or the whole budget is full.
@@ -50,6 +54,7 @@ class PreLoginGate {
 
   const int total_;
   const int perAddress_;
+  const Clock& clock_;
   mutable std::mutex mutex_;
   std::vector<std::shared_ptr<Ticket>> waiting_;
   std::minstd_rand random_{std::random_device{}()};

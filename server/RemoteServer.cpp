@@ -47,7 +47,7 @@ RemoteServer::RemoteServer(ServerContext& context, ConnectHandler onConnect)
     : context_(context),
       onConnect_(std::move(onConnect)),
       preSharedKey_(wire::DerivePreSharedKey(context.passphrase)),
-      gate_(context.limits.maxPreLogin, context.limits.maxPreLoginPerAddress) {
+      gate_(context.limits.maxPreLogin, context.limits.maxPreLoginPerAddress, *context.clock) {
   workers_.setMaxThreadCount(context_.limits.maxConnections);
 }
 

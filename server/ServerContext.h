@@ -3,6 +3,7 @@
 // What the login check, the remote methods and the connection threads share:
 // the database they serve, the writers, the put lock and the limits.
 
+#include "Clock.h"
 #include "EventLog.h"
 #include "ServerLog.h"
 
@@ -42,8 +43,8 @@ struct ServerContext {
   ServerLog& log;
   EventLog& events;
   ServerLimits limits;
-  // Local time at which a put starts: names its dated copy.
-  std::function<QDateTime()> clock = [] { return QDateTime::currentDateTime(); };
+  // Dates a put's dated copy, and times the waits before a login.
+  const Clock* clock = &Clock::System();
   // One put at a time; gets and logins do not take it.
   std::mutex putLock;
 };

@@ -129,7 +129,7 @@ auto ServerMethods::Put(const BlockReader& str, const std::optional<QString>& ex
                         const CallEnd& callEnd) const -> VersionedPut {
   VersionedPut result;
   try {
-    const QString stamp = FileStampText(context_.clock());
+    const QString stamp = FileStampText(context_.clock->now().toLocalTime());
     context_.log.WriteLog(QStringLiteral("Put database to server."));
     const QString folder = BackupFolderFor(context_.databasePath);
     if (!QDir().mkpath(folder)) {

@@ -18,9 +18,9 @@ constexpr std::chrono::seconds kLongest{30};
 
 }  // namespace
 
-LoginDelay::LoginDelay(const QString& databasePath, Clock clock)
+LoginDelay::LoginDelay(const QString& databasePath, const Clock& clock)
     : path_(QFileInfo(databasePath).dir().filePath(QStringLiteral("TRESORIA.LOGINDELAY"))),
-      clock_(std::move(clock)) {}
+      clock_(clock) {}
 
 std::chrono::seconds LoginDelay::DelayAfter(int failures) {
   if (failures <= 0) {
@@ -59,7 +59,7 @@ std::chrono::seconds LoginDelay::remaining() const {
   if (delay.count() == 0) {
     return delay;
   }
-  const std::chrono::milliseconds since(state.last.msecsTo(clock_().toUTC()));
+  const std::chrono::milliseconds since(state.last.msecsTo(clock_.now()));
   const auto left = std::chrono::ceil<std::chrono::seconds>(delay - since);
   return std::clamp(left, std::chrono::seconds(0), delay);
 }
@@ -67,7 +67,7 @@ std::chrono::seconds LoginDelay::remaining() const {
 void LoginDelay::failed() {
   const int failures = std::min(read().failures + 1, 1000);
   const QByteArray text = "failures " + QByteArray::number(failures) + "\nlast " +
-                          clock_().toUTC().toString(Qt::ISODateWithMs).toLatin1() + '\n';
+                          clock_.now().toString(Qt::ISODateWithMs).toLatin1() + '\n';
   QSaveFile file(path_);
   if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit()) {
     throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path_, file.errorString()));

@@ -5,6 +5,8 @@
 // beside the database, not in it, so that neither a restart of the program nor
 // the command-line tool starts it again from nothing.
 
+#include "Clock.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -18,9 +20,7 @@ enum class LoginResult;
 
 class LoginDelay {
  public:
-  using Clock = std::function<QDateTime()>;
-
-  explicit LoginDelay(const QString& databasePath, Clock clock = &QDateTime::currentDateTimeUtc);
+  explicit LoginDelay(const QString& databasePath, const Clock& clock = Clock::System());
 
   // The wait after `failures` wrong passwords in a row.
   static std::chrono::seconds DelayAfter(int failures);
@@ -44,7 +44,7 @@ class LoginDelay {
   State read() const;
 
   QString path_;
-  Clock clock_;
+  const Clock& clock_;
 };
 
 // The master password's check with the count of wrong ones kept: a wrong one

@@ -4,6 +4,7 @@
 #include "CliHarness.h"
 #include "EventLog.h"
 #include "FileBytes.h"
+#include "ManualClock.h"
 #include "RemoteServer.h"
 #include "ServerContext.h"
 #include "ServerLog.h"
@@ -31,8 +32,7 @@ class CliTransferTest : public CliHarness {
                                                journal_);
     context_ = std::make_unique<server::ServerContext>(serverPath(), passphrase_, *log_, journal_);
     // Each put gets a dated copy name of its own on the server.
-    auto puts = std::make_shared<int>(0);
-    context_->clock = [puts] { return QDateTime::currentDateTime().addSecs(2 * ++*puts); };
+    context_->clock = &serverClock_;
     remote_ = std::make_unique<server::RemoteServer>(*context_, [](const QString&, quint16) {});
     remote_->start(QHostAddress::LocalHost, 0);
     useServerAt(remote_->port());
@@ -66,6 +66,7 @@ class CliTransferTest : public CliHarness {
   QTemporaryDir server_;
   QuietJournal journal_;
   std::unique_ptr<server::ServerLog> log_;
+  ManualClock serverClock_{QDateTime::currentDateTime(), std::chrono::seconds(2)};
   std::unique_ptr<server::ServerContext> context_;
   std::unique_ptr<server::RemoteServer> remote_;
 };

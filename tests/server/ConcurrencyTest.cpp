@@ -15,9 +15,7 @@ constexpr int kRoundsPerClient = 20;
 TEST_F(ServerTest, ConcurrentGetsPutsAndLoginsAlwaysSeeAWholeVersion) {
   startServer();
   // Every put gets a stamp of its own, so none fails on its dated copy.
-  const QDateTime base(QDate(2024, 1, 1), QTime(0, 0));
-  auto counter = std::make_shared<std::atomic_int>(0);
-  context_->clock = [base, counter] { return base.addSecs(2 * counter->fetch_add(1)); };
+  useClock(QDateTime(QDate(2024, 1, 1), QTime(0, 0)), std::chrono::seconds(2));
 
   QStringList versions{databasePath_};
   QSet<QByteArray> known{ReadBytes(databasePath_)};

@@ -2,10 +2,10 @@
 
 #include "ServerTestSupport.h"
 
+#include "Eventually.h"
 #include "PreLoginGate.h"
 
 #include <QTcpSocket>
-#include <QThread>
 
 #include <memory>
 #include <vector>
@@ -18,6 +18,7 @@ TEST_F(ServerTest, SilentConnectionsHoldingEverySlotDoNotLockAClientOut) {
   limits.maxConnections = 8;
   limits.maxPreLogin = 4;
   limits.maxPreLoginPerAddress = 4;
+  ManualClock& clock = useClock(QDateTime::currentDateTimeUtc());
   startServer(limits);
   std::vector<std::unique_ptr<QTcpSocket>> silent;
   for (int i = 0; i < limits.maxConnections; ++i) {
@@ -25,7 +26,8 @@ TEST_F(ServerTest, SilentConnectionsHoldingEverySlotDoNotLockAClientOut) {
     silent.back()->connectToHost(QHostAddress::LocalHost, server_->port());
     ASSERT_TRUE(silent.back()->waitForConnected(5000));
   }
-  QThread::msleep(PreLoginGate::kDropAfterMs + 300);
+  EXPECT_EVENTUALLY_EQ(server_->activeConnections(), limits.maxConnections);
+  clock.advance(PreLoginGate::kDropAfter);
   ASSERT_GE(server_->activeConnections(), 1);
 
   wire::RemoteClient client;
@@ -35,13 +37,16 @@ TEST_F(ServerTest, SilentConnectionsHoldingEverySlotDoNotLockAClientOut) {
 }
 
 TEST(PreLoginGateTest, OnlyConnectionsThatWaitedLongAreToldToGo) {
-  PreLoginGate gate(2, 2);
+  ManualClock clock;
+  PreLoginGate gate(2, 2, clock);
   const auto first = gate.admit(QStringLiteral("10.0.0.1"));
   const auto second = gate.admit(QStringLiteral("10.0.0.1"));
   const auto third = gate.admit(QStringLiteral("10.0.0.1"));  // both still young
   EXPECT_FALSE(first->dropped || second->dropped || third->dropped);
   EXPECT_FALSE(gate.dropOne());
-  QThread::msleep(PreLoginGate::kDropAfterMs + 100);
+  clock.advance(PreLoginGate::kDropAfter - std::chrono::milliseconds(1));
+  EXPECT_FALSE(gate.dropOne()) << "not yet";
+  clock.advance(std::chrono::milliseconds(1));
   const auto fourth = gate.admit(QStringLiteral("10.0.0.1"));
   EXPECT_EQ(int(first->dropped) + int(second->dropped) + int(third->dropped), 1);
   EXPECT_FALSE(fourth->dropped);

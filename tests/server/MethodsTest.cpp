@@ -38,7 +38,7 @@ class MethodsTest : public ServerTest {
 
   // Stops the clock that names the dated copies at `time`, and returns it.
   QDateTime stopClock(const QDateTime& time = QDateTime(QDate(2024, 5, 17), QTime(10, 20, 31))) {
-    context_->clock = [time] { return time; };
+    useClock(time);
     return time;
   }
 
@@ -254,9 +254,7 @@ TEST_F(MethodsTest, PutReplacesTheFileAndKeepsTheDatedCopy) {
 // The version a client got or put is what lets it put safely: a put against a
 // version that another put has replaced is refused and changes nothing.
 TEST_F(MethodsTest, AVersionedPutReplacesOnlyTheVersionItKnows) {
-  auto counter = std::make_shared<std::atomic_int>(0);
-  const QDateTime base(QDate(2024, 5, 17), QTime(10, 20, 30));
-  context_->clock = [base, counter] { return base.addSecs(2 * counter->fetch_add(1)); };
+  useClock(QDateTime(QDate(2024, 5, 17), QTime(10, 20, 30)), std::chrono::seconds(2));
   const QString target = dir_.filePath(QStringLiteral("received.DB3"));
   RemoteClient::GetOptions versioned;
   versioned.versioned = true;
@@ -385,9 +383,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MethodsTest, ASlowPutHoldsUpNoOtherAndKeepsTheFileItReplaced) {
-  auto counter = std::make_shared<std::atomic_int>(0);
-  const QDateTime base(QDate(2024, 5, 17), QTime(10, 20, 30));
-  context_->clock = [base, counter] { return base.addSecs(2 * counter->fetch_add(1)); };
+  useClock(QDateTime(QDate(2024, 5, 17), QTime(10, 20, 30)), std::chrono::seconds(2));
   const QByteArray slowBytes = ReadBytes(clientFile(QStringLiteral("slow")));
   const QString quick = clientFile(QStringLiteral("quick"));
 

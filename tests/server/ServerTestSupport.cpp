@@ -130,6 +130,9 @@ ServerTest::~ServerTest() {
 void ServerTest::startServer(const ServerLimits& limits) {
   context_ = std::make_unique<ServerContext>(databasePath_, kPassphrase, *log_, events_);
   context_->limits = limits;
+  if (clock_) {
+    context_->clock = clock_.get();
+  }
   server_ = std::make_unique<RemoteServer>(*context_, [this](const QString& address, quint16 port) {
     log_->WriteLog(QStringLiteral("Connection from IP address = %1:%2").arg(address).arg(port));
   });
@@ -172,6 +175,14 @@ QString ServerTest::clientFile(const QString& marker) {
     MakeServerDatabase(path, kUser, kPassword, marker);
   }
   return path;
+}
+
+ManualClock& ServerTest::useClock(const QDateTime& start, std::chrono::milliseconds step) {
+  clock_ = std::make_unique<ManualClock>(start, step);
+  if (context_) {
+    context_->clock = clock_.get();
+  }
+  return *clock_;
 }
 
 }  // namespace tresoria::server::test

@@ -6,6 +6,7 @@
 #include "EventLog.h"
 #include "FileBytes.h"
 #include "FrameChannel.h"
+#include "ManualClock.h"
 #include "RecordingSystemd.h"
 #include "RemoteClient.h"
 #include "RemoteServer.h"
@@ -32,6 +33,8 @@ inline void PrintTo(const QString& text, std::ostream* os) {
 }
 
 namespace tresoria::server::test {
+
+using tresoria::test::ManualClock;
 
 inline const QString kPassphrase = QStringLiteral("Kx7pQ2mZ9rT4vB8nW3cY5dL");
 inline const QString kOtherPassphrase = QStringLiteral("Zz1Yy2Xx3Ww4Vv5Uu6Tt7Ss");
@@ -94,6 +97,9 @@ class ServerTest : public ::testing::Test {
   ~ServerTest() override;
 
   void startServer(const ServerLimits& limits = {});
+  // The server's clock from now on, also for servers started later: dates its
+  // dated copies from `start`, each reading `step` later, and times its waits.
+  ManualClock& useClock(const QDateTime& start, std::chrono::milliseconds step = {});
   // "" when logged in, as the client reports it.
   QString connect(wire::RemoteClient& client, const QString& user = kUser,
                   const QString& password = kPassword, const QString& passphrase = kPassphrase);
@@ -105,6 +111,7 @@ class ServerTest : public ::testing::Test {
   QString databasePath_;
   RecordingEventLog events_;
   std::unique_ptr<ServerLog> log_;
+  std::unique_ptr<ManualClock> clock_;  // outlives the server that reads it
   std::unique_ptr<ServerContext> context_;
   std::unique_ptr<RemoteServer> server_;
 };

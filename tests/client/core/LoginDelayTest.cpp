@@ -1,4 +1,5 @@
 #include "LoginDelay.h"
+#include "ManualClock.h"
 
 #include "Database.h"
 #include "Error.h"
@@ -30,12 +31,10 @@ TEST(LoginDelayTest, EachWrongPasswordDoublesTheWaitUpToThirtySeconds) {
 class LoginDelayFileTest : public ::testing::Test {
  protected:
   QString databasePath() const { return dir_.filePath(QStringLiteral("TRESORIA.DB3")); }
-  LoginDelay delay() {
-    return LoginDelay(databasePath(), [this] { return now_; });
-  }
+  LoginDelay delay() { return LoginDelay(databasePath(), clock_); }
 
   QTemporaryDir dir_;
-  QDateTime now_ = QDateTime(QDate(2026, 12, 17), QTime(10, 0), Qt::UTC);
+  test::ManualClock clock_{QDateTime(QDate(2026, 12, 17), QTime(10, 0), Qt::UTC)};
 };
 
 TEST_F(LoginDelayFileTest, TheWaitOutlivesTheProgramAndEndsWithARightPassword) {
@@ -44,9 +43,9 @@ TEST_F(LoginDelayFileTest, TheWaitOutlivesTheProgramAndEndsWithARightPassword) {
   delay().failed();
   // A new program run reads the same wait.
   EXPECT_EQ(delay().remaining(), seconds(4));
-  now_ = now_.addMSecs(2500);
+  clock_.advance(std::chrono::milliseconds(2500));
   EXPECT_EQ(delay().remaining(), seconds(2));  // 1.5 s left, shown as 2
-  now_ = now_.addSecs(2);
+  clock_.advance(std::chrono::seconds(2));
   EXPECT_EQ(delay().remaining(), seconds(0));
   EXPECT_TRUE(QFile::exists(delay().path()));
   EXPECT_EQ(QFileInfo(delay().path()).dir(), QFileInfo(databasePath()).dir());
@@ -64,7 +63,7 @@ TEST_F(LoginDelayFileTest, AClockSetBackOrADamagedFileNeverLocksTheOwnerOut) {
   for (int i = 0; i < 6; ++i) {
     delay().failed();
   }
-  now_ = now_.addYears(-1);
+  clock_.advance(-std::chrono::hours(24 * 365));  // set back
   EXPECT_EQ(delay().remaining(), seconds(30));
 
   for (const QByteArray& damaged :

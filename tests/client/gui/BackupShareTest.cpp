@@ -27,7 +27,7 @@ class BackupRestoreTest : public ClientHarness {
     ClientHarness::SetUp();
     ASSERT_TRUE(out_.isValid());
     startWith({"insert into WEB (NAME) values ('mail'), ('bank')"});
-    main().clock = [] { return kShareTime; };
+    main().setClock(shareClock_);
   }
 
   QStringList names() {
@@ -49,6 +49,7 @@ class BackupRestoreTest : public ClientHarness {
   }
 
   QTemporaryDir out_;
+  ManualClock shareClock_{kShareTime};
 };
 
 TEST_F(BackupRestoreTest, BackupProposesItsNameInTheDataFolderAndSaysWhere) {

@@ -9,6 +9,7 @@
 #include "LocalDatabase.h"
 #include "LoginWindow.h"
 #include "MainWindow.h"
+#include "ManualClock.h"
 #include "MasterPasswordStore.h"
 #include "MasterPasswordWindow.h"
 #include "ScriptedDialogs.h"
@@ -46,8 +47,9 @@ class ClientHarness : public ::testing::Test {
   void startClient() {
     client_.reset();
     ended_ = false;
-    client_ = std::make_unique<ClientApplication>(dataDir(), dialogs_, [this] { ended_ = true; });
-    login().clock = loginClock_;
+    client_ = std::make_unique<ClientApplication>(
+        dataDir(), dialogs_, [this] { ended_ = true; }, clock_);
+    login().setClock(*loginClock_);
     client_->start();
   }
 
@@ -105,11 +107,12 @@ class ClientHarness : public ::testing::Test {
     return all;
   }
 
-  // The login window's clock. Each reading is a minute on, so that a wrong
-  // password never holds the next try up unless a test sets its own.
-  std::function<QDateTime()> loginClock_ = [minutes = std::make_shared<int>(0)] {
-    return QDateTime::currentDateTimeUtc().addSecs(60 * ++*minutes);
-  };
+  // The client run's clock: its waits end only when a test moves it on.
+  ManualClock clock_;
+  // The login window's. Each reading is a minute on, so that a wrong password
+  // never holds the next try up unless a test gives it another.
+  std::unique_ptr<ManualClock> loginClock_ =
+      std::make_unique<ManualClock>(QDateTime::currentDateTimeUtc(), std::chrono::minutes(1));
 
   void typeAndLogin(const QString& password) {
     login().passwordEdit.setText(password);

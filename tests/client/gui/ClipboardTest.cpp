@@ -3,7 +3,6 @@
 
 #include "ClientHarness.h"
 #include "ComputerEditor.h"
-#include "Eventually.h"
 #include "RecordEditor.h"
 #include "SecretClipboard.h"
 #include "SubscriptionsWindow.h"
@@ -24,7 +23,7 @@ class ClipboardTest : public ClientHarness {
   void SetUp() override {
     ClientHarness::SetUp();
     QGuiApplication::clipboard()->clear();
-    Settings().set(Setting::ClipboardClearSeconds, 1);
+    Settings().set(Setting::ClipboardClearSeconds, 20);
     startWith({
         "insert into WEB (NAME, USER, PASS) values ('Mail', 'ann', 's3cret')",
         "insert into CREDITCARD (ID, NAME, CARDTYPE, CARDNUMBER) values (4, 'Visa', 'Visa', "
@@ -52,8 +51,14 @@ TEST_F(ClipboardTest, ACopiedSecretIsMarkedCountedDownAndTakenOff) {
   ASSERT_NE(data, nullptr);
   EXPECT_EQ(data->text(), QStringLiteral("s3cret"));
   EXPECT_EQ(data->data(QStringLiteral("x-kde-passwordManagerHint")), QByteArray("secret"));
+  EXPECT_EQ(main().statusBar()->currentMessage(), QStringLiteral("Clipboard clears in 20 s"));
+  clock_.advance(std::chrono::milliseconds(19500));
+  client().clipboard().checkDeadline();  // what the ticker does each second
   EXPECT_EQ(main().statusBar()->currentMessage(), QStringLiteral("Clipboard clears in 1 s"));
-  EXPECT_EVENTUALLY_EQ(Clipboard(), QString());
+  EXPECT_EQ(Clipboard(), QStringLiteral("s3cret"));
+  clock_.advance(std::chrono::milliseconds(500));
+  client().clipboard().checkDeadline();
+  EXPECT_EQ(Clipboard(), QString());
   EXPECT_EQ(main().statusBar()->currentMessage(), QString());
 
   press(web, Qt::Key_B);
@@ -77,7 +82,8 @@ TEST_F(ClipboardTest, WhatTheUserCopiedSinceStaysAndTheEndTakesOursOff) {
   web.setCurrentIndex(web.model()->index(0, 1));
   press(web, Qt::Key_C);
   QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
-  QTest::qWait(1500);
+  clock_.advance(std::chrono::seconds(20));
+  client().clipboard().checkDeadline();
   EXPECT_EQ(Clipboard(), QStringLiteral("mine"));
 
   Settings().set(Setting::ClipboardClearSeconds, 0);  // never by time

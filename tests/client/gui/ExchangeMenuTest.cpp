@@ -30,7 +30,7 @@ class ExchangeMenuTest : public ClientHarness {
          "(4, 'cloud', NULL), (3, 'news', 1)",
          "insert into WEB (NAME, USER, PASS) values ('mail', 'me', 'pw')",
          "insert into PCOMPUTER (NAME, HOST) values ('desk', 'desk.lan')"});
-    main().clock = [] { return kNow; };
+    main().setClock(nowClock_);
   }
 
   void showPage(RecordKind kind) { main().pageTabs.setCurrentWidget(&main().pageOf(kind)); }
@@ -40,6 +40,7 @@ class ExchangeMenuTest : public ClientHarness {
   QString stamp() const { return FileStampText(kNow); }
 
   QTemporaryDir out_;
+  ManualClock nowClock_{kNow};
 };
 
 TEST_F(ExchangeMenuTest, EachPageWritesItsFilesWithOneStamp) {

@@ -4,7 +4,6 @@
 
 #include "ClientHarness.h"
 #include "ClientLock.h"
-#include "Eventually.h"
 #include "RecordEditor.h"
 #include "SecretClipboard.h"
 
@@ -40,8 +39,13 @@ TEST_F(LockTest, IdleTimeHidesAnOpenEditorWhichTheMasterPasswordBringsBackAsItWa
     auto* editor = qobject_cast<RecordEditor*>(QApplication::activeModalWidget());
     ASSERT_NE(editor, nullptr);
     editor->notesEdit.setPlainText(QStringLiteral("typed, not saved"));
-    lock().setIdle(200ms);
-    EXPECT_EVENTUALLY_TRUE(login().isVisible());
+    lock().setIdle(5min);
+    clock_.advance(5min - 1ms);
+    lock().checkIdle();  // what the idle timer does when it runs out
+    EXPECT_FALSE(login().isVisible()) << "not yet";
+    clock_.advance(1ms);
+    lock().checkIdle();
+    EXPECT_TRUE(login().isVisible());
     EXPECT_TRUE(lock().isLocked());
     EXPECT_FALSE(editor->isVisible());
     EXPECT_FALSE(main().isVisible());

@@ -59,8 +59,8 @@ TEST_F(LoginTest, FirstStartRegistersThenOnlyTheExactPasswordOpensTheMainWindow)
 // the window, and a restart does not shorten it.
 TEST_F(LoginTest, AWrongPasswordHoldsTheNextTryUpEvenAfterARestart) {
   registerOwner(QStringLiteral("pw"));
-  auto now = std::make_shared<QDateTime>(QDateTime::currentDateTimeUtc());
-  loginClock_ = [now] { return *now; };
+  loginClock_ = std::make_unique<ManualClock>();
+  ManualClock& clock = *loginClock_;
   startClient();
   EXPECT_TRUE(login().loginButton.isEnabled());
   EXPECT_EQ(login().waitLabel.text(), QString());
@@ -81,8 +81,9 @@ TEST_F(LoginTest, AWrongPasswordHoldsTheNextTryUpEvenAfterARestart) {
   EXPECT_FALSE(main().isVisible());
   EXPECT_EQ(dialogs_.shown.size(), 1U);
 
-  *now = now->addSecs(1);
-  EXPECT_EVENTUALLY_TRUE(login().loginButton.isEnabled());
+  clock.advance(std::chrono::seconds(1));
+  login().showWait();  // the window's next tick
+  EXPECT_TRUE(login().loginButton.isEnabled());
   EXPECT_EQ(login().waitLabel.text(), QString());
   EXPECT_EQ(login().passwordEdit.text(), QStringLiteral("pw"));
   typeAndLogin(QStringLiteral("wrong again"));
@@ -91,8 +92,9 @@ TEST_F(LoginTest, AWrongPasswordHoldsTheNextTryUpEvenAfterARestart) {
   startClient();
   EXPECT_FALSE(login().loginButton.isEnabled());
   EXPECT_EQ(login().waitLabel.text(), QStringLiteral("Wait 2 s before the next try"));
-  *now = now->addSecs(2);
-  EXPECT_EVENTUALLY_TRUE(login().loginButton.isEnabled());
+  clock.advance(std::chrono::seconds(2));
+  login().showWait();
+  EXPECT_TRUE(login().loginButton.isEnabled());
   typeAndLogin(QStringLiteral("pw"));
   EXPECT_TRUE(main().isVisible());
   EXPECT_FALSE(QFileInfo::exists(dataDir() + QStringLiteral("/TRESORIA.LOGINDELAY")));

@@ -51,8 +51,7 @@ class TransferTest : public ClientHarness {
     context_ = std::make_unique<server::ServerContext>(serverPath(), session().passphrase(), *log_,
                                                        events_);
     // Each put of a test gets a dated copy name of its own on the server.
-    auto puts = std::make_shared<int>(0);
-    context_->clock = [puts] { return QDateTime::currentDateTime().addSecs(2 * ++*puts); };
+    context_->clock = &serverClock_;
     server_ = std::make_unique<server::RemoteServer>(*context_, [this](const QString&, quint16) {
       while (holdConnections_ && !released_) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -61,8 +60,7 @@ class TransferTest : public ClientHarness {
     server_->start(QHostAddress::LocalHost, 0);
     setServerSettings(QString::number(server_->port()), QStringLiteral("s3cret"));
     // Each get of a test gets a dated copy name of its own here too.
-    auto gets = std::make_shared<int>(0);
-    main().clock = [gets] { return QDateTime::currentDateTime().addSecs(2 * ++*gets); };
+    main().setClock(getClock_);
     // The server keeps a copy of this wallet holding other records.
     ASSERT_TRUE(QFile::copy(databasePath(), serverPath()));
     runOnServer("delete from WEB; insert into WEB (NAME) values ('server account')");
@@ -157,6 +155,8 @@ class TransferTest : public ClientHarness {
   std::atomic_bool released_ = false;
   SilentEvents events_;
   std::unique_ptr<server::ServerLog> log_;
+  ManualClock serverClock_{QDateTime::currentDateTime(), std::chrono::seconds(2)};
+  ManualClock getClock_{QDateTime::currentDateTime(), std::chrono::seconds(2)};
   std::unique_ptr<server::ServerContext> context_;
   std::unique_ptr<server::RemoteServer> server_;
 };
