@@ -3,6 +3,7 @@
 #include "DatabaseBackup.h"
 #include "DatabaseSession.h"
 #include "DatabaseTransfers.h"
+#include "Clock.h"
 #include "DatedCopy.h"
 #include "Error.h"
 #include "ExchangeFormats.h"
@@ -62,7 +63,7 @@ QString Absolute(const QString& path) {
 }
 
 QString Stamp() {
-  return FileStampText(QDateTime::currentDateTime());
+  return FileStampText(Clock::System().now().toLocalTime());
 }
 
 class Runner {
