@@ -4,6 +4,7 @@
 // a label that tells how hard the typed one is to guess.
 
 #include "PasswordGenerator.h"
+#include "PasswordStrength.h"
 
 #include <QLabel>
 #include <QStringList>

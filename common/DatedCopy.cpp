@@ -1,6 +1,5 @@
 #include "DatedCopy.h"
 
-#include "Database.h"
 #include "Error.h"
 #include "FileDescriptor.h"
 #include "FileReplace.h"

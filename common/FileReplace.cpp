@@ -1,6 +1,5 @@
 #include "FileReplace.h"
 
-#include "Database.h"
 #include "Error.h"
 #include "FileDescriptor.h"
 

@@ -1,10 +1,8 @@
 #pragma once
 
-// New passwords from the system's random source, and how hard a password is
-// to guess.
+// New passwords from the system's random source.
 
 #include <QString>
-#include <QStringList>
 
 namespace tresoria {
 
@@ -24,15 +22,5 @@ struct GeneratorSettings {
 // from the chosen classes, with at least one of each chosen class. With no
 // class chosen, letters and digits are used.
 QString GeneratePassword(const GeneratorSettings& settings);
-
-enum class Strength { VeryWeak, Weak, Fair, Strong, VeryStrong };
-
-// The strength of `password` from the guesses an attacker needs (patterns,
-// dictionaries, dates, keyboard walks), also counting `userWords` (the
-// owner's name, e-mail) as known.
-Strength EstimateStrength(const QString& password, const QStringList& userWords = {});
-
-// "Very weak" .. "Very strong".
-QString StrengthText(Strength strength);
 
 }  // namespace tresoria

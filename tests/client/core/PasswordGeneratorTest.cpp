@@ -1,4 +1,5 @@
 #include "PasswordGenerator.h"
+#include "PasswordStrength.h"
 
 #include <QSet>
 
