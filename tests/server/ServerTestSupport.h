@@ -12,6 +12,7 @@
 #include "ServerContext.h"
 #include "ServerLog.h"
 #include "SystemdAccess.h"
+#include "TestRows.h"
 
 #include <QByteArray>
 #include <QSslSocket>
@@ -25,11 +26,6 @@
 
 #include <memory>
 #include <mutex>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
 
 namespace tresoria::server::test {
 

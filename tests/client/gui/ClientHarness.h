@@ -9,6 +9,7 @@
 #include "LocalDatabase.h"
 #include "MasterPasswordStore.h"
 #include "ScriptedDialogs.h"
+#include "TestRows.h"
 #include "ULogin.h"
 #include "UMasterPassword.h"
 #include "UPasswordMain.h"
@@ -92,14 +93,9 @@ class ClientHarness : public ::testing::Test {
 
   // Each row as one text, values joined by '|', NULL as <NULL>.
   Rows rows(const char* sql) {
-    db::Statement query(db(), QString::fromUtf8(sql));
     Rows all;
-    while (query.next()) {
-      QStringList values;
-      for (int i = 0; i < query.columnCount(); ++i) {
-        values << (query.isNull(i) ? QStringLiteral("<NULL>") : query.text(i));
-      }
-      all.push_back(values.join(QLatin1Char('|')).toStdString());
+    for (const QString& row : test::Rows(db(), QString::fromUtf8(sql))) {
+      all.push_back(row.toStdString());
     }
     return all;
   }
