@@ -80,7 +80,10 @@ struct RawSession {
   std::unique_ptr<wire::FrameChannel> channel;
 };
 
-// A port that was free a moment ago.
+// A port for a server that the test starts later, its number written into an INI
+// file: free now, and kept so until this process ends. It lies outside the range
+// the system gives to port 0 and to outgoing connections, and every test process
+// claims its ports, so no test running beside this one takes it in between.
 int FreePort();
 
 // A real server on 127.0.0.1 over a database in a temporary folder.
