@@ -22,12 +22,14 @@ for step in "${steps[@]}"; do
       source "$root/scripts/packages.sh"
       # Only this build needs clang, libFuzzer and the symbolizer for readable reports.
       InstallMissing clang-16 libclang-rt-16-dev libfuzzer-16-dev llvm-16
-      # -O1 keeps the suite quick under the sanitizers; -g1 gives reports their
-      # lines; a unity build parses the Qt and test headers once per batch. No
-      # coverage for libFuzzer: replaying inputs needs none (scripts/fuzz.sh
-      # builds its own for fuzzing).
+      # Unoptimised: the sanitizers check all the same, the build takes less than
+      # half as long, and the suite runs as fast as at -O1, its time going to
+      # the libraries outside (SQLCipher's key derivation, Qt) and to the
+      # sanitizers' allocator. -g1 gives reports their lines; a unity build
+      # parses the Qt and test headers once per batch. No coverage for
+      # libFuzzer: replaying inputs needs none (scripts/fuzz.sh builds its own).
       CC=clang-16 CXX=clang++-16 cmake -S "$root" -B "$build" -G Ninja \
-        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+        -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O0 -g1" \
         -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16 -DTRESORIA_SANITIZE=ON
       cmake --build "$build" -j"$jobs"
       ;;
