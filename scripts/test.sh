@@ -11,22 +11,37 @@ started=$SECONDS
 failed=0
 summary=()
 
-# stage NAME COMMAND...: runs the command, notes its time and outcome.
+# Processor time (user and system) of the commands run so far, in seconds. The
+# builtin's output goes through a file: in a pipe it would run in a child shell,
+# which has no such commands.
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+cpu_seconds() {
+  times >"$times_file"
+  awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
+                 printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file"
+}
+
+# stage NAME COMMAND...: runs the command, notes its time and outcome. The
+# processor time shows how much of a slow stage was waiting for a busy machine.
 stage() {
-  local name=$1 start=$SECONDS outcome=passed
+  local name=$1 start=$SECONDS cpu outcome=passed line
+  cpu=$(cpu_seconds)
   shift
   echo "=== $name"
   "$@" || outcome=FAILED
   [ "$outcome" = passed ] || failed=1
-  summary+=("$(printf '%-22s %5d s  %s' "$name" $((SECONDS - start)) "$outcome")")
-  echo "=== $name: $((SECONDS - start)) s, $outcome"
+  line=$(printf '%-18s %5d s  (processor %5d s)  %s' "$name" $((SECONDS - start)) \
+    $(($(cpu_seconds) - cpu)) "$outcome")
+  summary+=("$line")
+  echo "=== $line"
   [ "$outcome" = passed ]
 }
 
 finish() {
   echo
   printf '%s\n' "${summary[@]}"
-  printf '%-22s %5d s\n' total $((SECONDS - started))
+  printf '%-18s %5d s  (processor %5d s)\n' total $((SECONDS - started)) "$(cpu_seconds)"
   exit "$failed"
 }
 
