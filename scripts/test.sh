@@ -11,28 +11,31 @@ started=$SECONDS
 failed=0
 summary=()
 
-# Processor time (user and system) of the commands run so far, in seconds. The
-# builtin's output goes through a file: in a pipe it would run in a child shell,
-# which has no such commands.
+# Sets `cpu` to the processor time (user and system) of the commands run so far,
+# in seconds. `times` must run in this shell, not in a child (a pipe, $(...)),
+# which has run none of them.
 times_file=$(mktemp)
 trap 'rm -f "$times_file"' EXIT
-cpu_seconds() {
+cpu=0
+read_cpu() {
   times >"$times_file"
-  awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
-                 printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file"
+  cpu=$(awk 'NR == 2 { split($1, u, /[ms]/); split($2, s, /[ms]/)
+                       printf "%d", u[1] * 60 + u[2] + s[1] * 60 + s[2] }' "$times_file")
 }
 
 # stage NAME COMMAND...: runs the command, notes its time and outcome. The
 # processor time shows how much of a slow stage was waiting for a busy machine.
 stage() {
-  local name=$1 start=$SECONDS cpu outcome=passed line
-  cpu=$(cpu_seconds)
+  local name=$1 start=$SECONDS start_cpu outcome=passed line
+  read_cpu
+  start_cpu=$cpu
   shift
   echo "=== $name"
   "$@" || outcome=FAILED
   [ "$outcome" = passed ] || failed=1
+  read_cpu
   line=$(printf '%-18s %5d s  (processor %5d s)  %s' "$name" $((SECONDS - start)) \
-    $(($(cpu_seconds) - cpu)) "$outcome")
+    $((cpu - start_cpu)) "$outcome")
   summary+=("$line")
   echo "=== $line"
   [ "$outcome" = passed ]
@@ -41,7 +44,8 @@ stage() {
 finish() {
   echo
   printf '%s\n' "${summary[@]}"
-  printf '%-18s %5d s  (processor %5d s)\n' total $((SECONDS - started)) "$(cpu_seconds)"
+  read_cpu
+  printf '%-18s %5d s  (processor %5d s)\n' total $((SECONDS - started)) "$cpu"
   exit "$failed"
 }
 
