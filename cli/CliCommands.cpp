@@ -1,9 +1,9 @@
 #include "CliCommands.h"
 
+#include "Clock.h"
 #include "DatabaseBackup.h"
 #include "DatabaseSession.h"
 #include "DatabaseTransfers.h"
-#include "Clock.h"
 #include "DatedCopy.h"
 #include "Error.h"
 #include "ExchangeFormats.h"

@@ -20,4 +20,4 @@ build="${BUILD_DIR:-$root/build}"
 # file: about a third of the build time. UNITY_BUILD=OFF builds file by file.
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" \
   -DCMAKE_UNITY_BUILD="${UNITY_BUILD:-ON}" -DCMAKE_UNITY_BUILD_BATCH_SIZE=16
-cmake --build "$build"
+cmake --build "$build" -j"${JOBS:-$(nproc)}"

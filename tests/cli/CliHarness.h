@@ -8,6 +8,7 @@
 #include "LocalDatabase.h"
 #include "MasterPasswordStore.h"
 #include "PasswordHash.h"
+#include "TestRows.h"
 
 #include <QDir>
 #include <QProcess>
@@ -19,10 +20,6 @@
 #include <ostream>
 
 #include <unistd.h>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
 
 namespace tresoria::test {
 
@@ -112,21 +109,12 @@ class CliHarness : public ::testing::Test {
   }
 
   // Each row of the query on the wallet (or another file of its key), values
-  // joined by '|'.
+  // joined by '|', NULL as an empty text.
   QStringList rows(const QString& sql, const QString& path = {}) {
     db::Connection connection;
     connection.open(path.isEmpty() ? databasePath() : path, passphrase_,
                     db::Connection::Mode::ReadOnly);
-    db::Statement query(connection, sql);
-    QStringList all;
-    while (query.next()) {
-      QStringList values;
-      for (int i = 0; i < query.columnCount(); ++i) {
-        values << query.text(i);
-      }
-      all << values.join(QLatin1Char('|'));
-    }
-    return all;
+    return Rows(connection, sql, QString());
   }
 
   QStringList datedCopies() const {

@@ -25,19 +25,6 @@ QStringList ColumnNames(db::Connection& connection, const QString& table) {
   return names;
 }
 
-QStringList Rows(db::Connection& connection, const QString& sql) {
-  db::Statement query(connection, sql);
-  QStringList rows;
-  while (query.next()) {
-    QStringList values;
-    for (int i = 0; i < query.columnCount(); ++i) {
-      values << (query.isNull(i) ? kNull : query.text(i));
-    }
-    rows << values.join(QLatin1Char('|'));
-  }
-  return rows;
-}
-
 QStringList Snapshot(db::Connection& connection) {
   QStringList result =
       Rows(connection, QStringLiteral("SELECT type, name, tbl_name, sql FROM sqlite_master "

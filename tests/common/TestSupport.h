@@ -6,25 +6,16 @@
 
 #include "Database.h"
 #include "FileBytes.h"
+#include "TestRows.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 
-#include <ostream>
-
-// Lets failures print Qt texts readably instead of as raw bytes.
-inline void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
-
 namespace tresoria::test {
 
 inline const QString kPassphrase = QStringLiteral("Kx7pQ2mZ9rT4vB8nW3cY5dL");
 inline const QString kOtherPassphrase = QStringLiteral("Zz1Yy2Xx3Ww4Vv5Uu6Tt7Ss");
-
-// How a NULL looks in the snapshots below, so that it never equals an empty text.
-inline const QString kNull = QStringLiteral("<NULL>");
 
 // True when the file starts with the header of an unencrypted SQLite file.
 bool HasPlainHeader(const QString& path);
@@ -34,9 +25,6 @@ QStringList FolderEntries(const QString& folder);
 
 // Column names of `table` in declared order, as the file stores them.
 QStringList ColumnNames(db::Connection& connection, const QString& table);
-
-// Each row of the query as one text, values joined by '|', NULL as kNull.
-QStringList Rows(db::Connection& connection, const QString& sql);
 
 // Every row of every table, plus the schema text, in a stable order.
 QStringList Snapshot(db::Connection& connection);

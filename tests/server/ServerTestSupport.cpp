@@ -13,7 +13,16 @@
 #include <QTcpServer>
 #include <QThread>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <mutex>
 #include <stdexcept>
+#include <utility>
 
 namespace tresoria::server::test {
 
@@ -107,12 +116,73 @@ QString MarkerOf(const QString& path, const QString& passphrase) {
   return query.next() ? query.text(0) : QString();
 }
 
-int FreePort() {
-  QTcpServer probe;
-  if (!probe.listen(QHostAddress::LocalHost, 0)) {
-    throw std::runtime_error("no free port");
+namespace {
+
+// The ports the system hands out by itself.
+std::pair<int, int> EphemeralPorts() {
+  int low = 32768;
+  int high = 60999;
+  QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+  if (range.open(QIODevice::ReadOnly)) {
+    const QList<QByteArray> bounds = range.readAll().simplified().split(' ');
+    if (bounds.size() == 2) {
+      low = bounds[0].toInt();
+      high = bounds[1].toInt();
+    }
   }
-  return probe.serverPort();
+  return {low, high};
+}
+
+// A claim on `port` among the test processes: an abstract socket of that name,
+// which the system drops when the process ends, however it ends.
+bool ClaimPort(int port) {
+  const int descriptor = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (descriptor < 0) {
+    return false;
+  }
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const QByteArray name = "tresoria-test-port-" + QByteArray::number(port);
+  std::memcpy(address.sun_path + 1, name.constData(), static_cast<std::size_t>(name.size()));
+  const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+  if (::bind(descriptor, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+    ::close(descriptor);
+    return false;
+  }
+  return true;  // the descriptor stays open: the claim lasts as long as the process
+}
+
+}  // namespace
+
+int FreePort() {
+  static std::mutex mutex;
+  static int next = 0;
+  const std::lock_guard lock(mutex);
+  auto [low, high] = EphemeralPorts();
+  // Below the system's range, or above it when too little lies below.
+  int first = std::max(1024, low - 10000);
+  int last = low - 1;
+  if (last - first < 1000) {
+    first = high + 1;
+    last = 65535;
+  }
+  const int count = last - first + 1;
+  // Processes start at different places, so that they seldom try the same ports.
+  if (next == 0) {
+    next = static_cast<int>(static_cast<qint64>(::getpid()) * 7919 % count);
+  }
+  for (int tries = 0; tries < count; ++tries) {
+    const int port = first + next++ % count;
+    if (!ClaimPort(port)) {
+      continue;
+    }
+    // Claimed by none of the tests, but a program outside them may listen on it.
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::Any, static_cast<quint16>(port))) {
+      return port;
+    }
+  }
+  throw std::runtime_error("no free port");
 }
 
 ServerTest::ServerTest()

@@ -13,6 +13,7 @@
 #include "ServerContext.h"
 #include "ServerLog.h"
 #include "SystemdAccess.h"
+#include "TestRows.h"
 
 #include <QByteArray>
 #include <QSslSocket>
@@ -26,11 +27,6 @@
 
 #include <memory>
 #include <mutex>
-#include <ostream>
-
-inline void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
 
 namespace tresoria::server::test {
 
@@ -87,7 +83,10 @@ struct RawSession {
   std::unique_ptr<wire::FrameChannel> channel;
 };
 
-// A port that was free a moment ago.
+// A port for a server that the test starts later, its number written into an INI
+// file: free now, and kept so until this process ends. It lies outside the range
+// the system gives to port 0 and to outgoing connections, and every test process
+// claims its ports, so no test running beside this one takes it in between.
 int FreePort();
 
 // A real server on 127.0.0.1 over a database in a temporary folder.

@@ -41,14 +41,8 @@ class ComputerRecordTest : public test::FreshDatabaseTest {
   QStringList snapshot() {
     QStringList all;
     for (const char* table : {"PCOMPUTER", "COMPUTERIP", "COMPUTERPASSWORD"}) {
-      db::Statement query(connection_, QStringLiteral("select * from %1 order by ID").arg(table));
-      while (query.next()) {
-        QStringList values{QString::fromLatin1(table)};
-        for (int i = 0; i < query.columnCount(); ++i) {
-          values << (query.isNull(i) ? QStringLiteral("<NULL>") : query.text(i));
-        }
-        all << values.join(QLatin1Char('|'));
-      }
+      all << test::Rows(connection_,
+                        QStringLiteral("select '%1', * from %1 order by ID").arg(table));
     }
     return all;
   }

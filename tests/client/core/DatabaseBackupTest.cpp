@@ -106,8 +106,9 @@ TEST_F(DatabaseBackupTest, ARefusedRestoreLeavesTheDatabaseOpenAsItWasAndNothing
          db::Connection file;
          file.open(chosen, QStringLiteral("another pass phrase"),
                    db::Connection::Mode::ReadWriteCreate);
-         file.exec(QStringLiteral("create table MASTERPASSWORD (pass, Name); insert into "
-                                  "MASTERPASSWORD values ('h', 'x')"));
+         file.exec(
+             QStringLiteral("create table MASTERPASSWORD (pass, Name); insert into "
+                            "MASTERPASSWORD values ('h', 'x')"));
        }},
       {"not a database",
        [&] {
@@ -124,8 +125,9 @@ TEST_F(DatabaseBackupTest, ARefusedRestoreLeavesTheDatabaseOpenAsItWasAndNothing
        [&] {
          db::Connection file;
          file.openPlain(chosen, db::Connection::Mode::ReadWriteCreate);
-         file.exec(QStringLiteral("create table MASTERPASSWORD (pass, Name); insert into "
-                                  "MASTERPASSWORD values ('h', 'x'); create table WEB (ID)"));
+         file.exec(
+             QStringLiteral("create table MASTERPASSWORD (pass, Name); insert into "
+                            "MASTERPASSWORD values ('h', 'x'); create table WEB (ID)"));
        }},
       {"missing file", [] {}},
   };

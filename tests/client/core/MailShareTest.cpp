@@ -16,21 +16,20 @@ TEST(MailShareTest, XdgEmailGetsEveryTextAsOneArgument) {
   const MailMessage files =
       FilesMessage(QStringLiteral("someone@example.com"),
                    {QStringLiteral("/home/me/a b.db3"), QStringLiteral("/tmp/x;y&z.XML")});
-  EXPECT_EQ(XdgEmailArguments(files),
-            (QStringList{"--utf8", "--subject", "Tresoria", "--body", "Send from Tresoria",
-                         "--attach", "/home/me/a b.db3", "--attach", "/tmp/x;y&z.XML",
-                         "someone@example.com"}));
+  EXPECT_EQ(
+      XdgEmailArguments(files),
+      (QStringList{"--utf8", "--subject", "Tresoria", "--body", "Send from Tresoria", "--attach",
+                   "/home/me/a b.db3", "--attach", "/tmp/x;y&z.XML", "someone@example.com"}));
   const MailMessage item =
       ItemMessage(QStringLiteral("someone@example.com"), QStringLiteral("Web\r\n\r\nName: a"));
-  EXPECT_EQ(XdgEmailArguments(item),
-            (QStringList{"--utf8", "--subject", "Tresoria", "--body", "Web\r\n\r\nName: a",
-                         "someone@example.com"}));
+  EXPECT_EQ(XdgEmailArguments(item), (QStringList{"--utf8", "--subject", "Tresoria", "--body",
+                                                  "Web\r\n\r\nName: a", "someone@example.com"}));
 }
 
 TEST(MailShareTest, TheLinkEncodesEveryPartOnce) {
-  const MailMessage files = FilesMessage(
-      QStringLiteral("someone@example.com"),
-      {QStringLiteral("/home/me/a b.db3"), QStringLiteral("/tmp/x;y&z#1%.XML")});
+  const MailMessage files =
+      FilesMessage(QStringLiteral("someone@example.com"),
+                   {QStringLiteral("/home/me/a b.db3"), QStringLiteral("/tmp/x;y&z#1%.XML")});
   EXPECT_EQ(MailtoUrl(files).toEncoded(),
             QByteArray("mailto:someone@example.com?subject=Tresoria&body=Send%20from%20Tresoria"
                        "&Attach=/home/me/a%20b.db3;/tmp/x%3By%26z%231%25.XML;"));

@@ -239,18 +239,7 @@ class MasterPasswordStoreTest : public ::testing::Test {
   }
 
   // Each row as one text, values joined by '|', NULL as <NULL>.
-  QStringList Rows(const QString& sql) {
-    db::Statement query(connection_, sql);
-    QStringList rows;
-    while (query.next()) {
-      QStringList values;
-      for (int i = 0; i < query.columnCount(); ++i) {
-        values << (query.isNull(i) ? QStringLiteral("<NULL>") : query.text(i));
-      }
-      rows << values.join(QLatin1Char('|'));
-    }
-    return rows;
-  }
+  QStringList Rows(const QString& sql) { return test::Rows(connection_, sql); }
 
   QString StoredPass() {
     const QStringList passes = Rows("select pass from MASTERPASSWORD");

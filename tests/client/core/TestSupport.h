@@ -2,19 +2,13 @@
 
 #include "Database.h"
 #include "LocalDatabase.h"
+#include "TestRows.h"
 
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
-#include <ostream>
-
-// Lets failures print Qt texts readably instead of as raw bytes.
-inline void PrintTo(const QString& text, std::ostream* os) {
-  *os << '"' << text.toStdString() << '"';
-}
 
 namespace tresoria::test {
 
@@ -35,18 +29,7 @@ class FreshDatabaseTest : public ::testing::Test {
   }
 
   // Each row of the query as one text, values joined by '|', NULL as <NULL>.
-  QStringList rows(const QString& sql) {
-    db::Statement query(connection_, sql);
-    QStringList all;
-    while (query.next()) {
-      QStringList values;
-      for (int i = 0; i < query.columnCount(); ++i) {
-        values << (query.isNull(i) ? QStringLiteral("<NULL>") : query.text(i));
-      }
-      all << values.join(QLatin1Char('|'));
-    }
-    return all;
-  }
+  QStringList rows(const QString& sql) { return Rows(connection_, sql); }
 
   QTemporaryDir dir_;
   db::Connection connection_;

@@ -177,15 +177,18 @@ TEST(XmlPacketTest, ValuesConvertOrSayWhyNot) {
 
 struct BadInput {
   const char* name;
-  QByteArray bytes;
+  // Made when the case runs, not whenever the program starts (to list its tests
+  // too): one input is 17 MiB.
+  QByteArray (*bytes)();
   const char* says;  // a part of the error text
 };
 
 class XmlPacketRefusalTest : public ::testing::TestWithParam<BadInput> {};
 
 TEST_P(XmlPacketRefusalTest, IsRefusedWithAReason) {
-  EXPECT_TRUE(ReadError(GetParam().bytes).contains(QString::fromUtf8(GetParam().says)))
-      << ReadError(GetParam().bytes).toStdString();
+  const QByteArray bytes = GetParam().bytes();
+  EXPECT_TRUE(ReadError(bytes).contains(QString::fromUtf8(GetParam().says)))
+      << ReadError(bytes).toStdString();
 }
 
 QByteArray Nested(int depth) {
@@ -199,31 +202,48 @@ const QByteArray kOneField = "<FIELD attrname=\"A\" fieldtype=\"r8\"/>";
 INSTANTIATE_TEST_SUITE_P(
     Cases, XmlPacketRefusalTest,
     ::testing::Values(
-        BadInput{"Empty", "", "T.XML is not a data packet: it is empty."},
-        BadInput{"NotXml", "name,email\nme,me@example.com\n", "T.XML is not a data packet:"},
-        BadInput{"AnotherRoot", "<html><body/></html>", "its first element is <html>"},
-        BadInput{"CutShort", PacketText(kOneField, "<ROW A=\"1\"/>").left(120),
+        BadInput{"Empty", [] { return QByteArray(""); },
+                 "T.XML is not a data packet: it is empty."},
+        BadInput{"NotXml", [] { return QByteArray("name,email\nme,me@example.com\n"); },
+                 "T.XML is not a data packet:"},
+        BadInput{"AnotherRoot", [] { return QByteArray("<html><body/></html>"); },
+                 "its first element is <html>"},
+        BadInput{"CutShort", [] { return PacketText(kOneField, "<ROW A=\"1\"/>").left(120); },
                  "it ends before the packet does"},
         BadInput{"DocumentType",
-                 "<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET [<!ENTITY a \"aaaaaaaaaa\">"
-                 "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>" +
-                     PacketText(kOneField, "<ROW A=\"&b;\"/>").mid(55),
+                 [] {
+                   return "<?xml version=\"1.0\"?><!DOCTYPE DATAPACKET [<!ENTITY a \"aaaaaaaaaa\">"
+                          "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>" +
+                          PacketText(kOneField, "<ROW A=\"&b;\"/>").mid(55);
+                 },
                  "declares a document type"},
-        BadInput{"UndeclaredEntity", PacketText(kOneField, "<ROW A=\"&lol;\"/>"), "lol"},
+        BadInput{"UndeclaredEntity", [] { return PacketText(kOneField, "<ROW A=\"&lol;\"/>"); },
+                 "lol"},
         BadInput{"HugeAttribute",
-                 PacketText("<FIELD attrname=\"A\" fieldtype=\"string\"/>",
-                            "<ROW A=\"" + QByteArray(17 * 1024 * 1024, 'a') + "\"/>"),
+                 [] {
+                   static const QByteArray bytes =
+                       PacketText("<FIELD attrname=\"A\" fieldtype=\"string\"/>",
+                                  "<ROW A=\"" + QByteArray(17 * 1024 * 1024, 'a') + "\"/>");
+                   return bytes;
+                 },
                  "larger than 16 MiB"},
-        BadInput{"DeeplyNested", Nested(40), "nest more than 32 deep"},
-        BadInput{"NumberThatIsNot", PacketText(kOneField, "<ROW A=\"abc\"/>"),
+        BadInput{"DeeplyNested", [] { return Nested(40); }, "nest more than 32 deep"},
+        BadInput{"NumberThatIsNot", [] { return PacketText(kOneField, "<ROW A=\"abc\"/>"); },
                  "T.XML, row 1: \"abc\" in A is not a number."},
         BadInput{"DateThatIsNot",
-                 PacketText("<FIELD attrname=\"D\" fieldtype=\"date\"/>", "<ROW D=\"20241345\"/>"),
+                 [] {
+                   return PacketText("<FIELD attrname=\"D\" fieldtype=\"date\"/>",
+                                     "<ROW D=\"20241345\"/>");
+                 },
                  "\"20241345\" in D is not a date."},
         BadInput{"WholeNumberThatIsNot",
-                 PacketText("<FIELD attrname=\"N\" fieldtype=\"i4\"/>", "<ROW N=\"1.5\"/>"),
+                 [] {
+                   return PacketText("<FIELD attrname=\"N\" fieldtype=\"i4\"/>",
+                                     "<ROW N=\"1.5\"/>");
+                 },
                  "\"1.5\" in N is not a whole number."},
-        BadInput{"FieldWithoutName", PacketText("<FIELD fieldtype=\"i4\"/>", ""), "has no name"}),
+        BadInput{"FieldWithoutName", [] { return PacketText("<FIELD fieldtype=\"i4\"/>", ""); },
+                 "has no name"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "MasterPasswordWindow.h"
 #include "ScriptedDialogs.h"
 #include "Settings.h"
+#include "TestRows.h"
 
 #include <QApplication>
 #include <QSettings>
@@ -95,14 +96,9 @@ class ClientHarness : public ::testing::Test {
 
   // Each row as one text, values joined by '|', NULL as <NULL>.
   Rows rows(const char* sql) {
-    db::Statement query(db(), QString::fromUtf8(sql));
     Rows all;
-    while (query.next()) {
-      QStringList values;
-      for (int i = 0; i < query.columnCount(); ++i) {
-        values << (query.isNull(i) ? QStringLiteral("<NULL>") : query.text(i));
-      }
-      all.push_back(values.join(QLatin1Char('|')).toStdString());
+    for (const QString& row : test::Rows(db(), QString::fromUtf8(sql))) {
+      all.push_back(row.toStdString());
     }
     return all;
   }
