@@ -119,8 +119,8 @@ class Runner {
     db::Connection& connection = session_.connection();
     switch (request_.command) {
       case Command::List:
-        for (const QStringList& row : LoadRecordList(connection, request_.kind).rows) {
-          print(row[0] + QLatin1Char('\t') + OneLine(row[1]));
+        for (const ListedRecord& row : LoadRecordList(connection, request_.kind).rows) {
+          print(QString::number(row.id) + QLatin1Char('\t') + OneLine(row.name()));
         }
         return;
       case Command::Show:

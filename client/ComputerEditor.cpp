@@ -22,19 +22,18 @@ namespace tresoria {
 
 namespace {
 
-// Captions and input limits of the computer's single-line fields.
-constexpr std::array<std::pair<const char*, int>, 12> kComputerFields{{{"Name:", 200},
-                                                                       {"Host:", 400},
-                                                                       {"M. Board:", 500},
-                                                                       {"CPU:", 500},
-                                                                       {"Ram:", 500},
-                                                                       {"Vga:", 500},
-                                                                       {"Vga2:", 500},
-                                                                       {"SSD:", 500},
-                                                                       {"HDD:", 500},
-                                                                       {"LAN:", 500},
-                                                                       {"WiFi:", 500},
-                                                                       {"OS:", 500}}};
+QString CaptionOf(const db::Table& table, const char* column) {
+  return QString::fromUtf8(table.column(QLatin1String(column)).caption);
+}
+
+// The record's value columns as texts, to tell a changed list from the shown one.
+QStringList TextsOf(const db::Record& row) {
+  QStringList texts;
+  for (const db::Column* column : row.table().valueColumns()) {
+    texts << row.text(column->columnName());
+  }
+  return texts;
+}
 
 const QString kNothingEntered = QStringLiteral("You did n\u043Et enter anything!");
 
@@ -51,7 +50,7 @@ void addRow(QGridLayout& grid, const QString& caption, QWidget& field, const QFo
 
 // The wide columns are 40 characters wide; the others follow their header and
 // texts, so that neither is cut.
-void SetUpList(QTableView& grid, TextRowsModel& model, std::initializer_list<int> wideColumns) {
+void SetUpList(QTableView& grid, RecordRowsModel& model, std::initializer_list<int> wideColumns) {
   grid.setModel(&model);
   grid.setEditTriggers(QAbstractItemView::NoEditTriggers);
   grid.setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -97,23 +96,19 @@ ComputerEditor::ComputerEditor(ClientContext& context) : context_(context) {
   pageTabs.addTab(&accountsPage, QStringLiteral("Account"));
   layout.addWidget(&pageTabs);
 
-  const std::array<QLineEdit*, 12> edits = computerEdits();
-  for (std::size_t i = 0; i < edits.size(); ++i) {
-    addRow(computerFieldsLayout, QString::fromLatin1(kComputerFields[i].first), *edits[i],
-           fieldFont);
+  for (const auto& [edit, column] : computerBoundEdits()) {
+    addRow(computerFieldsLayout, QString::fromUtf8(column->caption), *edit, fieldFont);
   }
-  addRow(computerFieldsLayout, QStringLiteral("Notes:"), notesEdit, fieldFont);
+  addRow(computerFieldsLayout, CaptionOf(db::ComputerTable(), "COMMENT"), notesEdit, fieldFont);
   computerFieldsLayout.setRowStretch(computerFieldsLayout.rowCount() - 1, 1);
   computerPageLayout.addWidget(&computerFields, 1);
   computerPageLayout.addWidget(&toAddressesButton);
 
-  for (const auto& [edit, limit] : addressEdits()) {
-    edit->setMaxLength(limit);
+  for (const auto& [edit, column] : addressBoundEdits()) {
+    addRow(addressGroupLayout, QString::fromUtf8(column->caption), *edit, fieldFont);
   }
-  addRow(addressGroupLayout, QStringLiteral("Name:"), addressNameEdit, fieldFont);
-  addRow(addressGroupLayout, QStringLiteral("IP Address:"), ipEdit, fieldFont);
-  addRow(addressGroupLayout, QStringLiteral("MAC Address:"), macEdit, fieldFont);
-  addRow(addressGroupLayout, QStringLiteral("Notes:"), addressNotesEdit, fieldFont);
+  addRow(addressGroupLayout, CaptionOf(db::ComputerIpTable(), "COMMENT"), addressNotesEdit,
+         fieldFont);
   addressGroupLayout.addWidget(&confirmAddressButton, addressGroupLayout.rowCount(), 1,
                                Qt::AlignRight);
   SetUpList(addressList, addresses, {0, 3});
@@ -125,13 +120,9 @@ ComputerEditor::ComputerEditor(ClientContext& context) : context_(context) {
   addressesPageLayout.addWidget(&addressList, 1);
   addressesPageLayout.addWidget(&addressBar);
 
-  for (const auto& [edit, limit] : accountEdits()) {
-    edit->setMaxLength(limit);
+  for (const auto& [edit, column] : accountBoundEdits()) {
+    addRow(accountGroupLayout, QString::fromUtf8(column->caption), *edit, fieldFont);
   }
-  addRow(accountGroupLayout, QStringLiteral("Name:"), accountNameEdit, fieldFont);
-  addRow(accountGroupLayout, QStringLiteral("URL:"), accountUrlEdit, fieldFont);
-  addRow(accountGroupLayout, QStringLiteral("User:"), userEdit, fieldFont);
-  addRow(accountGroupLayout, QStringLiteral("Password:"), passwordEdit, fieldFont);
   accountGroupLayout.addWidget(&passwordEye, accountGroupLayout.rowCount() - 1, 2);
   passwordEye.reveal({&passwordEdit, &confirmPasswordEdit});
   accountGroupLayout.addWidget(&generateButton, accountGroupLayout.rowCount() - 1, 3);
@@ -147,7 +138,8 @@ ComputerEditor::ComputerEditor(ClientContext& context) : context_(context) {
   });
   addRow(accountGroupLayout, QStringLiteral("Confirm Pass:"), confirmPasswordEdit, fieldFont);
   accountGroupLayout.addWidget(&strengthLabel, accountGroupLayout.rowCount() - 1, 2, 1, 2);
-  addRow(accountGroupLayout, QStringLiteral("Notes:"), accountNotesEdit, fieldFont);
+  addRow(accountGroupLayout, CaptionOf(db::ComputerAccountTable(), "COMMENT"), accountNotesEdit,
+         fieldFont);
   accountGroupLayout.addWidget(&confirmAccountButton, accountGroupLayout.rowCount(), 1,
                                Qt::AlignRight);
   SetUpList(accountList, accounts, {0, 1, 2, 3, 4});
@@ -185,8 +177,10 @@ ComputerEditor::ComputerEditor(ClientContext& context) : context_(context) {
   }
   accountList.setContextMenuPolicy(Qt::ActionsContextMenu);
   LeaveCopyToTheWindow(accountList);
-  connect(&copyUserNameAction, &QAction::triggered, this, [this] { copyAccountValue(2); });
-  connect(&copyPasswordAction, &QAction::triggered, this, [this] { copyAccountValue(3); });
+  connect(&copyUserNameAction, &QAction::triggered, this,
+          [this] { copyAccountValue(QStringLiteral("user")); });
+  connect(&copyPasswordAction, &QAction::triggered, this,
+          [this] { copyAccountValue(QStringLiteral("pass")); });
   for (QPushButton* button :
        {&toAddressesButton, &toAccountsButton, &confirmAddressButton, &confirmAccountButton}) {
     button->setAutoDefault(false);
@@ -203,21 +197,32 @@ ComputerEditor::~ComputerEditor() {
   pageTabs.blockSignals(true);
 }
 
-std::array<QLineEdit*, 12> ComputerEditor::computerEdits() {
-  return {&nameEdit,           &hostEdit, &motherboardEdit, &cpuEdit, &ramEdit,  &graphicsEdit,
-          &secondGraphicsEdit, &ssdEdit,  &hddEdit,         &lanEdit, &wifiEdit, &osEdit};
+auto ComputerEditor::computerBoundEdits() -> std::vector<BoundEdit> {
+  const std::array<QLineEdit*, 12> edits{&nameEdit, &hostEdit,     &motherboardEdit,    &cpuEdit,
+                                         &ramEdit,  &graphicsEdit, &secondGraphicsEdit, &ssdEdit,
+                                         &hddEdit,  &lanEdit,      &wifiEdit,           &osEdit};
+  std::vector<BoundEdit> bound;
+  for (const db::Column* column : db::ComputerTable().valueColumns()) {
+    if (!column->notes && bound.size() < edits.size()) {
+      bound.push_back({edits[bound.size()], column});
+    }
+  }
+  return bound;
 }
 
-auto ComputerEditor::addressEdits() -> std::array<LimitedEdit, 3> {
-  return {{{&addressNameEdit, 200}, {&ipEdit, 15}, {&macEdit, 17}}};
+auto ComputerEditor::addressBoundEdits() -> std::vector<BoundEdit> {
+  const db::Table& table = db::ComputerIpTable();
+  return {{&addressNameEdit, &table.column(QStringLiteral("NAME"))},
+          {&ipEdit, &table.column(QStringLiteral("IP"))},
+          {&macEdit, &table.column(QStringLiteral("MAC"))}};
 }
 
-auto ComputerEditor::accountEdits() -> std::array<LimitedEdit, 5> {
-  return {{{&accountNameEdit, 200},
-           {&accountUrlEdit, 700},
-           {&userEdit, 256},
-           {&passwordEdit, 256},
-           {&confirmPasswordEdit, 256}}};
+auto ComputerEditor::accountBoundEdits() -> std::vector<BoundEdit> {
+  const db::Table& table = db::ComputerAccountTable();
+  return {{&accountNameEdit, &table.column(QStringLiteral("NAME"))},
+          {&accountUrlEdit, &table.column(QStringLiteral("URL"))},
+          {&userEdit, &table.column(QStringLiteral("user"))},
+          {&passwordEdit, &table.column(QStringLiteral("pass"))}};
 }
 
 void ComputerEditor::showEvent(QShowEvent* event) {
@@ -231,22 +236,19 @@ void ComputerEditor::showEvent(QShowEvent* event) {
 
 QStringList ComputerEditor::typedState() {
   QStringList state;
-  for (const QLineEdit* edit : computerEdits()) {
-    state << edit->text();
+  for (const auto& fields : {computerBoundEdits(), addressBoundEdits(), accountBoundEdits()}) {
+    for (const auto& [edit, column] : fields) {
+      state << edit->text();
+    }
   }
-  for (const auto& [edit, limit] : addressEdits()) {
-    state << edit->text();
-  }
-  for (const auto& [edit, limit] : accountEdits()) {
-    state << edit->text();
-  }
+  state << confirmPasswordEdit.text();
   for (const LimitedMemo* memo : {&notesEdit, &addressNotesEdit, &accountNotesEdit}) {
     state << memo->toPlainText();
   }
-  for (const TextRowsModel* list : {&addresses, &accounts}) {
+  for (const RecordRowsModel* list : {&addresses, &accounts}) {
     state << QString::number(list->rows().size());
-    for (const QStringList& row : list->rows()) {
-      state << row;
+    for (const db::Record& row : list->rows()) {
+      state << TextsOf(row);
     }
   }
   return state;
@@ -267,21 +269,18 @@ void ComputerEditor::open(const EditRequest& request) {
 
 void ComputerEditor::onShow() {
   pageTabs.setCurrentWidget(&computerPage);
-  const std::array<QLineEdit*, 12> edits = computerEdits();
-  for (std::size_t i = 0; i < edits.size(); ++i) {
-    ShowWhole(*edits[i], QString(), kComputerFields[i].second);
+  for (const auto& fields : {computerBoundEdits(), addressBoundEdits(), accountBoundEdits()}) {
+    for (const auto& [edit, column] : fields) {
+      ShowWhole(*edit, QString(), column->editorLimit());
+    }
   }
-  for (const auto& [edit, limit] : addressEdits()) {
-    ShowWhole(*edit, QString(), limit);
-  }
-  for (const auto& [edit, limit] : accountEdits()) {
-    ShowWhole(*edit, QString(), limit);
-  }
+  ShowWhole(confirmPasswordEdit, QString(), passwordEdit.maxLength());
   for (LimitedMemo* memo : {&notesEdit, &addressNotesEdit, &accountNotesEdit}) {
     memo->showWhole(QString());
   }
   nameEdit.setFocus();
   passwordEye.startMasked(true);
+  shownComputer_ = db::Record(db::ComputerTable());
   addresses.setRows({});
   accounts.setRows({});
   addressesChanged = accountsChanged = false;
@@ -303,10 +302,11 @@ void ComputerEditor::onShow() {
   }
   try {
     const ComputerRecord record = LoadComputer(context_.session.connection(), *id);
-    for (std::size_t i = 0; i < edits.size(); ++i) {
-      ShowWhole(*edits[i], record.fields[static_cast<int>(i)], kComputerFields[i].second);
+    for (const auto& [edit, column] : computerBoundEdits()) {
+      ShowWhole(*edit, record.computer.text(column->columnName()), column->editorLimit());
     }
-    notesEdit.showWhole(record.fields.value(12));
+    notesEdit.showWhole(record.computer.text(QStringLiteral("COMMENT")));
+    shownComputer_ = record.computer;
     addresses.setRows(record.ips);
     accounts.setRows(record.accounts);
     addressList.setCurrentIndex(addresses.index(0, 0));
@@ -330,9 +330,16 @@ void ComputerEditor::confirmAddress() {
     addressNameEdit.setFocus();
     return;
   }
-  const QStringList row{addressNameEdit.text(), ipEdit.text(), macEdit.text(),
-                        addressNotesEdit.toPlainText()};
-  if (addressesChanged && currentRow(addressList) >= 0) {
+  const bool replacing = addressesChanged && currentRow(addressList) >= 0;
+  // A replaced row keeps what the fields do not show.
+  db::Record row = replacing
+                       ? addresses.rows().at(static_cast<std::size_t>(currentRow(addressList)))
+                       : db::Record(addresses.table());
+  for (const auto& [edit, column] : addressBoundEdits()) {
+    row.set(column->columnName(), edit->text());
+  }
+  row.set(QStringLiteral("COMMENT"), addressNotesEdit.toPlainText());
+  if (replacing) {
     addresses.replace(currentRow(addressList), row);
   } else {
     addresses.append(row);
@@ -346,13 +353,12 @@ void ComputerEditor::editAddress() {
   if (row < 0) {
     return;
   }
-  const QStringList& values = addresses.rows()[row];
+  const db::Record& values = addresses.rows()[row];
   addressesChanged = true;
-  int column = 0;
-  for (const auto& [edit, limit] : addressEdits()) {
-    ShowWhole(*edit, values.value(column++), limit);
+  for (const auto& [edit, column] : addressBoundEdits()) {
+    ShowWhole(*edit, values.text(column->columnName()), column->editorLimit());
   }
-  addressNotesEdit.showWhole(values.value(3));
+  addressNotesEdit.showWhole(values.text(QStringLiteral("COMMENT")));
   addressNameEdit.setFocus();
 }
 
@@ -371,9 +377,14 @@ void ComputerEditor::confirmAccount() {
     confirmPasswordEdit.setFocus();
     return;
   }
-  const QStringList row{accountNameEdit.text(), accountUrlEdit.text(), userEdit.text(),
-                        passwordEdit.text(), accountNotesEdit.toPlainText()};
-  if (accountsChanged && currentRow(accountList) >= 0) {
+  const bool replacing = accountsChanged && currentRow(accountList) >= 0;
+  db::Record row = replacing ? accounts.rows().at(static_cast<std::size_t>(currentRow(accountList)))
+                             : db::Record(accounts.table());
+  for (const auto& [edit, column] : accountBoundEdits()) {
+    row.set(column->columnName(), edit->text());
+  }
+  row.set(QStringLiteral("COMMENT"), accountNotesEdit.toPlainText());
+  if (replacing) {
     accounts.replace(currentRow(accountList), row);
   } else {
     accounts.append(row);
@@ -387,18 +398,17 @@ void ComputerEditor::editAccount() {
   if (row < 0) {
     return;
   }
-  const QStringList& values = accounts.rows()[row];
+  const db::Record& values = accounts.rows()[row];
   accountsChanged = true;
-  // The password fills both the password and its confirmation.
-  const std::array<int, 5> columns{0, 1, 2, 3, 3};
-  const std::array<LimitedEdit, 5> edits = accountEdits();
-  for (std::size_t i = 0; i < edits.size(); ++i) {
-    ShowWhole(*edits[i].edit, values.value(columns[i]), edits[i].limit);
+  for (const auto& [edit, column] : accountBoundEdits()) {
+    ShowWhole(*edit, values.text(column->columnName()), column->editorLimit());
   }
-  accountNotesEdit.showWhole(values.value(4));
+  // The password fills its confirmation too.
+  ShowWhole(confirmPasswordEdit, values.text(QStringLiteral("pass")), passwordEdit.maxLength());
+  accountNotesEdit.showWhole(values.text(QStringLiteral("COMMENT")));
 }
 
-bool ComputerEditor::deleteCurrentRow(QTableView& grid, TextRowsModel& list) {
+bool ComputerEditor::deleteCurrentRow(QTableView& grid, RecordRowsModel& list) {
   if (list.rowCount() == 0) {
     return false;
   }
@@ -429,20 +439,20 @@ void ComputerEditor::browse() {
 }
 
 // `column` of the account list: 2 the user name, 3 the password.
-void ComputerEditor::copyAccountValue(int column) {
+void ComputerEditor::copyAccountValue(const QString& column) {
   const int row = currentRow(accountList);
   if (row >= 0) {
-    context_.clipboard.copy(accounts.rows().at(static_cast<std::size_t>(row)).value(column));
+    context_.clipboard.copy(accounts.rows().at(static_cast<std::size_t>(row)).text(column));
   }
 }
 
 void ComputerEditor::save() {
-  ComputerRecord record;
-  for (const QLineEdit* edit : computerEdits()) {
-    record.fields << edit->text();
+  ComputerRecord record{shownComputer_};
+  for (const auto& [edit, column] : computerBoundEdits()) {
+    record.computer.set(column->columnName(), edit->text());
   }
-  record.fields << notesEdit.toPlainText();
-  if (ComputerFieldsBlank(record.fields)) {
+  record.computer.set(QStringLiteral("COMMENT"), notesEdit.toPlainText());
+  if (ComputerFieldsBlank(record.computer)) {
     context_.dialogs.error(this, kNothingEntered);
     pageTabs.setCurrentWidget(&computerPage);
     nameEdit.setFocus();

@@ -7,8 +7,9 @@
 #include "FormHelpers.h"
 #include "PasswordAssist.h"
 #include "RecordKind.h"
+#include "RecordRowsModel.h"
 #include "RevealButton.h"
-#include "TextRowsModel.h"
+#include "Tables.h"
 
 #include <QAction>
 #include <QDialog>
@@ -23,6 +24,7 @@
 #include <QVBoxLayout>
 
 #include <array>
+#include <vector>
 
 namespace tresoria {
 
@@ -59,7 +61,7 @@ class ComputerEditor final : public QDialog {
   QLineEdit addressNameEdit, ipEdit, macEdit;
   LimitedMemo addressNotesEdit{500};
   QPushButton confirmAddressButton{QStringLiteral("Confirm")};
-  TextRowsModel addresses{{"Name", "IP Address", "MAC Address", "Notes"}};
+  RecordRowsModel addresses{db::ComputerIpTable(), {"Name", "IP Address", "MAC Address", "Notes"}};
   QTableView addressList;
   QWidget addressBar;
   QHBoxLayout addressBarLayout{&addressBar};
@@ -76,7 +78,8 @@ class ComputerEditor final : public QDialog {
   QToolButton copyPasswordButton;
   LimitedMemo accountNotesEdit{500};
   QPushButton confirmAccountButton{QStringLiteral("Confirm")};
-  TextRowsModel accounts{{"Name", "URL", "User", "Password", "Notes"}};
+  RecordRowsModel accounts{db::ComputerAccountTable(),
+                           {"Name", "URL", "User", "Password", "Notes"}};
   QTableView accountList;
   QWidget accountBar;
   QHBoxLayout accountBarLayout{&accountBar};
@@ -101,7 +104,8 @@ class ComputerEditor final : public QDialog {
   void deleteAccount();
   void browse();
   void save();
-  void copyAccountValue(int column);
+  // Copies a column of the selected account (its user or password).
+  void copyAccountValue(const QString& column);
 
   // Escape and the close box: asks first when something was typed or listed.
   void reject() override;
@@ -120,19 +124,25 @@ class ComputerEditor final : public QDialog {
   // since the showing.
   QStringList typedState();
   void onClose();
-  std::array<QLineEdit*, 12> computerEdits();
-  // The entry groups' single-line fields with their input limits.
-  struct LimitedEdit {
+  // A single-line field with the column it shows.
+  struct BoundEdit {
     QLineEdit* edit;
-    int limit;
+    const db::Column* column;
   };
-  std::array<LimitedEdit, 3> addressEdits();
-  std::array<LimitedEdit, 5> accountEdits();
+  // The computer's single-line fields take its value columns in order; the
+  // notes column takes the notes.
+  std::vector<BoundEdit> computerBoundEdits();
+  std::vector<BoundEdit> addressBoundEdits();
+  // The account's fields; the confirmation, which has no column, is not one.
+  std::vector<BoundEdit> accountBoundEdits();
   // True when a row was deleted.
-  bool deleteCurrentRow(QTableView& grid, TextRowsModel& list);
+  bool deleteCurrentRow(QTableView& grid, RecordRowsModel& list);
 
   ClientContext& context_;
   EditRequest request_;
+  // The computer as shown: Save writes the fields over it, so a column without
+  // a field keeps its value.
+  db::Record shownComputer_{db::ComputerTable()};
   QStringList shown_;
 };
 

@@ -125,9 +125,9 @@ void MainWindow::browse() {
     return;
   }
   try {
-    const EditFields account = LoadEditFields(context_.session.connection(), RecordKind::Web, *id);
-    OpenInBrowser(context_.dialogs, this, account.rows[edit_row::kUrl],
-                  account.rows[edit_row::kUser], account.rows[edit_row::kPassword]);
+    const RecordForm account = LoadForm(context_.session.connection(), RecordKind::Web, *id);
+    OpenInBrowser(context_.dialogs, this, account.text(QStringLiteral("URL")),
+                  account.text(QStringLiteral("USER")), account.text(QStringLiteral("PASS")));
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());
   }
@@ -171,7 +171,7 @@ void MainWindow::openEditor(EditAction action) {
 void MainWindow::connectEditors() {
   connect(context_.windows.subscriptionsWindow, &SubscriptionsWindow::closed, this,
           [this](std::int64_t count) {
-            cardList.setCell(cardList.selectedRow(), 6,
+            cardList.setCell(cardList.selectedRow(), ListLayoutFor(RecordKind::Card).markColumn,
                              count > 0 ? QString::number(count) : QString());
           });
   connect(context_.windows.editor, &RecordEditor::closed, this, &MainWindow::refillList);

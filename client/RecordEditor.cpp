@@ -7,6 +7,7 @@
 #include "FormHelpers.h"
 #include "Icons.h"
 #include "SecretClipboard.h"
+#include "Tables.h"
 
 #include <QShowEvent>
 
@@ -18,50 +19,17 @@ namespace tresoria {
 
 namespace {
 
-constexpr int kNoLimit = 32767;
-
-// Captions and input limits of the six generic single-line fields per kind;
-// the texts are the editor's own, missing colons included.
-struct FieldLook {
-  const char* caption;
-  int limit;
-};
-
+// What the editor shows of a kind besides its fields; the captions and limits
+// of the fields come with the kind's columns.
 struct KindLook {
-  std::array<FieldLook, 6> fields;      // name, url, email, user, pass, confirm
   std::array<const char*, 3> captions;  // add, edit, copy
-  bool cardHolder;
   bool browse;
 };
 
 const KindLook& LookOf(RecordKind kind) {
-  static const KindLook web{{{{"Name:", kNoLimit},
-                              {"URL:", 700},
-                              {"Email:", 400},
-                              {"User:", 256},
-                              {"Password:", 256},
-                              {"Confirm Pass:", 256}}},
-                            {"Add Web", "Edit Web", "Copy Web"},
-                            false,
-                            true};
-  static const KindLook card{{{{"Name:", kNoLimit},
-                               {"Card type", 100},
-                               {"Card number:", 16},
-                               {"Card valid:", 5},
-                               {"CVC:", 3},
-                               {"PIN:", 4}}},
-                             {"Add Credit Card", "Edit Credit Card", "Copy Credit Card"},
-                             true,
-                             false};
-  static const KindLook bank{{{{"Name:", kNoLimit},
-                               {"IBAN:", 27},
-                               {"BIG:", 8},
-                               {"Currency", 3},
-                               {"Amount", 30},
-                               {"Type", 100}}},
-                             {"Add Bank Account", "Edit Bank Account", "Copy Bank Account"},
-                             false,
-                             false};
+  static const KindLook web{{"Add Web", "Edit Web", "Copy Web"}, true};
+  static const KindLook card{{"Add Credit Card", "Edit Credit Card", "Copy Credit Card"}, false};
+  static const KindLook bank{{"Add Bank Account", "Edit Bank Account", "Copy Bank Account"}, false};
   // Computers have an editor of their own.
   return ByKind(kind, web, card, bank, web);
 }
@@ -135,7 +103,6 @@ RecordEditor::RecordEditor(ClientContext& context) : context_(context) {
   });
   fieldsLayout.setColumnStretch(1, 1);
   fieldsLayout.setRowStretch(row - 1, 1);
-  cardHolderEdit.setMaxLength(300);
   notesEdit.setTabChangesFocus(true);
 
   SetUpIconButton(browseButton, Icon::Browse, QStringLiteral("Browse"));
@@ -191,30 +158,23 @@ void RecordEditor::open(const EditRequest& request) {
 
 void RecordEditor::onShow() {
   const KindLook& look = LookOf(request_.kind);
-  const std::array<QLabel*, 6> labels{&nameLabel, &urlLabel,      &emailLabel,
-                                      &userLabel, &passwordLabel, &confirmPasswordLabel};
-  for (std::size_t i = 0; i < labels.size(); ++i) {
-    labels[i]->setText(QString::fromLatin1(look.fields[i].caption));
-  }
   maskSecrets();
   generateButton.setVisible(request_.kind == RecordKind::Web);
   copyPasswordButton.setVisible(request_.kind == RecordKind::Web);
   copyNumberButton.setVisible(request_.kind == RecordKind::Card);
   strengthLabel.setVisible(request_.kind == RecordKind::Web);
-  cardHolderLabel.setVisible(look.cardHolder);
-  cardHolderEdit.setVisible(look.cardHolder);
   browseButton.setVisible(look.browse);
   setWindowTitle(QString::fromLatin1(CaptionFor(look, request_.action)));
 
-  EditFields fields;
+  RecordForm form = FormOf(request_.kind, db::Record(TablesOf(request_.kind).table));
   if (request_.action != EditAction::Add && request_.id) {
     try {
-      fields = LoadEditFields(context_.session.connection(), request_.kind, *request_.id);
+      form = LoadForm(context_.session.connection(), request_.kind, *request_.id);
     } catch (const db::DatabaseError& error) {
       context_.dialogs.error(this, error.text());
     }
   }
-  showFields(fields);
+  showForm(form);
   nameEdit.setFocus();
 }
 
@@ -233,27 +193,60 @@ void RecordEditor::maskSecrets() {
   pinEye.startMasked(card);
 }
 
-void RecordEditor::showFields(const EditFields& fields) {
-  const KindLook& look = LookOf(request_.kind);
-  const std::array<QLineEdit*, 7> rows = rowEdits();
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    const int limit = row < look.fields.size() ? look.fields[row].limit : 300;
-    ShowWhole(*rows[row], fields.rows[row], limit);
+std::vector<RecordEditor::BoundField> RecordEditor::boundFields() {
+  const std::array<QLineEdit*, 7> edits = rowEdits();
+  const std::array<QLabel*, 7> labels{&nameLabel,      &urlLabel,      &emailLabel,
+                                      &userLabel,      &passwordLabel, &confirmPasswordLabel,
+                                      &cardHolderLabel};
+  std::vector<BoundField> bound;
+  std::size_t row = 0;
+  for (const db::Column* column : TablesOf(request_.kind).table.formColumns()) {
+    if (column->notes) {
+      continue;
+    }
+    if (request_.kind == RecordKind::Web && edits.at(row) == &confirmPasswordEdit) {
+      ++row;
+    }
+    if (row == edits.size()) {
+      break;  // a column without a field keeps its stored value
+    }
+    bound.push_back({column, edits.at(row), labels.at(row)});
+    ++row;
   }
-  notesEdit.showWhole(fields.notes);
+  return bound;
 }
 
-EditFields RecordEditor::typedFields() {
-  EditFields fields;
-  const std::array<QLineEdit*, 7> rows = rowEdits();
-  for (std::size_t row = 0; row < rows.size(); ++row) {
-    fields.rows[row] = rows[row]->text();
+void RecordEditor::showForm(const RecordForm& form) {
+  for (QLineEdit* edit : rowEdits()) {
+    edit->setVisible(false);
   }
-  if (request_.kind != RecordKind::Card) {
-    fields.rows[edit_row::kCardHolder].clear();  // hidden
+  cardHolderLabel.setVisible(false);
+  for (const BoundField& field : boundFields()) {
+    field.label->setText(QString::fromUtf8(field.column->caption));
+    field.label->setVisible(true);
+    field.edit->setVisible(true);
+    ShowWhole(*field.edit, form.text(field.column->columnName()), field.column->editorLimit());
   }
-  fields.notes = notesEdit.toPlainText();
-  return fields;
+  if (request_.kind == RecordKind::Web) {
+    const db::Column& password = TablesOf(request_.kind).table.column(QStringLiteral("PASS"));
+    confirmPasswordLabel.setText(QStringLiteral("Confirm Pass:"));
+    confirmPasswordEdit.setVisible(true);
+    ShowWhole(confirmPasswordEdit, form.confirmPassword, password.editorLimit());
+  }
+  notesEdit.showWhole(form.text(QStringLiteral("COMMENT")));
+}
+
+RecordForm RecordEditor::typedForm() {
+  RecordForm form;
+  form.kind = request_.kind;
+  for (const BoundField& field : boundFields()) {
+    form.setText(field.column->columnName(), field.edit->text());
+  }
+  if (request_.kind == RecordKind::Web) {
+    form.confirmPassword = confirmPasswordEdit.text();
+  }
+  form.setText(QStringLiteral("COMMENT"), notesEdit.toPlainText());
+  return form;
 }
 
 std::array<QLineEdit*, 7> RecordEditor::rowEdits() {
@@ -262,10 +255,10 @@ std::array<QLineEdit*, 7> RecordEditor::rowEdits() {
 }
 
 void RecordEditor::save() {
-  const EditFields fields = typedFields();
-  if (const auto problem = CheckEditFields(request_.kind, fields)) {
+  const RecordForm form = typedForm();
+  if (const auto problem = CheckForm(form)) {
     context_.dialogs.error(this, problem->message);
-    rowEdits().at(static_cast<std::size_t>(problem->row))->setFocus();
+    focusField(problem->field);
     return;
   }
   const bool update = request_.action == EditAction::Edit;
@@ -273,13 +266,25 @@ void RecordEditor::save() {
     return;
   }
   try {
-    SaveEditFields(context_.session.connection(), request_.kind, fields,
-                   update ? request_.id : std::nullopt);
+    SaveForm(context_.session.connection(), form, update ? request_.id : std::nullopt);
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, SaveErrorMessage(error.text()));
     return;
   }
   accept();
+}
+
+void RecordEditor::focusField(const QString& field) {
+  if (field == kConfirmPasswordField) {
+    confirmPasswordEdit.setFocus();
+    return;
+  }
+  for (const BoundField& bound : boundFields()) {
+    if (field.compare(bound.column->columnName(), Qt::CaseInsensitive) == 0) {
+      bound.edit->setFocus();
+      return;
+    }
+  }
 }
 
 void RecordEditor::browse() {

@@ -18,6 +18,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <vector>
+
 namespace tresoria {
 
 class RecordEditor final : public QDialog {
@@ -85,10 +87,21 @@ class RecordEditor final : public QDialog {
   // Every field's text, to tell whether anything was typed since the showing.
   QStringList typedState();
   void onClose();
-  void showFields(const EditFields& fields);
+  // A form column of the kind with the field and caption that show it.
+  struct BoundField {
+    const db::Column* column;
+    QLineEdit* edit;
+    QLabel* label;
+  };
+  // The i-th form column takes the i-th single-line field; a web account's
+  // password is typed again in the field after its own; the notes column
+  // takes the notes.
+  std::vector<BoundField> boundFields();
+  void showForm(const RecordForm& form);
   // Masks the secrets of the kind, each with its eye.
   void maskSecrets();
-  EditFields typedFields();
+  RecordForm typedForm();
+  void focusField(const QString& field);
   // The single-line fields, top to bottom.
   std::array<QLineEdit*, 7> rowEdits();
 

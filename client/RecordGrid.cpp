@@ -166,9 +166,8 @@ void RecordGrid::setRecords(const RecordList& list) {
 }
 
 void RecordGrid::selectId(std::int64_t id) {
-  const QString wanted = QString::number(id);
   for (int row = 0; row < model_.rowCount(); ++row) {
-    if (model_.cell(row, 0) == wanted) {
+    if (model_.idAt(row) == id) {
       setCurrentIndex(model_.index(row, 1));
       return;
     }
@@ -185,12 +184,7 @@ int RecordGrid::selectedRow() const {
 }
 
 std::optional<std::int64_t> RecordGrid::selectedId() const {
-  if (!model_.hasRecords()) {
-    return std::nullopt;
-  }
-  bool ok = false;
-  const std::int64_t id = model_.cell(selectedRow(), 0).toLongLong(&ok);
-  return ok ? std::optional<std::int64_t>(id) : std::nullopt;
+  return model_.idAt(selectedRow());
 }
 
 void RecordGrid::AutoSizeCol(int column) {

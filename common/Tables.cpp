@@ -38,8 +38,21 @@ Column BlankIsNull(Column column) {
   return column;
 }
 
+// The caption of the column's field in an editor, and how many characters
+// the field takes where that differs from the declared width.
+Column Field(Column column, const char* caption, int inputLimit = 0) {
+  column.caption = caption;
+  column.inputLimit = inputLimit;
+  return column;
+}
+
+// A name field takes any length: the engine does not enforce declared widths.
+constexpr int kAnyLength = 32767;
+
 Column Notes() {
-  return Text("COMMENT", 500, "Notes");
+  Column notes = Field(Text("COMMENT", 500, "Notes"), "Notes:");
+  notes.notes = true;
+  return notes;
 }
 
 QString DeclaredType(const Column& column) {
@@ -221,8 +234,10 @@ const Table& MasterPasswordTable() {
 const Table& WebTable() {
   static const Table table{
       "WEB",
-      {Key(), Text("NAME", 200, "Name"), Text("URL", 700, "Url"), Text("EMAIL", 400, "Email"),
-       Text("USER", 256, "User"), Secret(Text("PASS", 256, "Password")), Notes()},
+      {Key(), Field(Text("NAME", 200, "Name"), "Name:", kAnyLength),
+       Field(Text("URL", 700, "Url"), "URL:"), Field(Text("EMAIL", 400, "Email"), "Email:"),
+       Field(Text("USER", 256, "User"), "User:"),
+       Field(Secret(Text("PASS", 256, "Password")), "Password:"), Notes()},
       {}};
   return table;
 }
@@ -230,10 +245,13 @@ const Table& WebTable() {
 const Table& CardTable() {
   static const Table table{
       "CREDITCARD",
-      {Key(), Text("Name", 200, "Name"), Required(Text("CARDTYPE", 100, "Card type")),
-       Secret(Required(Text("CARDNUMBER", 16, "Card number"))), Text("CARDVALID", 5, "Card valid"),
-       BlankIsNull(Secret(Text("CVC", 3, "Cvc"))), BlankIsNull(Secret(Text("PIN", 4, "Pin"))),
-       Text("CARDHOLDER", 300, "Card Holder"), Notes()},
+      {Key(), Field(Text("Name", 200, "Name"), "Name:", kAnyLength),
+       Field(Required(Text("CARDTYPE", 100, "Card type")), "Card type"),
+       Field(Secret(Required(Text("CARDNUMBER", 16, "Card number"))), "Card number:"),
+       Field(Text("CARDVALID", 5, "Card valid"), "Card valid:"),
+       Field(BlankIsNull(Secret(Text("CVC", 3, "Cvc"))), "CVC:"),
+       Field(BlankIsNull(Secret(Text("PIN", 4, "Pin"))), "PIN:"),
+       Field(Text("CARDHOLDER", 300, "Card Holder"), "Card Holder:"), Notes()},
       {}};
   return table;
 }
@@ -253,9 +271,10 @@ const Table& CardSubscriptionTable() {
 const Table& BankAccountTable() {
   static const Table table{
       "BANKACCOUNT",
-      {Key(), Required(Text("NAME", 200, "Name")), Text("BANKTYPE", 100, "Type"),
-       Text("IBAN", 27, "IBAN"), Text("BIG", 8, "BIG"), Text("CURRENCY", 3, "Currency"),
-       Column{.name = "AMOUNT", .type = T::Float, .label = "Amount"}, Notes()},
+      {Key(), Field(Required(Text("NAME", 200, "Name")), "Name:", kAnyLength),
+       Field(Text("BANKTYPE", 100, "Type"), "Type"), Field(Text("IBAN", 27, "IBAN"), "IBAN:"),
+       Field(Text("BIG", 8, "BIG"), "BIG:"), Field(Text("CURRENCY", 3, "Currency"), "Currency"),
+       Field(Column{.name = "AMOUNT", .type = T::Float, .label = "Amount"}, "Amount", 30), Notes()},
       {"NAME", "IBAN", "BIG", "CURRENCY", "AMOUNT", "BANKTYPE", "COMMENT"}};
   return table;
 }
@@ -263,18 +282,23 @@ const Table& BankAccountTable() {
 const Table& ComputerTable() {
   static const Table table{
       "PCOMPUTER",
-      {Key(), Text("NAME", 200, "Name"), Text("HOST", 400, "Host"), Text("MB", 500, "MB"),
-       Text("CPU", 500, "CPU"), Text("RAM", 500, "RAM"), Text("VGA", 500, "VGA"),
-       Text("VGA2", 500, "VGA2"), Text("SSD", 500, "SSD"), Text("HDD", 500, "HDD"),
-       Text("LAN", 500, "LAN"), Text("WIFI", 500, "WiFi"), Text("OS", 254, "OS"), Notes()},
+      {Key(), Field(Text("NAME", 200, "Name"), "Name:"), Field(Text("HOST", 400, "Host"), "Host:"),
+       Field(Text("MB", 500, "MB"), "M. Board:"), Field(Text("CPU", 500, "CPU"), "CPU:"),
+       Field(Text("RAM", 500, "RAM"), "Ram:"), Field(Text("VGA", 500, "VGA"), "Vga:"),
+       Field(Text("VGA2", 500, "VGA2"), "Vga2:"), Field(Text("SSD", 500, "SSD"), "SSD:"),
+       Field(Text("HDD", 500, "HDD"), "HDD:"), Field(Text("LAN", 500, "LAN"), "LAN:"),
+       Field(Text("WIFI", 500, "WiFi"), "WiFi:"),
+       // The editor takes more than the declared 254; the engine keeps it all.
+       Field(Text("OS", 254, "OS"), "OS:", 500), Notes()},
       {}};
   return table;
 }
 
 const Table& ComputerIpTable() {
   static const Table table{"COMPUTERIP",
-                           {Key(), Reference("RID"), Text("NAME", 200, "Name"),
-                            Text("IP", 15, "IP"), Text("MAC", 17, "MAC"), Notes()},
+                           {Key(), Reference("RID"), Field(Text("NAME", 200, "Name"), "Name:"),
+                            Field(Text("IP", 15, "IP"), "IP Address:"),
+                            Field(Text("MAC", 17, "MAC"), "MAC Address:"), Notes()},
                            {}};
   return table;
 }
@@ -282,8 +306,9 @@ const Table& ComputerIpTable() {
 const Table& ComputerAccountTable() {
   static const Table table{
       "COMPUTERPASSWORD",
-      {Key(), Reference("RID"), Text("NAME", 200, "Name"), Text("URL", 700, "Url"),
-       Text("user", 256, "User"), Secret(Text("pass", 256, "Password")), Notes()},
+      {Key(), Reference("RID"), Field(Text("NAME", 200, "Name"), "Name:"),
+       Field(Text("URL", 700, "Url"), "URL:"), Field(Text("user", 256, "User"), "User:"),
+       Field(Secret(Text("pass", 256, "Password")), "Password:"), Notes()},
       {}};
   return table;
 }

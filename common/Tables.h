@@ -29,7 +29,12 @@ struct Column {
   bool required = false;     // declared NOT NULL
   bool secret = false;       // a password, PIN or card secret
   bool blankIsNull = false;  // the editors store a blank entry as NULL
+  bool notes = false;        // the record's free text, edited in a memo
   const char* label = "";    // the caption of the value in an item's text
+  const char* caption = "";  // the caption of its field in an editor, as the editor spells it
+  int inputLimit = 0;        // characters an editor takes; 0: the declared width
+
+  int editorLimit() const { return inputLimit > 0 ? inputLimit : width; }
 
   QString columnName() const { return QString::fromLatin1(name); }
 };

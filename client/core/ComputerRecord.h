@@ -3,7 +3,8 @@
 // A computer with its IP addresses and accounts, as the computer editor loads
 // and saves it.
 
-#include <QStringList>
+#include "Record.h"
+#include "Tables.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,19 +16,18 @@ class Connection;
 
 namespace tresoria {
 
-// Each list holds the value columns of its table (PCOMPUTER, COMPUTERIP,
-// COMPUTERPASSWORD) in declared order, which is the editor's order.
 struct ComputerRecord {
-  QStringList fields;
-  std::vector<QStringList> ips;
-  std::vector<QStringList> accounts;
+  db::Record computer{db::ComputerTable()};
+  std::vector<db::Record> ips{};       // rows of COMPUTERIP
+  std::vector<db::Record> accounts{};  // rows of COMPUTERPASSWORD
 };
 
-// The stored computer and its children in the order the database returns them.
+// The stored computer and its children in the order the database returns
+// them; a computer deleted meanwhile loads empty.
 ComputerRecord LoadComputer(db::Connection& connection, std::int64_t id);
 
-// True when the twelve single-line fields (all but the notes) are blank.
-bool ComputerFieldsBlank(const QStringList& fields);
+// True when every single-line field (all but the notes) is blank.
+bool ComputerFieldsBlank(const db::Record& computer);
 
 // Inserts the computer (no `updateId`) or updates it, then replaces all its
 // child rows with the given ones, in one transaction: on any error nothing

@@ -10,112 +10,121 @@ namespace tresoria {
 
 namespace {
 
-using db::Statement;
-
 const db::Table& TableOf(RecordKind kind) {
   return TablesOf(kind).table;
 }
 
-// What a field's text stores: a float column the parsed number, NULL when
-// blank; a column whose blank means none, NULL; any other, the text as typed.
-void BindField(Statement& statement, const db::Column& column, const QString& text) {
-  const QString name = column.columnName();
+QVariant StoredValue(const db::Column& column, const QString& text) {
   const bool blank = text.trimmed().isEmpty();
   if (column.type == db::ColumnType::Float) {
     const std::optional<double> number = formats::ParseFloat(text);
-    if (number && !blank) {
-      statement.bind(name, *number);
-    } else {
-      statement.bindNull(name, db::ValueType::Float);
-    }
-  } else if (column.blankIsNull && blank) {
-    statement.bindNull(name, db::ValueType::Text);
-  } else {
-    statement.bind(name, text);
+    return number && !blank ? QVariant(*number) : QVariant();
   }
+  if (column.blankIsNull && blank) {
+    return {};
+  }
+  return text;
+}
+
+QString ShownText(const db::Column& column, const QVariant& value) {
+  if (column.type == db::ColumnType::Float) {
+    return value.isNull() ? QString() : formats::FormatFloat(value.toDouble());
+  }
+  return value.toString();
 }
 
 }  // namespace
 
-EditFields LoadEditFields(db::Connection& connection, RecordKind kind, std::int64_t id) {
-  const db::Table& table = TableOf(kind);
-  Statement query(connection,
-                  QStringLiteral("select * from %1 where ID = :ID").arg(table.tableName()));
-  query.bind(QStringLiteral("ID"), id);
-  EditFields fields;
-  if (!query.next()) {
-    return fields;
-  }
-  const std::vector<const db::Column*> columns = table.formColumns();
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    const QString name = columns[i]->columnName();
-    QString& field = i + 1 < columns.size() ? fields.rows.at(i) : fields.notes;
-    if (columns[i]->type == db::ColumnType::Float) {
-      field = query.isNull(name) ? QString() : formats::FormatFloat(query.real(name));
-    } else {
-      field = query.text(name);
-    }
-  }
-  if (kind == RecordKind::Web) {
-    fields.rows[edit_row::kConfirmPassword] = fields.rows[edit_row::kPassword];
-  }
-  return fields;
+QString RecordForm::text(const QString& column) const {
+  return texts.value(column.toUpper());
 }
 
-std::optional<EditProblem> CheckEditFields(RecordKind kind, const EditFields& f) {
-  using namespace edit_row;
-  const auto blank = [&f](int row) { return f.rows[row].trimmed().isEmpty(); };
-  const auto problem = [](const char* message, int row) {
-    return EditProblem{QString::fromUtf8(message), row};
+void RecordForm::setText(const QString& column, const QString& text) {
+  texts.insert(column.toUpper(), text);
+}
+
+RecordForm FormOf(RecordKind kind, const db::Record& record) {
+  RecordForm form;
+  form.kind = kind;
+  for (const db::Column* column : record.table().formColumns()) {
+    form.setText(column->columnName(), ShownText(*column, record.value(column->columnName())));
+  }
+  if (kind == RecordKind::Web) {
+    form.confirmPassword = form.text(QStringLiteral("PASS"));
+  }
+  return form;
+}
+
+RecordForm LoadForm(db::Connection& connection, RecordKind kind, std::int64_t id) {
+  const std::optional<db::Record> record = db::LoadRecord(connection, TableOf(kind), id);
+  return FormOf(kind, record ? *record : db::Record(TableOf(kind)));
+}
+
+std::optional<EditProblem> CheckForm(const RecordForm& form) {
+  const auto blank = [&form](const char* column) {
+    return form.text(QLatin1String(column)).trimmed().isEmpty();
   };
-  // The card holder row counts only where it is shown.
-  const int rowsShown = kind == RecordKind::Card ? kCardHolder + 1 : kCardHolder;
-  bool allBlank = true;
-  for (int row = 0; row < rowsShown; ++row) {
-    allBlank = allBlank && blank(row);
+  const auto problem = [](const char* message, const QString& field) {
+    return EditProblem{QString::fromUtf8(message), field};
+  };
+  const QString name = QStringLiteral("NAME");
+  // Notes alone count as nothing entered.
+  bool allBlank = form.confirmPassword.trimmed().isEmpty();
+  for (const db::Column* column : TableOf(form.kind).formColumns()) {
+    allBlank = allBlank && (column->notes || blank(column->name));
   }
   if (allBlank) {
-    return problem("You did n\u043Et enter anything!", kName);
+    return problem("You did n\u043Et enter anything!", name);
   }
-  switch (kind) {
+  switch (form.kind) {
     case RecordKind::BankAccount:
-      if (blank(kName)) {
-        return problem("Enter Name!", kName);
+      if (blank("NAME")) {
+        return problem("Enter Name!", name);
       }
-      if (!blank(kAmount) && !formats::ParseFloat(f.rows[kAmount])) {
-        return problem("Invalid Ammout!", kAmount);
+      if (!blank("AMOUNT") && !formats::ParseFloat(form.text(QStringLiteral("AMOUNT")))) {
+        return problem("Invalid Ammout!", QStringLiteral("AMOUNT"));
       }
       break;
     case RecordKind::Card:
-      if (blank(kCardType)) {
-        return problem("Enter card type!", kCardType);
+      if (blank("CARDTYPE")) {
+        return problem("Enter card type!", QStringLiteral("CARDTYPE"));
       }
-      if (blank(kCardNumber)) {
-        return problem("Enter card number!", kCardNumber);
+      if (blank("CARDNUMBER")) {
+        return problem("Enter card number!", QStringLiteral("CARDNUMBER"));
       }
       break;
     default:
-      if (f.rows[kPassword] != f.rows[kConfirmPassword]) {
-        return problem("The password and confirm password are not the same!", kConfirmPassword);
+      if (form.text(QStringLiteral("PASS")) != form.confirmPassword) {
+        return problem("The password and confirm password are not the same!",
+                       kConfirmPasswordField);
       }
       break;
   }
   return std::nullopt;
 }
 
-void SaveEditFields(db::Connection& connection, RecordKind kind, const EditFields& f,
-                    std::optional<std::int64_t> updateId) {
-  const db::Table& table = TableOf(kind);
-  const std::vector<const db::Column*> columns = table.formColumns();
-  Statement statement(connection,
-                      updateId ? table.updateStatement(columns) : table.insertStatement(columns));
-  for (std::size_t i = 0; i < columns.size(); ++i) {
-    BindField(statement, *columns[i], i + 1 < columns.size() ? f.rows.at(i) : f.notes);
+db::Record ApplyForm(const RecordForm& form, db::Record base) {
+  for (const db::Column* column : base.table().formColumns()) {
+    const auto text = form.texts.constFind(column->columnName().toUpper());
+    if (text != form.texts.cend()) {
+      base.set(column->columnName(), StoredValue(*column, *text));
+    }
   }
-  if (updateId) {
-    statement.bind(QStringLiteral("ID"), *updateId);
+  return base;
+}
+
+void SaveForm(db::Connection& connection, const RecordForm& form,
+              std::optional<std::int64_t> updateId) {
+  const db::Table& table = TableOf(form.kind);
+  if (!updateId) {
+    db::InsertRecord(connection, ApplyForm(form, db::Record(table)));
+    return;
   }
-  statement.exec();
+  std::optional<db::Record> stored = db::LoadRecord(connection, table, *updateId);
+  if (!stored) {
+    return;  // deleted meanwhile: nothing to update
+  }
+  db::UpdateRecord(connection, ApplyForm(form, std::move(*stored)));
 }
 
 QString SaveErrorMessage(const QString& errorText) {

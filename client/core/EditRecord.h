@@ -1,14 +1,14 @@
 #pragma once
 
-// The record editor's logic for web accounts, cards and bank accounts: one set
-// of generic fields whose meaning depends on the kind, loaded from and written
-// to the kind's table.
+// The record editor's logic for web accounts, cards and bank accounts: the
+// texts of the kind's form columns, checked, and stored as a typed record.
 
+#include "Record.h"
 #include "RecordKind.h"
 
+#include <QHash>
 #include <QString>
 
-#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -18,40 +18,46 @@ class Connection;
 
 namespace tresoria {
 
-// The editor's single-line fields, top to bottom, and its notes. What a row
-// holds depends on the kind; the constants below name the rows. They take the
-// kind's form columns in order, the notes the last one.
-struct EditFields {
-  std::array<QString, 7> rows;
-  QString notes;
-};
+// Where a problem puts the focus when it concerns the typed-again password,
+// which has no column.
+inline const QString kConfirmPasswordField = QStringLiteral("confirm password");
 
-namespace edit_row {
-inline constexpr int kName = 0;
-// Web accounts; the password is typed twice and stored once.
-inline constexpr int kUrl = 1, kEmail = 2, kUser = 3, kPassword = 4, kConfirmPassword = 5;
-// Cards.
-inline constexpr int kCardType = 1, kCardNumber = 2, kCardValid = 3, kCvc = 4, kPin = 5,
-                     kCardHolder = 6;
-// Bank accounts.
-inline constexpr int kIban = 1, kBig = 2, kCurrency = 3, kAmount = 4, kBankType = 5;
-}  // namespace edit_row
+// What an editor shows of a record: a text per form column, by the column's
+// name as the table spells it, and a web account's password typed again.
+struct RecordForm {
+  RecordKind kind = RecordKind::Web;
+  QHash<QString, QString> texts;
+  QString confirmPassword;
+
+  // The column's text; empty when the form has no such column.
+  QString text(const QString& column) const;
+  void setText(const QString& column, const QString& text);
+};
 
 struct EditProblem {
   QString message;
-  int row;  // the field to put the focus in
+  QString field;  // a column's name, or kConfirmPasswordField
 };
 
-// The stored record as the editor shows it; NULL reads as empty.
-EditFields LoadEditFields(db::Connection& connection, RecordKind kind, std::int64_t id);
+// The record's texts for an editor: a number in its shortest form, NULL as
+// empty; a web account's confirmation is its password.
+RecordForm FormOf(RecordKind kind, const db::Record& record);
+
+// The stored record as the editor shows it; a record deleted meanwhile shows
+// as an empty form.
+RecordForm LoadForm(db::Connection& connection, RecordKind kind, std::int64_t id);
 
 // The first failed check, in the editor's order, or nothing.
-std::optional<EditProblem> CheckEditFields(RecordKind kind, const EditFields& fields);
+std::optional<EditProblem> CheckForm(const RecordForm& form);
 
-// Inserts a new record, or updates record `updateId`. Values are written as
-// typed; a blank CVC, PIN or amount becomes NULL. Throws db::DatabaseError.
-void SaveEditFields(db::Connection& connection, RecordKind kind, const EditFields& fields,
-                    std::optional<std::int64_t> updateId);
+// `base` with the form's texts typed in: a float column the parsed number,
+// NULL when blank; a column whose blank means none, NULL; any other, the text
+// as typed. Columns the form has no text for keep their values.
+db::Record ApplyForm(const RecordForm& form, db::Record base);
+
+// Inserts a new record, or updates record `updateId`. Throws db::DatabaseError.
+void SaveForm(db::Connection& connection, const RecordForm& form,
+              std::optional<std::int64_t> updateId);
 
 // What the editor shows for a failed save: "Record already exists!" for a
 // unique-index clash, otherwise the error's own text.

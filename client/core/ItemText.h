@@ -13,6 +13,7 @@
 
 namespace tresoria::db {
 class Connection;
+class Record;
 struct Column;
 }  // namespace tresoria::db
 
@@ -35,9 +36,9 @@ bool RecordExists(db::Connection& connection, RecordKind kind, std::int64_t id);
 QString RecordValue(db::Connection& connection, RecordKind kind, std::int64_t id,
                     const char* column);
 
-// "label: value" per column, joined by `lineBreak`: a number with two
-// decimals, a date as dd.mm.yyyy, a null value as nothing.
-QString LabelledLines(const std::vector<const db::Column*>& columns,
-                      const std::vector<QVariant>& values, const QString& lineBreak);
+// "label: value" per column of the record, joined by `lineBreak`: a number
+// with two decimals, a date as dd.mm.yyyy, a null value as nothing.
+QString LabelledLines(const db::Record& record, const std::vector<const db::Column*>& columns,
+                      const QString& lineBreak);
 
 }  // namespace tresoria

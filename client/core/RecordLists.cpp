@@ -73,16 +73,15 @@ RecordList LoadRecordList(db::Connection& connection, RecordKind kind) {
                                       .arg(db::ColumnList(shown), table.tableName()));
   const int textColumns = static_cast<int>(shown.size());
   while (query.next()) {
-    QStringList row;
-    row.reserve(result.header.size());
-    const std::int64_t id = query.integer(0);
-    row << QString::number(id);
+    ListedRecord row;
+    row.id = query.integer(0);
+    row.texts.reserve(result.header.size() - 1);
     for (int column = 1; column <= textColumns; ++column) {
-      row << query.text(column);
+      row.texts << query.text(column);
     }
     if (kind == RecordKind::Card) {
-      const std::int64_t count = counts.value(id);
-      row << (count > 0 ? QString::number(count) : QString());
+      const std::int64_t count = counts.value(row.id);
+      row.texts << (count > 0 ? QString::number(count) : QString());
     }
     result.rows.push_back(std::move(row));
   }

@@ -7,6 +7,8 @@
 
 #include <QStringList>
 
+#include <cstdint>
+
 #include <vector>
 
 namespace tresoria::db {
@@ -15,10 +17,19 @@ class Connection;
 
 namespace tresoria {
 
+// One record as its list shows it.
+struct ListedRecord {
+  std::int64_t id = 0;
+  QStringList texts;  // the layout's columns, after the ID column
+
+  // Every layout shows the name first.
+  QString name() const { return texts.value(0); }
+};
+
 struct RecordList {
   QStringList header;
-  std::vector<QStringList> rows;  // column 0: the ID as decimal text
-  QString caption;                // prefix and record count, "Account - 3"
+  std::vector<ListedRecord> rows;
+  QString caption;  // prefix and record count, "Account - 3"
 };
 
 // A column of a list: the table's column it shows, under its own header.

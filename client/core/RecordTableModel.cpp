@@ -16,10 +16,18 @@ int RecordTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString RecordTableModel::cell(int row, int column) const {
-  if (row < 0 || row >= rowCount() || column < 0) {
+  if (!hasRecords_ || row < 0 || row >= rowCount() || column < 0) {
     return QString();
   }
-  return rows_[row].value(column);
+  const ListedRecord& record = rows_[row];
+  return column == 0 ? QString::number(record.id) : record.texts.value(column - 1);
+}
+
+std::optional<std::int64_t> RecordTableModel::idAt(int row) const {
+  if (!hasRecords_ || row < 0 || row >= rowCount()) {
+    return std::nullopt;
+  }
+  return rows_[row].id;
 }
 
 bool RecordTableModel::isMarked(int row) const {
@@ -40,7 +48,7 @@ QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, 
   return header_.value(section);
 }
 
-void RecordTableModel::setContents(QStringList header, std::vector<QStringList> rows) {
+void RecordTableModel::setContents(QStringList header, std::vector<ListedRecord> rows) {
   beginResetModel();
   header_ = std::move(header);
   rows_ = std::move(rows);
@@ -49,14 +57,14 @@ void RecordTableModel::setContents(QStringList header, std::vector<QStringList> 
 }
 
 void RecordTableModel::setCell(int row, int column, const QString& text) {
-  if (!hasRecords_ || row < 0 || row >= rowCount() || column < 0 || column >= columns_) {
+  if (!hasRecords_ || row < 0 || row >= rowCount() || column < 1 || column >= columns_) {
     return;
   }
-  QStringList& cells = rows_[row];
-  while (cells.size() <= column) {
-    cells << QString();
+  QStringList& texts = rows_[row].texts;
+  while (texts.size() < column) {
+    texts << QString();
   }
-  cells[column] = text;
+  texts[column - 1] = text;
   // A change of the mark column changes how the whole row is drawn.
   emit dataChanged(index(row, 0), index(row, columns_ - 1));
 }

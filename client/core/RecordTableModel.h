@@ -30,11 +30,13 @@ class RecordTableModel final : public QAbstractTableModel {
   QVariant data(const QModelIndex& index, int role) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-  void setContents(QStringList header, std::vector<QStringList> rows);
-  // Rewrites one cell of a record row.
+  void setContents(QStringList header, std::vector<ListedRecord> rows);
+  // Rewrites one cell of a record row after its ID.
   void setCell(int row, int column, const QString& text);
   bool hasRecords() const { return hasRecords_; }
+  // The text a cell shows: column 0 the record's ID.
   QString cell(int row, int column) const;
+  std::optional<std::int64_t> idAt(int row) const;
   // A row with text in the mark column (a card with subscriptions).
   bool isMarked(int row) const;
 
@@ -42,7 +44,7 @@ class RecordTableModel final : public QAbstractTableModel {
   int columns_;
   int markColumn_;
   QStringList header_;
-  std::vector<QStringList> rows_;
+  std::vector<ListedRecord> rows_;
   bool hasRecords_ = false;
 };
 

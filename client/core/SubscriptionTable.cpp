@@ -36,27 +36,22 @@ std::int64_t CountSubscriptions(db::Connection& connection, std::int64_t cardId)
   return count.next() ? count.integer(QStringLiteral("CountSubs")) : 0;
 }
 
-QString SubscriptionText(const Subscription& subscription, const QString& cardName) {
+QString SubscriptionText(const db::Record& subscription, const QString& cardName) {
   const QString b = QStringLiteral("\n");
   return QStringLiteral("Tresoria Subscription Item: ") + b + b + QStringLiteral("Card name: ") +
-         cardName + b + LabelledLines(FormColumns(), subscription.values, b);
+         cardName + b + LabelledLines(subscription, FormColumns(), b);
 }
 
 SubscriptionTable::SubscriptionTable(db::Connection& connection, QObject* parent)
     : QAbstractTableModel(parent), db_(connection) {}
 
 void SubscriptionTable::load(std::int64_t cardId) {
-  std::vector<Subscription> rows;
+  std::vector<db::Record> rows;
   Statement query(db_, QStringLiteral("select * from CARDSUBSCRIPTION \nwhere CARDID = :CARDID "
                                       "\norder by Name"));
   query.bind(QStringLiteral("CARDID"), cardId);
   while (query.next()) {
-    Subscription s;
-    s.id = query.integer(QStringLiteral("ID"));
-    for (const db::Column* column : FormColumns()) {
-      s.values.push_back(db::ReadValue(query, *column));
-    }
-    rows.push_back(std::move(s));
+    rows.push_back(db::ReadRecord(query, Table()));
   }
   beginResetModel();
   cardId_ = cardId;
@@ -85,8 +80,7 @@ QVariant SubscriptionTable::data(const QModelIndex& index, int role) const {
   if (index.column() == CardId) {
     return QString::number(cardId_);
   }
-  const QVariant& value =
-      rows_[index.row()].values.at(static_cast<std::size_t>(index.column() - 1));
+  const QVariant& value = rows_[index.row()].value(ColumnAt(index.column()).columnName());
   if (value.isNull()) {
     return QString();
   }
@@ -149,9 +143,10 @@ bool SubscriptionTable::setData(const QModelIndex& index, const QVariant& value,
   if (text == data(index, Qt::EditRole).toString()) {
     return true;
   }
-  QVariant& cell = rows_[index.row()].values.at(static_cast<std::size_t>(index.column() - 1));
+  const db::Column& column = ColumnAt(index.column());
   const bool blank = text.trimmed().isEmpty();
-  switch (ColumnAt(index.column()).type) {
+  QVariant cell = text;
+  switch (column.type) {
     case db::ColumnType::Float:
       cell = blank ? QVariant() : QVariant(*formats::ParseFloat(text));
       break;
@@ -159,9 +154,9 @@ bool SubscriptionTable::setData(const QModelIndex& index, const QVariant& value,
       cell = blank ? QVariant() : QVariant(formats::ParseDate(text));
       break;
     default:
-      cell = text;
       break;
   }
+  rows_[index.row()].set(column.columnName(), cell);
   changed_[static_cast<std::size_t>(index.row())] = true;
   emit dataChanged(index, index);
   return true;
@@ -175,7 +170,7 @@ bool SubscriptionTable::hasPendingRow() const {
 int SubscriptionTable::startNewRow() {
   const int at = rowCount();
   beginInsertRows({}, at, at);
-  rows_.push_back(Subscription{std::nullopt, std::vector<QVariant>(FormColumns().size())});
+  rows_.emplace_back(Table());
   changed_.push_back(false);
   endInsertRows();
   started_ = at;
@@ -207,24 +202,24 @@ void SubscriptionTable::post() {
   dropUnchangedNewRow();
 }
 
-void SubscriptionTable::write(Subscription& s) {
+void SubscriptionTable::write(db::Record& s) {
   const auto bindValues = [&s](Statement& statement) {
-    for (std::size_t i = 0; i < FormColumns().size(); ++i) {
-      db::BindValue(statement, *FormColumns()[i], s.values[i]);
+    for (const db::Column* column : FormColumns()) {
+      db::BindValue(statement, *column, s.value(column->columnName()));
     }
   };
-  if (s.id) {
+  if (const std::optional<std::int64_t> id = s.id()) {
     // Only this card's row: an ID that another path removed or reused for
     // another card is never written through.
     static const QString update =
         Table().updateStatement(FormColumns()) + QStringLiteral(" and CARDID = :CARDID");
     Statement statement(db_, update);
     bindValues(statement);
-    statement.bind(QStringLiteral("ID"), *s.id).bind(QStringLiteral("CARDID"), cardId_).exec();
+    statement.bind(QStringLiteral("ID"), *id).bind(QStringLiteral("CARDID"), cardId_).exec();
     if (db_.changes() > 0) {
       return;
     }
-    s.id.reset();  // removed meanwhile: the typed row is kept as a new one
+    s.setId(std::nullopt);  // removed meanwhile: the typed row is kept as a new one
   }
   static const QString insert = [] {
     std::vector<const db::Column*> columns{Table().reference()};
@@ -234,14 +229,14 @@ void SubscriptionTable::write(Subscription& s) {
   Statement statement(db_, insert);
   bindValues(statement);
   statement.bind(QStringLiteral("CARDID"), cardId_).exec();
-  s.id = db_.lastInsertRowId();
+  s.setId(db_.lastInsertRowId());
 }
 
 void SubscriptionTable::deleteRow(int index) {
   if (index < 0 || index >= rowCount()) {
     return;
   }
-  if (const auto id = rows_[index].id) {
+  if (const auto id = rows_[index].id()) {
     Statement remove(
         db_, QStringLiteral("delete from CARDSUBSCRIPTION where ID = :ID and CARDID = :CARDID"));
     remove.bind(QStringLiteral("ID"), *id).bind(QStringLiteral("CARDID"), cardId_).exec();

@@ -4,6 +4,8 @@
 // the database as soon as it is posted (on leaving a changed row, and at
 // close), by its ID and only ever within its own card.
 
+#include "Record.h"
+
 #include <QAbstractTableModel>
 #include <QVariant>
 
@@ -17,18 +19,11 @@ class Connection;
 
 namespace tresoria {
 
-// One value per form column of the subscription table, a QString, double or
-// QDate; a null QVariant stands for NULL, so a cell nobody typed into stays NULL.
-struct Subscription {
-  std::optional<std::int64_t> id;  // none until first written
-  std::vector<QVariant> values;
-};
-
 // Number of subscriptions of a card.
 std::int64_t CountSubscriptions(db::Connection& connection, std::int64_t cardId);
 
 // The text of one subscription (line feeds only).
-QString SubscriptionText(const Subscription& subscription, const QString& cardName);
+QString SubscriptionText(const db::Record& subscription, const QString& cardName);
 
 class SubscriptionTable final : public QAbstractTableModel {
   Q_OBJECT
@@ -55,7 +50,9 @@ class SubscriptionTable final : public QAbstractTableModel {
   // The message for a cell text that does not convert, or nothing when it does.
   static std::optional<QString> ConversionError(int column, const QString& text);
 
-  const Subscription& row(int index) const { return rows_.at(index); }
+  // A row of CARDSUBSCRIPTION; a cell nobody typed into stays NULL, and a row
+  // has no ID until first written.
+  const db::Record& row(int index) const { return rows_.at(index); }
   // The stored text of a cell, empty for NULL.
   QString text(int row, Column column) const;
 
@@ -75,11 +72,11 @@ class SubscriptionTable final : public QAbstractTableModel {
   void deleteAll();
 
  private:
-  void write(Subscription& subscription);
+  void write(db::Record& subscription);
 
   db::Connection& db_;
   std::int64_t cardId_ = 0;
-  std::vector<Subscription> rows_;
+  std::vector<db::Record> rows_;
   std::vector<bool> changed_;   // per row: typed into, not yet written
   std::optional<int> started_;  // a row begun by startNewRow, not yet written
 };

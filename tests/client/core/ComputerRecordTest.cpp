@@ -13,12 +13,47 @@
 namespace tresoria {
 namespace {
 
-QStringList Fields(const QString& name, const QString& host) {
+// A row of `table` with the texts of its value columns in declared order.
+db::Record Row(const db::Table& table, const QStringList& texts) {
+  db::Record row(table);
+  int at = 0;
+  for (const db::Column* column : table.valueColumns()) {
+    row.set(column->columnName(), texts.value(at++));
+  }
+  return row;
+}
+
+db::Record Computer(const QString& name, const QString& host) {
   QStringList fields{name, host};
   for (int i = 2; i < 12; ++i) {
     fields << QStringLiteral("f%1").arg(i);
   }
-  return fields << QStringLiteral("notes");
+  return Row(db::ComputerTable(), fields << QStringLiteral("notes"));
+}
+
+std::vector<db::Record> Rows(const db::Table& table, std::initializer_list<QStringList> rows) {
+  std::vector<db::Record> records;
+  for (const QStringList& texts : rows) {
+    records.push_back(Row(table, texts));
+  }
+  return records;
+}
+
+// The value columns' texts of each row: what the editor shows and saves.
+std::vector<QStringList> Texts(const std::vector<db::Record>& rows) {
+  std::vector<QStringList> texts;
+  for (const db::Record& row : rows) {
+    QStringList values;
+    for (const db::Column* column : row.table().valueColumns()) {
+      values << row.text(column->columnName());
+    }
+    texts.push_back(values);
+  }
+  return texts;
+}
+
+std::vector<QStringList> Texts(const db::Record& row) {
+  return Texts(std::vector<db::Record>{row});
 }
 
 class ComputerRecordTest : public test::FreshDatabaseTest {
@@ -54,23 +89,25 @@ TEST_F(ComputerRecordTest, ASaveWritesTheChildrenInListOrderAndLeavesOtherComput
       "select ID, RID, NAME, COMMENT from COMPUTERPASSWORD where RID = 2";
   const QStringList otherBefore = rows(QString::fromLatin1(kOtherChildren));
 
-  ComputerRecord added{Fields(QStringLiteral("New"), QStringLiteral("new.lan")),
-                       {{"z-last-name", "10.0.0.9", "", "first"}, {"a", "10.0.0.8", "m", ""}},
-                       {{"web", "https://new.lan", "u", "p", ""}}};
+  ComputerRecord added{
+      Computer(QStringLiteral("New"), QStringLiteral("new.lan")),
+      Rows(db::ComputerIpTable(),
+           {{"z-last-name", "10.0.0.9", "", "first"}, {"a", "10.0.0.8", "m", ""}}),
+      Rows(db::ComputerAccountTable(), {{"web", "https://new.lan", "u", "p", ""}})};
   const std::int64_t id = SaveComputer(connection_, added, std::nullopt);
   EXPECT_EQ(rows(QStringLiteral("select ID from PCOMPUTER where NAME = 'New'")),
             QStringList{QString::number(id)});
   const ComputerRecord loaded = LoadComputer(connection_, id);
-  EXPECT_EQ(loaded.fields, added.fields);
-  EXPECT_EQ(loaded.ips, added.ips);
-  EXPECT_EQ(loaded.accounts, added.accounts);
+  EXPECT_EQ(Texts(loaded.computer), Texts(added.computer));
+  EXPECT_EQ(Texts(loaded.ips), Texts(added.ips));
+  EXPECT_EQ(Texts(loaded.accounts), Texts(added.accounts));
 
   ComputerRecord desk = LoadComputer(connection_, 1);
   ASSERT_EQ(desk.ips.size(), 2u);
-  EXPECT_EQ(desk.ips[0].value(0), QStringLiteral("eth0"));
-  desk.fields[0] = QStringLiteral("Desk 2");
+  EXPECT_EQ(desk.ips[0].text(QStringLiteral("NAME")), QStringLiteral("eth0"));
+  desk.computer.set(QStringLiteral("NAME"), QStringLiteral("Desk 2"));
   desk.ips.erase(desk.ips.begin());
-  desk.ips.push_back({"vpn", "10.8.0.1", "", ""});
+  desk.ips.push_back(Row(db::ComputerIpTable(), {"vpn", "10.8.0.1", "", ""}));
   desk.accounts.clear();
   EXPECT_EQ(SaveComputer(connection_, desk, 1), 1);
   EXPECT_EQ(rows(QStringLiteral("select NAME, HOST, OS from PCOMPUTER order by ID")),
@@ -117,10 +154,10 @@ TEST_F(ComputerRecordTest, AFailureAtAnyStepOfASaveChangesNothing) {
     connection_.exec(QStringLiteral("create trigger REFUSE ") + QString::fromLatin1(c.trigger));
     const QStringList before = snapshot();
     ComputerRecord record = LoadComputer(connection_, 1);
-    record.fields[2] = QStringLiteral("changed");
-    record.ips.push_back({"extra", "10.0.0.7", "", ""});
+    record.computer.set(QStringLiteral("MB"), QStringLiteral("changed"));
+    record.ips.push_back(Row(db::ComputerIpTable(), {"extra", "10.0.0.7", "", ""}));
     if (!c.update) {
-      record.fields[0] = QStringLiteral("Brand new");
+      record.computer.set(QStringLiteral("NAME"), QStringLiteral("Brand new"));
     }
     try {
       SaveComputer(connection_, record, c.update ? std::optional<std::int64_t>(1) : std::nullopt);
@@ -134,7 +171,7 @@ TEST_F(ComputerRecordTest, AFailureAtAnyStepOfASaveChangesNothing) {
   }
   // Nothing is left half done: the next save goes through.
   ComputerRecord record = LoadComputer(connection_, 1);
-  record.fields[2] = QStringLiteral("changed");
+  record.computer.set(QStringLiteral("MB"), QStringLiteral("changed"));
   SaveComputer(connection_, record, 1);
   EXPECT_EQ(rows(QStringLiteral("select MB from PCOMPUTER where ID = 1")), QStringList{"changed"});
 }
@@ -142,7 +179,7 @@ TEST_F(ComputerRecordTest, AFailureAtAnyStepOfASaveChangesNothing) {
 TEST_F(ComputerRecordTest, AClashOnNameAndHostIsRefusedAndWritesNothing) {
   const QStringList before = snapshot();
   ComputerRecord copy = LoadComputer(connection_, 1);
-  copy.fields[2] = QStringLiteral("different board");
+  copy.computer.set(QStringLiteral("MB"), QStringLiteral("different board"));
   try {
     SaveComputer(connection_, copy, std::nullopt);
     ADD_FAILURE() << "saved";
@@ -154,18 +191,24 @@ TEST_F(ComputerRecordTest, AClashOnNameAndHostIsRefusedAndWritesNothing) {
 }
 
 TEST(ComputerFieldsTest, OnlyTheTwelveSingleLineFieldsCount) {
-  QStringList blank(13);
+  db::Record blank(db::ComputerTable());
   EXPECT_TRUE(ComputerFieldsBlank(blank));
-  blank[12] = QStringLiteral("only notes");
+  blank.set(QStringLiteral("COMMENT"), QStringLiteral("only notes"));
   EXPECT_TRUE(ComputerFieldsBlank(blank));
-  blank[0] = QStringLiteral("  ");
-  blank[5] = QStringLiteral("\t");
+  blank.set(QStringLiteral("NAME"), QStringLiteral("  "));
+  blank.set(QStringLiteral("VGA"), QStringLiteral("\t"));
   EXPECT_TRUE(ComputerFieldsBlank(blank));
-  for (int field = 0; field < 12; ++field) {
-    QStringList one(13);
-    one[field] = QStringLiteral("x");
-    EXPECT_FALSE(ComputerFieldsBlank(one)) << field;
+  int fields = 0;
+  for (const db::Column* column : db::ComputerTable().valueColumns()) {
+    if (column->columnName() == QLatin1String("COMMENT")) {
+      continue;
+    }
+    ++fields;
+    db::Record one(db::ComputerTable());
+    one.set(column->columnName(), QStringLiteral("x"));
+    EXPECT_FALSE(ComputerFieldsBlank(one)) << column->name;
   }
+  EXPECT_EQ(fields, 12);
 }
 
 }  // namespace

@@ -55,117 +55,149 @@ TEST_F(EditorFieldsTest, NullColumnsLoadAsEmptyTextAndAnAmountAsItsShortestText)
       "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER, CVC, PIN) values "
       "(NULL, 'Visa', '4111', NULL, NULL)");
 
-  using namespace edit_row;
-  const EditFields blank = LoadEditFields(connection_, RecordKind::BankAccount, noAmount);
-  EXPECT_EQ(blank.rows[kName], QStringLiteral("Bank"));
-  EXPECT_TRUE(blank.rows[kAmount].isEmpty());
-  EXPECT_EQ(LoadEditFields(connection_, RecordKind::BankAccount, amount).rows[kAmount],
+  const QString kAmount = QStringLiteral("AMOUNT");
+  const RecordForm blank = LoadForm(connection_, RecordKind::BankAccount, noAmount);
+  EXPECT_EQ(blank.text(QStringLiteral("NAME")), QStringLiteral("Bank"));
+  EXPECT_TRUE(blank.text(kAmount).isEmpty());
+  EXPECT_EQ(LoadForm(connection_, RecordKind::BankAccount, amount).text(kAmount),
             QStringLiteral("12.5"));
-  EXPECT_EQ(LoadEditFields(connection_, RecordKind::BankAccount, large).rows[kAmount],
+  EXPECT_EQ(LoadForm(connection_, RecordKind::BankAccount, large).text(kAmount),
             QStringLiteral("100000"));
 
-  const EditFields cardFields = LoadEditFields(connection_, RecordKind::Card, card);
-  EXPECT_EQ(cardFields.rows[kCardType], QStringLiteral("Visa"));
-  EXPECT_EQ(cardFields.rows[kCardNumber], QStringLiteral("4111"));
-  EXPECT_TRUE(cardFields.rows[kName].isEmpty());
-  EXPECT_TRUE(cardFields.rows[kCvc].isEmpty());
-  EXPECT_TRUE(cardFields.rows[kPin].isEmpty());
+  const RecordForm cardForm = LoadForm(connection_, RecordKind::Card, card);
+  EXPECT_EQ(cardForm.text(QStringLiteral("CARDTYPE")), QStringLiteral("Visa"));
+  EXPECT_EQ(cardForm.text(QStringLiteral("CARDNUMBER")), QStringLiteral("4111"));
+  for (const char* empty : {"Name", "CVC", "PIN"}) {
+    EXPECT_TRUE(cardForm.text(QLatin1String(empty)).isEmpty()) << empty;
+  }
 
   // A record deleted meanwhile loads as an empty form rather than failing.
-  const EditFields missing = LoadEditFields(connection_, RecordKind::Web, 999);
-  EXPECT_EQ(missing.rows, EditFields{}.rows);
-}
-
-// Each kind's rows in the editor's order, then the notes.
-EditFields Form(std::initializer_list<const char*> rows, const char* notes = "") {
-  EditFields fields;
-  int at = 0;
-  for (const char* row : rows) {
-    fields.rows[at++] = QString::fromUtf8(row);
+  const RecordForm missing = LoadForm(connection_, RecordKind::Web, 999);
+  for (const QString& text : missing.texts) {
+    EXPECT_TRUE(text.isEmpty());
   }
-  fields.notes = QString::fromUtf8(notes);
-  return fields;
+  EXPECT_TRUE(missing.confirmPassword.isEmpty());
 }
 
-TEST(EditorCheckTest, TheFirstFailedCheckWinsWithItsRow) {
-  using namespace edit_row;
+// A form of `kind` with the given column texts; "confirm" is the password
+// typed again.
+RecordForm Form(RecordKind kind, std::initializer_list<std::pair<const char*, const char*>> texts) {
+  RecordForm form;
+  form.kind = kind;
+  for (const auto& [column, text] : texts) {
+    if (QLatin1String(column) == QLatin1String("confirm")) {
+      form.confirmPassword = QString::fromUtf8(text);
+    } else {
+      form.setText(QLatin1String(column), QString::fromUtf8(text));
+    }
+  }
+  return form;
+}
+
+TEST(EditorCheckTest, TheFirstFailedCheckWinsWithItsField) {
+  using K = RecordKind;
   struct Case {
     const char* name;
-    RecordKind kind;
-    EditFields fields;
+    RecordForm form;
     const char* message;  // none: accepted
-    int row;
+    QString field;
   };
   const char* nothing = "You did n\u043Et enter anything!";
+  const QString name = QStringLiteral("NAME");
   const Case cases[] = {
-      {"web empty", RecordKind::Web, Form({}), nothing, kName},
-      {"web blanks only", RecordKind::Web, Form({" ", "\t", "", "  "}, "notes count for nothing"),
-       nothing, kName},
-      {"web passwords differ", RecordKind::Web, Form({"Mail", "", "", "", "a", "b"}),
-       "The password and confirm password are not the same!", kConfirmPassword},
-      {"web password differs by a blank", RecordKind::Web, Form({"Mail", "", "", "", "a", "a "}),
-       "The password and confirm password are not the same!", kConfirmPassword},
-      {"web url alone", RecordKind::Web, Form({"", "example.com"}), nullptr, 0},
-      {"card holder alone", RecordKind::Card, Form({"", "", "", "", "", "", "ANN"}),
-       "Enter card type!", kCardType},
-      {"card without number", RecordKind::Card, Form({"Visa card", "Visa", " "}),
-       "Enter card number!", kCardNumber},
-      {"card complete", RecordKind::Card, Form({"", "Visa", "4111"}), nullptr, 0},
-      {"bank holder row is not shown", RecordKind::BankAccount,
-       Form({"", "", "", "", "", "", "ANN"}), nothing, kName},
-      {"bank without name", RecordKind::BankAccount, Form({"", "DE89"}), "Enter Name!", kName},
-      {"bank comma amount", RecordKind::BankAccount, Form({"Bank", "", "", "", "12,50"}),
-       "Invalid Ammout!", kAmount},
-      {"bank point amount", RecordKind::BankAccount, Form({"Bank", "", "", "", "12.50"}), nullptr,
-       0},
-      {"bank blank amount", RecordKind::BankAccount, Form({"Bank", "", "", "", "  "}), nullptr, 0},
+      {"web empty", Form(K::Web, {}), nothing, name},
+      {"web blanks only",
+       Form(K::Web,
+            {{"NAME", " "}, {"URL", "\t"}, {"USER", "  "}, {"COMMENT", "notes count for nothing"}}),
+       nothing, name},
+      {"web passwords differ", Form(K::Web, {{"NAME", "Mail"}, {"PASS", "a"}, {"confirm", "b"}}),
+       "The password and confirm password are not the same!", kConfirmPasswordField},
+      {"web password differs by a blank",
+       Form(K::Web, {{"NAME", "Mail"}, {"PASS", "a"}, {"confirm", "a "}}),
+       "The password and confirm password are not the same!", kConfirmPasswordField},
+      {"web url alone", Form(K::Web, {{"URL", "example.com"}}), nullptr, {}},
+      {"card holder alone", Form(K::Card, {{"CARDHOLDER", "ANN"}}), "Enter card type!",
+       QStringLiteral("CARDTYPE")},
+      {"card without number", Form(K::Card, {{"Name", "Visa card"}, {"CARDTYPE", "Visa"}}),
+       "Enter card number!", QStringLiteral("CARDNUMBER")},
+      {"card complete", Form(K::Card, {{"CARDTYPE", "Visa"}, {"CARDNUMBER", "4111"}}), nullptr, {}},
+      {"bank notes alone", Form(K::BankAccount, {{"COMMENT", "a note"}}), nothing, name},
+      {"bank without name", Form(K::BankAccount, {{"IBAN", "DE89"}}), "Enter Name!", name},
+      {"bank comma amount", Form(K::BankAccount, {{"NAME", "Bank"}, {"AMOUNT", "12,50"}}),
+       "Invalid Ammout!", QStringLiteral("AMOUNT")},
+      {"bank point amount",
+       Form(K::BankAccount, {{"NAME", "Bank"}, {"AMOUNT", "12.50"}}),
+       nullptr,
+       {}},
+      {"bank blank amount",
+       Form(K::BankAccount, {{"NAME", "Bank"}, {"AMOUNT", "  "}}),
+       nullptr,
+       {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::optional<EditProblem> problem = CheckEditFields(c.kind, c.fields);
+    const std::optional<EditProblem> problem = CheckForm(c.form);
     if (c.message == nullptr) {
       EXPECT_FALSE(problem.has_value()) << problem->message.toStdString();
       continue;
     }
     ASSERT_TRUE(problem.has_value());
     EXPECT_EQ(problem->message, QString::fromUtf8(c.message));
-    EXPECT_EQ(problem->row, c.row);
+    EXPECT_EQ(problem->field, c.field);
   }
 }
 
 TEST_F(EditorFieldsTest, SavedRowsLandInTheirColumnsWithNullsWhereBlankMeansNone) {
   struct Case {
     const char* name;
-    RecordKind kind;
-    EditFields fields;
+    RecordForm form;
     const char* select;
     QStringList stored;
   };
   const Case cases[] = {
       {"web",
-       RecordKind::Web,
-       Form({"Mail", "mail.example.com", "ann@example.com", "ann", "pw", "pw"}, "n"),
+       Form(RecordKind::Web, {{"NAME", "Mail"},
+                              {"URL", "mail.example.com"},
+                              {"EMAIL", "ann@example.com"},
+                              {"USER", "ann"},
+                              {"PASS", "pw"},
+                              {"confirm", "pw"},
+                              {"COMMENT", "n"}}),
        "select NAME, URL, EMAIL, USER, PASS, COMMENT from WEB",
        {"Mail|mail.example.com|ann@example.com|ann|pw|n"}},
       {"card, blank CVC and PIN",
-       RecordKind::Card,
-       Form({"Visa card", "Visa", "4111", "12/30", " ", "", "ANN"}, "c"),
+       Form(RecordKind::Card, {{"Name", "Visa card"},
+                               {"CARDTYPE", "Visa"},
+                               {"CARDNUMBER", "4111"},
+                               {"CARDVALID", "12/30"},
+                               {"CVC", " "},
+                               {"PIN", ""},
+                               {"CARDHOLDER", "ANN"},
+                               {"COMMENT", "c"}}),
        "select NAME, CARDTYPE, CARDNUMBER, CARDVALID, CVC, PIN, CARDHOLDER, COMMENT from "
        "CREDITCARD",
        {"Visa card|Visa|4111|12/30|<NULL>|<NULL>|ANN|c"}},
       {"card, CVC and PIN",
-       RecordKind::Card,
-       Form({"", "Visa", "4111", "", "123", "0042"}),
+       Form(RecordKind::Card, {{"Name", ""},
+                               {"CARDTYPE", "Visa"},
+                               {"CARDNUMBER", "4111"},
+                               {"CVC", "123"},
+                               {"PIN", "0042"},
+                               {"CARDHOLDER", ""}}),
        "select CVC, PIN, NAME, CARDHOLDER from CREDITCARD",
        {"123|0042||"}},
       {"bank",
-       RecordKind::BankAccount,
-       Form({"Bank", "DE89", "COBADEFF", "EUR", "12.50", "Giro"}),
+       Form(RecordKind::BankAccount, {{"NAME", "Bank"},
+                                      {"IBAN", "DE89"},
+                                      {"BIG", "COBADEFF"},
+                                      {"CURRENCY", "EUR"},
+                                      {"AMOUNT", "12.50"},
+                                      {"BANKTYPE", "Giro"},
+                                      {"COMMENT", ""}}),
        "select NAME, IBAN, BIG, CURRENCY, AMOUNT, BANKTYPE, COMMENT from BANKACCOUNT",
        {"Bank|DE89|COBADEFF|EUR|12.5|Giro|"}},
       {"bank, blank amount",
-       RecordKind::BankAccount,
-       Form({"Bank", "", "", "", " "}),
+       Form(RecordKind::BankAccount, {{"NAME", "Bank"}, {"AMOUNT", " "}}),
        "select AMOUNT from BANKACCOUNT",
        {"<NULL>"}},
   };
@@ -173,28 +205,26 @@ TEST_F(EditorFieldsTest, SavedRowsLandInTheirColumnsWithNullsWhereBlankMeansNone
     SCOPED_TRACE(c.name);
     connection_.exec(
         QStringLiteral("delete from WEB; delete from CREDITCARD; delete from BANKACCOUNT"));
-    ASSERT_NO_THROW(SaveEditFields(connection_, c.kind, c.fields, std::nullopt));
+    ASSERT_NO_THROW(SaveForm(connection_, c.form, std::nullopt));
     EXPECT_EQ(rows(QString::fromLatin1(c.select)), c.stored);
   }
 }
 
 TEST_F(EditorFieldsTest, AnUpdateChangesOnlyItsRecordAndAClashChangesNothing) {
-  using namespace edit_row;
   const std::int64_t first = Insert(
       "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('first', 'Visa', '1111')");
   Insert("insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('second', 'Visa', '2222')");
 
-  EditFields edited = LoadEditFields(connection_, RecordKind::Card, first);
-  edited.rows[kName] = QStringLiteral("first, renamed");
-  ASSERT_NO_THROW(SaveEditFields(connection_, RecordKind::Card, edited, first));
+  RecordForm edited = LoadForm(connection_, RecordKind::Card, first);
+  edited.setText(QStringLiteral("NAME"), QStringLiteral("first, renamed"));
+  ASSERT_NO_THROW(SaveForm(connection_, edited, first));
   const QStringList after = {"first, renamed|1111", "second|2222"};
   EXPECT_EQ(rows(QStringLiteral("select NAME, CARDNUMBER from CREDITCARD order by ID")), after);
 
   // Copying the second card unchanged clashes with it on the unique index.
-  const EditFields copy =
-      LoadEditFields(connection_, RecordKind::Card, connection_.lastInsertRowId());
+  const RecordForm copy = LoadForm(connection_, RecordKind::Card, connection_.lastInsertRowId());
   try {
-    SaveEditFields(connection_, RecordKind::Card, copy, std::nullopt);
+    SaveForm(connection_, copy, std::nullopt);
     ADD_FAILURE() << "a duplicate card was stored";
   } catch (const db::DatabaseError& error) {
     EXPECT_EQ(SaveErrorMessage(error.text()), QStringLiteral("Record already exists!"));

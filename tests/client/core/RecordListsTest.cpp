@@ -20,8 +20,8 @@ class RecordListsTest : public test::FreshDatabaseTest {
  protected:
   static QStringList Joined(const RecordList& list) {
     QStringList all;
-    for (const QStringList& row : list.rows) {
-      all << row.join(QLatin1Char('|'));
+    for (const ListedRecord& row : list.rows) {
+      all << (QStringList{QString::number(row.id)} + row.texts).join(QLatin1Char('|'));
     }
     return all;
   }
@@ -57,9 +57,9 @@ TEST_F(RecordListsTest, AFillReadsEveryRecordInBinaryNameOrderWithItsCounts) {
 TEST(RecordSearchTest, FindsTheNextCellThatHoldsTheTextWithoutRegardToCase) {
   RecordTableModel model(4, -1);
   model.setContents({"ID", "Name", "URL", "Email"},
-                    {{"17", "Joanna", "https://a.example", "jo@mail.example"},
-                     {"2", "ANNUAL", "", "x@y.example"},
-                     {"3", "Bank", "https://bank.example", "ann@bank.example"}});
+                    {{17, {"Joanna", "https://a.example", "jo@mail.example"}},
+                     {2, {"ANNUAL", "", "x@y.example"}},
+                     {3, {"Bank", "https://bank.example", "ann@bank.example"}}});
   const struct {
     const char* text;
     TableCell start;

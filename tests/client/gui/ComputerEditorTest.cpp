@@ -46,10 +46,15 @@ constexpr std::initializer_list<const char*> kTwoComputers = {
 const Rows kDeskAddresses{"eth0|10.0.0.1|aa|wired", "wlan0|10.0.0.2|cc|", "vpn|10.8.0.1||tunnel"};
 const Rows kDeskAccounts{"admin|https://desk.lan|root|pw|n"};
 
-Rows Listed(const TextRowsModel& list) {
+// The rows as the list shows them, cells joined by "|".
+Rows Listed(const QAbstractItemModel& list) {
   Rows texts;
-  for (const QStringList& row : list.rows()) {
-    texts.push_back(row.join(QLatin1Char('|')).toStdString());
+  for (int row = 0; row < list.rowCount(); ++row) {
+    QStringList cells;
+    for (int column = 0; column < list.columnCount(); ++column) {
+      cells << list.index(row, column).data().toString();
+    }
+    texts.push_back(cells.join(QLatin1Char('|')).toStdString());
   }
   return texts;
 }
@@ -342,7 +347,7 @@ struct ChildList {
   const char* what;
   QWidget ComputerEditor::*page;
   QTableView ComputerEditor::*grid;
-  TextRowsModel ComputerEditor::*list;
+  RecordRowsModel ComputerEditor::*list;
   QPushButton ComputerEditor::*confirm;
   QToolButton ComputerEditor::*remove;
   void (*add)(ComputerEditor&, const QString& name);
@@ -359,10 +364,10 @@ const ChildList kChildLists[] = {
      [](ComputerEditor& e, const QString& name) { AddAccount(e, name, "u", "p"); }},
 };
 
-Rows Names(const TextRowsModel& list) {
+Rows Names(const QAbstractItemModel& list) {
   Rows names;
-  for (const QStringList& row : list.rows()) {
-    names.push_back(row.value(0).toStdString());
+  for (int row = 0; row < list.rowCount(); ++row) {
+    names.push_back(list.index(row, 0).data().toString().toStdString());
   }
   return names;
 }
@@ -432,7 +437,7 @@ TEST_F(ComputerEditorTest, DeletingAListRowAsksFirstAndTakesTheSelectedRow) {
   for (const ChildList& l : kChildLists) {
     SCOPED_TRACE(l.what);
     EXPECT_TRUE(withEditor(main().addButton, [&](ComputerEditor& e) {
-      const TextRowsModel& list = e.*l.list;
+      const RecordRowsModel& list = e.*l.list;
       e.pageTabs.setCurrentWidget(&(e.*l.page));
       dialogs_.clear();
       dialogs_.confirmAnswers = {true};
