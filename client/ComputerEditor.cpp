@@ -262,7 +262,7 @@ void ComputerEditor::reject() {
   QDialog::reject();
 }
 
-void ComputerEditor::open(const EditRequest& request) {
+void ComputerEditor::openFor(const EditRequest& request) {
   request_ = request;
   exec();
 }

@@ -92,7 +92,7 @@ class ComputerEditor final : public QDialog {
   QAction copyPasswordAction{QStringLiteral("Copy Password")};
 
   // Shows the editor, modal, for `request` (a computer).
-  void open(const EditRequest& request);
+  void openFor(const EditRequest& request);
 
   void showAddresses();
   void showAccounts();

@@ -93,8 +93,8 @@ void MainWindow::viewItem() {
 void MainWindow::openSubscriptions() {
   const std::optional<std::int64_t> card = cardList.selectedId();
   if (activeKind() == RecordKind::Card && hasRecords(&cardList) && card) {
-    context_.windows.subscriptionsWindow->open(*card,
-                                               cardList.records().cell(cardList.selectedRow(), 1));
+    context_.windows.subscriptionsWindow->openFor(
+        *card, cardList.records().cell(cardList.selectedRow(), 1));
   }
 }
 
@@ -160,9 +160,9 @@ void MainWindow::openEditor(EditAction action) {
   const EditRequest request{activeKind(), action,
                             action == EditAction::Add ? std::nullopt : activeGrid().selectedId()};
   if (request.kind == RecordKind::Computer) {
-    context_.windows.computerEditor->open(request);
+    context_.windows.computerEditor->openFor(request);
   } else {
-    context_.windows.editor->open(request);
+    context_.windows.editor->openFor(request);
   }
 }
 

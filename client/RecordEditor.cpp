@@ -151,7 +151,7 @@ void RecordEditor::reject() {
   QDialog::reject();
 }
 
-void RecordEditor::open(const EditRequest& request) {
+void RecordEditor::openFor(const EditRequest& request) {
   request_ = request;
   exec();
 }

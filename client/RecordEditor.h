@@ -66,7 +66,7 @@ class RecordEditor final : public QDialog {
   QToolButton saveButton;
 
   // Shows the editor, modal, for `request`.
-  void open(const EditRequest& request);
+  void openFor(const EditRequest& request);
 
   void save();
   void browse();

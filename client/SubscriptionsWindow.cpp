@@ -321,7 +321,7 @@ int SubscriptionsWindow::currentRow() const {
   return subscriptionGrid.currentIndex().isValid() ? subscriptionGrid.currentIndex().row() : -1;
 }
 
-void SubscriptionsWindow::open(std::int64_t cardId, const QString& cardName) {
+void SubscriptionsWindow::openFor(std::int64_t cardId, const QString& cardName) {
   cardId_ = cardId;
   cardName_ = cardName;
   exec();

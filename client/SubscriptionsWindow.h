@@ -99,7 +99,7 @@ class SubscriptionsWindow final : public QDialog {
   QPushButton showPasswordsButton{QStringLiteral("Show Passwords")};
 
   // Shows the subscriptions of a card, modal.
-  void open(std::int64_t cardId, const QString& cardName);
+  void openFor(std::int64_t cardId, const QString& cardName);
 
   // The text of the current subscription.
   QString itemText() const;

@@ -31,6 +31,12 @@ bool IsRawKey(const QByteArray& passphrase) {
          (passphrase.startsWith("x'") || passphrase.startsWith("X'"));
 }
 
+}  // namespace
+
+// Named, not anonymous: PageAuthenticator::Mac holds them, and a class with
+// outside linkage must not hold members of types that have none.
+namespace page_crypto {
+
 struct MdContextFree {
   void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
@@ -45,7 +51,11 @@ struct Wiped : std::array<unsigned char, N> {
   ~Wiped() { OPENSSL_cleanse(this->data(), N); }
 };
 
-}  // namespace
+}  // namespace page_crypto
+
+using page_crypto::MdContext;
+using page_crypto::MdFree;
+using page_crypto::Wiped;
 
 // HMAC-SHA1 with the key's padded blocks hashed once: each page then costs its
 // own bytes and two short finals, not a new setup.

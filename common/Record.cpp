@@ -95,8 +95,7 @@ std::optional<Record> LoadRecord(Connection& connection, const Table& table, std
   return ReadRecord(query, table);
 }
 
-std::vector<Record> LoadChildren(Connection& connection, const Table& child,
-                                 std::int64_t ownerId) {
+std::vector<Record> LoadChildren(Connection& connection, const Table& child, std::int64_t ownerId) {
   Statement query(connection, QStringLiteral("select * from %1 where %2 = :OWNER")
                                   .arg(child.tableName(), child.reference()->columnName()));
   query.bind(QStringLiteral("OWNER"), ownerId);

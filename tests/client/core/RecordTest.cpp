@@ -69,8 +69,7 @@ TEST_F(RecordTest, AnUpdateWritesItsOwnRowAndTellsWhenTheRowIsGone) {
 
   connection_.exec(QStringLiteral("delete from CARDSUBSCRIPTION where ID = 5"));
   EXPECT_FALSE(db::UpdateRecord(connection_, record));
-  EXPECT_EQ(rows(QStringLiteral("select ID, NAME from CARDSUBSCRIPTION")),
-            QStringList{"6|other"});
+  EXPECT_EQ(rows(QStringLiteral("select ID, NAME from CARDSUBSCRIPTION")), QStringList{"6|other"});
   EXPECT_THROW(db::UpdateRecord(connection_, db::Record(table)), std::logic_error);
 }
 
