@@ -185,10 +185,10 @@ ComputerEditor::ComputerEditor(ClientContext& context) : context_(context) {
        {&toAddressesButton, &toAccountsButton, &confirmAddressButton, &confirmAccountButton}) {
     button->setAutoDefault(false);
   }
-  // The confirmation follows the password directly; the buttons serving the
-  // two come after them.
+  // The account's fields in their order, then the buttons that serve them, so
+  // that a blank typed after a Tab never presses one.
   SetTabChain({&accountNameEdit, &accountUrlEdit, &userEdit, &passwordEdit, &confirmPasswordEdit,
-               &passwordEye, &generateButton, &copyPasswordButton, &accountNotesEdit,
+               &accountNotesEdit, &passwordEye, &generateButton, &copyPasswordButton,
                &confirmAccountButton});
 }
 

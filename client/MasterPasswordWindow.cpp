@@ -99,19 +99,16 @@ MasterPasswordWindow::MasterPasswordWindow(ClientContext& context) : context_(co
     confirmPasswordEdit.setEchoMode(QLineEdit::Normal);
   });
 
-  // The confirmation follows the password directly: a Tab typed between the
-  // two must not land on Generate, where the next blank would replace both.
-  SetTabChain({&passwordEdit,      &confirmPasswordEdit,
-               &passwordEye,       &confirmPasswordEye,
-               &generateButton,    &nameEdit,
-               &phoneEdit,         &emailEdit,
-               &countryCombo,      &stateEdit,
-               &provinceEdit,      &cityEdit,
-               &addressEdit,       &notesEdit,
-               &hostEdit,          &portEdit,
-               &userEdit,          &serverPasswordEdit,
-               &serverPasswordEye, &generateServerPasswordButton,
-               &saveButton});
+  // Each group's fields in their order, then the buttons that serve them: a
+  // Tab typed between two fields must not land on a button, where the next
+  // blank would press it (Generate would replace both passwords).
+  SetTabChain(
+      {&passwordEdit,       &confirmPasswordEdit, &nameEdit,          &phoneEdit,
+       &emailEdit,          &countryCombo,        &stateEdit,         &provinceEdit,
+       &cityEdit,           &addressEdit,         &notesEdit,         &passwordEye,
+       &confirmPasswordEye, &generateButton,      &hostEdit,          &portEdit,
+       &userEdit,           &serverPasswordEdit,  &serverPasswordEye, &generateServerPasswordButton,
+       &saveButton});
 }
 
 void MasterPasswordWindow::addRow(QGridLayout& grid, const QString& caption, QWidget& field,

@@ -119,11 +119,12 @@ RecordEditor::RecordEditor(ClientContext& context) : context_(context) {
   connect(&saveButton, &QToolButton::clicked, this, &RecordEditor::save);
   connect(&browseButton, &QToolButton::clicked, this, &RecordEditor::browse);
 
-  // The fields in their order, so that typing through them never lands on a
-  // button; the buttons beside them come after the fields they serve.
+  // The single-line fields in their order, so that typing through them never
+  // lands on a button (a blank in a card holder's name would press an eye);
+  // the buttons beside them come after the fields they serve.
   SetTabChain({&nameEdit, &urlEdit, &emailEdit, &userEdit, &passwordEdit, &confirmPasswordEdit,
-               &passwordEye, &pinEye, &generateButton, &copyPasswordButton, &copyNumberButton,
-               &cardHolderEdit, &notesEdit, &browseButton, &saveButton});
+               &cardHolderEdit, &notesEdit, &passwordEye, &pinEye, &generateButton,
+               &copyPasswordButton, &copyNumberButton, &browseButton, &saveButton});
 }
 
 void RecordEditor::showEvent(QShowEvent* event) {

@@ -1,5 +1,5 @@
-// Password fields typed through with the keyboard: the confirmation follows
-// the password, and the buttons beside them come after both.
+// Forms typed through with the keyboard: the confirmation follows the
+// password, and the buttons beside the fields come after the fields.
 
 #include "ClientHarness.h"
 #include "ComputerEditor.h"
@@ -85,7 +85,7 @@ TEST_F(PasswordFieldsTest, TabGoesFromThePasswordToItsConfirmationAndThenToTheBu
        &master.passwordEdit,
        &master.confirmPasswordEdit,
        {&master.passwordEye, &master.confirmPasswordEye, &master.generateButton},
-       &master.nameEdit},
+       &master.hostEdit},
       {"server password",
        showMaster,
        &master.serverPasswordEdit,
@@ -97,13 +97,13 @@ TEST_F(PasswordFieldsTest, TabGoesFromThePasswordToItsConfirmationAndThenToTheBu
        &editor.passwordEdit,
        &editor.confirmPasswordEdit,
        {&editor.passwordEye, &editor.generateButton, &editor.copyPasswordButton},
-       &editor.notesEdit},
+       &editor.browseButton},
       {"card",
        showEditor(RecordKind::Card),
        &editor.passwordEdit,
        &editor.confirmPasswordEdit,
        {&editor.passwordEye, &editor.pinEye, &editor.copyNumberButton},
-       &editor.cardHolderEdit,
+       &editor.saveButton,
        "1 2"},
       {"computer account",
        [&](const std::function<void()>& check) {
@@ -116,7 +116,7 @@ TEST_F(PasswordFieldsTest, TabGoesFromThePasswordToItsConfirmationAndThenToTheBu
        &computer.passwordEdit,
        &computer.confirmPasswordEdit,
        {&computer.passwordEye, &computer.generateButton, &computer.copyPasswordButton},
-       &computer.accountNotesEdit},
+       &computer.confirmAccountButton},
   };
   for (const PasswordRow& row : rows) {
     SCOPED_TRACE(row.window);
@@ -149,6 +149,113 @@ TEST_F(PasswordFieldsTest, TabGoesFromThePasswordToItsConfirmationAndThenToTheBu
         QTest::keyClicks(QApplication::focusWidget(), typed);
         EXPECT_EQ(row.pass->text(), typed);
         EXPECT_EQ(row.confirm->text(), typed);
+      }
+    });
+  }
+}
+
+// Typing a form from top to bottom, Tab after each field, fills every field:
+// no button sits between two fields, where a blank would press it (an eye
+// would show a secret, Generate would replace both passwords).
+TEST_F(PasswordFieldsTest, TypingThroughAFormFillsEachFieldAndPressesNoButton) {
+  startWith({});
+  MasterPasswordWindow& master = masterPassword();
+  RecordEditor& editor = *client().windows().editor;
+  ComputerEditor& computer = *client().windows().computerEditor;
+  using Typed = std::vector<std::pair<QWidget*, const char*>>;
+  struct Form {
+    const char* window;
+    std::function<void(const std::function<void()>&)> show;
+    Typed typed;  // a field with no text is only passed by Tab
+    std::vector<QLineEdit*> masked;
+  };
+  const auto inEditor = [this](RecordKind kind) {
+    return [this, kind](const std::function<void()>& check) {
+      showPage(kind);
+      inModal(main().addButton, check);
+    };
+  };
+  const Form forms[] = {
+      {"master password",
+       [&](const std::function<void()>& check) {
+         master.show();
+         check();
+         master.hide();
+       },
+       {{&master.passwordEdit, "one two"},
+        {&master.confirmPasswordEdit, "one two"},
+        {&master.nameEdit, "Ann Lee"},
+        {&master.phoneEdit, "+1 555"},
+        {&master.emailEdit, "ann@example.com"},
+        {&master.countryCombo, nullptr},
+        {&master.stateEdit, "New York"},
+        {&master.provinceEdit, "Up state"},
+        {&master.cityEdit, "San Jose"},
+        {&master.addressEdit, "1 Main St"},
+        {&master.notesEdit, "a note"}},
+       {&master.passwordEdit, &master.confirmPasswordEdit}},
+      {"web account",
+       inEditor(RecordKind::Web),
+       {{&editor.nameEdit, "My Mail"},
+        {&editor.urlEdit, "mail.example"},
+        {&editor.emailEdit, "ann@example.com"},
+        {&editor.userEdit, "ann lee"},
+        {&editor.passwordEdit, "p w"},
+        {&editor.confirmPasswordEdit, "p w"},
+        {&editor.notesEdit, "a note"}},
+       {&editor.passwordEdit, &editor.confirmPasswordEdit}},
+      {"card",
+       inEditor(RecordKind::Card),
+       {{&editor.nameEdit, "Travel card"},
+        {&editor.urlEdit, "Visa Gold"},
+        {&editor.emailEdit, "4111"},
+        {&editor.userEdit, "12/30"},
+        {&editor.passwordEdit, "1 3"},
+        {&editor.confirmPasswordEdit, "1 34"},
+        {&editor.cardHolderEdit, "ANN LEE"},
+        {&editor.notesEdit, "a note"}},
+       {&editor.passwordEdit, &editor.confirmPasswordEdit}},
+      {"computer account",
+       [&](const std::function<void()>& check) {
+         showPage(RecordKind::Computer);
+         inModal(main().addButton, [&] {
+           computer.pageTabs.setCurrentWidget(&computer.accountsPage);
+           check();
+         });
+       },
+       {{&computer.accountNameEdit, "home router"},
+        {&computer.accountUrlEdit, "http://router.lan"},
+        {&computer.userEdit, "ad min"},
+        {&computer.passwordEdit, "p w"},
+        {&computer.confirmPasswordEdit, "p w"},
+        {&computer.accountNotesEdit, "a note"}},
+       {&computer.passwordEdit, &computer.confirmPasswordEdit}},
+  };
+  const auto textOf = [](QWidget* field) {
+    if (auto* line = qobject_cast<QLineEdit*>(field)) {
+      return line->text();
+    }
+    return qobject_cast<QPlainTextEdit*>(field)->toPlainText();
+  };
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.window);
+    form.show([&] {
+      QApplication::setActiveWindow(form.typed.front().first->window());
+      form.typed.front().first->setFocus();
+      for (const auto& [field, text] : form.typed) {
+        EXPECT_EQ(QApplication::focusWidget(), field) << (text ? text : "the field after");
+        if (text != nullptr) {
+          QTest::keyClicks(QApplication::focusWidget(), QString::fromLatin1(text));
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      }
+      for (const auto& [field, text] : form.typed) {
+        if (text != nullptr) {
+          EXPECT_EQ(textOf(field), QString::fromLatin1(text));
+        }
+      }
+      for (const QLineEdit* secret : form.masked) {
+        EXPECT_EQ(secret->echoMode(), QLineEdit::Password) << "an eye was pressed";
       }
     });
   }
