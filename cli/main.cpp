@@ -1,5 +1,6 @@
 #include "CliCommands.h"
 #include "CommandLine.h"
+#include "CoreDumps.h"
 #include "DataFolder.h"
 #include "Formats.h"
 #include "Terminal.h"
@@ -11,6 +12,7 @@
 #include <cstdio>
 
 int main(int argc, char* argv[]) {
+  tresoria::ForbidCoreDumps();
   using namespace tresoria::cli;
   tresoria::formats::FixProgramFormats();
   QCoreApplication app(argc, argv);

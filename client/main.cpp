@@ -1,4 +1,5 @@
 #include "ClientApplication.h"
+#include "CoreDumps.h"
 #include "DataFolder.h"
 #include "Dialogs.h"
 #include "Error.h"
@@ -32,6 +33,7 @@ bool AsksForHelpOrVersion(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  tresoria::ForbidCoreDumps();
   tresoria::formats::FixProgramFormats();
   // Together they name the user's data folder, e.g.
   // ~/.local/share/Velkor Software/Tresoria.

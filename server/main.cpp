@@ -2,6 +2,7 @@
 // service; without a switch it is the service itself and serves until SIGTERM.
 
 #include "CommandLine.h"
+#include "CoreDumps.h"
 #include "EventLog.h"
 #include "ServiceHost.h"
 #include "ServiceInstaller.h"
@@ -33,6 +34,7 @@ int RunInstaller(const Switches& switches, SystemdAccess& systemd, const QString
 }  // namespace
 
 int main(int argc, char** argv) {
+  tresoria::ForbidCoreDumps();
   std::signal(SIGPIPE, SIG_IGN);
   QCoreApplication app(argc, argv);
   SystemctlAccess systemd;

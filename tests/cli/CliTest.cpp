@@ -7,6 +7,7 @@
 #include "XmlExchange.h"
 
 #include <QBuffer>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
 
@@ -14,6 +15,39 @@ namespace tresoria::test {
 namespace {
 
 class CliTest : public CliHarness {};
+
+// The soft and hard limit of the process's core file size, as /proc shows them.
+QString CoreLimit(qint64 pid) {
+  QFile limits(QStringLiteral("/proc/%1/limits").arg(pid));
+  if (!limits.open(QIODevice::ReadOnly)) {
+    return {};
+  }
+  for (const QByteArray& line : limits.readAll().split('\n')) {
+    if (line.startsWith("Max core file size")) {
+      const QList<QByteArray> words = line.simplified().split(' ');
+      return QString::fromLatin1(words.value(4) + ' ' + words.value(5));
+    }
+  }
+  return {};
+}
+
+// The program holds the wallet's secrets: a crash must leave no core file.
+TEST_F(CliTest, TheProgramRunsWithoutACoreFile) {
+  QProcess waiting;
+  waiting.setProgram(QStringLiteral(TRESORIA_CLI));
+  waiting.setArguments({QStringLiteral("--data-dir"), dataDir(), QStringLiteral("--password-stdin"),
+                        QStringLiteral("list"), QStringLiteral("web")});
+  waiting.start();  // waits for the password on its standard input
+  ASSERT_TRUE(waiting.waitForStarted());
+  QString limit;
+  for (QDeadlineTimer deadline(10'000); !deadline.hasExpired() && limit != QLatin1String("0 0");) {
+    waiting.waitForFinished(20);
+    limit = CoreLimit(waiting.processId());
+  }
+  EXPECT_EQ(limit, QStringLiteral("0 0"));
+  waiting.kill();
+  waiting.waitForFinished();
+}
 
 TEST_F(CliTest, ListPrintsOneLinePerRecordInTheWindowsOrder) {
   const struct {
