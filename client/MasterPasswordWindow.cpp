@@ -25,6 +25,22 @@ void SetBold(QWidget& widget, bool bold) {
 }  // namespace
 
 MasterPasswordWindow::MasterPasswordWindow(ClientContext& context) : context_(context) {
+  NameControls({{&passwordEdit, "passwordEdit"},
+                {&passwordEye, "passwordEye"},
+                {&confirmPasswordEdit, "confirmPasswordEdit"},
+                {&confirmPasswordEye, "confirmPasswordEye"},
+                {&generateButton, "generateButton"},
+                {&strengthLabel, "strengthLabel"},
+                {&nameEdit, "nameEdit"},
+                {&countryCombo, "countryCombo"},
+                {&notesEdit, "notesEdit"},
+                {&hostEdit, "hostEdit"},
+                {&portEdit, "portEdit"},
+                {&userEdit, "userEdit"},
+                {&serverPasswordEdit, "serverPasswordEdit"},
+                {&serverPasswordEye, "serverPasswordEye"},
+                {&generateServerPasswordButton, "generateServerPasswordButton"},
+                {&saveButton, "saveButton"}});
   setWindowTitle(QStringLiteral("Master Password"));
   resize(533, 632);
 

@@ -3,6 +3,7 @@
 
 #include "ClientHarness.h"
 #include "ComputerEditor.h"
+#include "FindWidget.h"
 
 #include <QHeaderView>
 
@@ -90,11 +91,11 @@ class ComputerEditorTest : public ClientHarness {
  protected:
   void startWith(std::initializer_list<const char*> inserts) {
     ClientHarness::startWith(inserts);
-    main().pageTabs.setCurrentWidget(&main().computerPage);
+    Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&Find<QWidget>(main(), "computerPage"));
   }
 
   void selectComputer(int row) {
-    RecordGrid& grid = main().computerList;
+    RecordGrid& grid = Find<RecordGrid>(main(), "computerList");
     grid.setCurrentIndex(grid.model()->index(row, 1));
   }
 
@@ -172,7 +173,9 @@ class ComputerEditorTest : public ClientHarness {
 
   std::string caption() {
     MainWindow& w = main();
-    return w.pageTabs.tabText(w.pageTabs.indexOf(&w.computerPage)).toStdString();
+    return Find<QTabWidget>(w, "pageTabs")
+        .tabText(Find<QTabWidget>(w, "pageTabs").indexOf(&Find<QWidget>(w, "computerPage")))
+        .toStdString();
   }
 };
 
@@ -185,10 +188,12 @@ TEST_F(ComputerEditorTest, EachOpeningShowsItsCaptionFieldsAndListsOnTheFirstPag
     std::string name;
     Rows addresses, accounts;
   } cases[] = {
-      {&main().editButton, "Edit Computer", "Desk", kDeskAddresses, kDeskAccounts},
-      {&main().addButton, "Add Computer", "", {}, {}},
-      {&main().copyButton, "Copy Computer", "Desk", kDeskAddresses, kDeskAccounts},
-      {&main().addButton, "Add Computer", "", {}, {}},
+      {&Find<QToolButton>(main(), "editButton"), "Edit Computer", "Desk", kDeskAddresses,
+       kDeskAccounts},
+      {&Find<QToolButton>(main(), "addButton"), "Add Computer", "", {}, {}},
+      {&Find<QToolButton>(main(), "copyButton"), "Copy Computer", "Desk", kDeskAddresses,
+       kDeskAccounts},
+      {&Find<QToolButton>(main(), "addButton"), "Add Computer", "", {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caption);
@@ -281,7 +286,7 @@ TEST_F(ComputerEditorTest, ChecksRefuseWithTheirMessageAndTheFieldToFix) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     dialogs_.clear();
-    EXPECT_TRUE(withEditor(main().addButton, [&](Editor& e) {
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](Editor& e) {
       c.act(e);
       EXPECT_TRUE(e.isVisible());
       EXPECT_EQ(e.pageTabs.currentWidget(), &(e.*c.page));
@@ -302,7 +307,7 @@ TEST_F(ComputerEditorTest, ChecksRefuseWithTheirMessageAndTheFieldToFix) {
 
 TEST_F(ComputerEditorTest, ADoubleClickedRowIsChangedByConfirmAndTheNextConfirmAppends) {
   startWith({});
-  EXPECT_TRUE(withEditor(main().addButton, [](ComputerEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [](ComputerEditor& e) {
     AddAddress(e, "eth0", "10.0.0.1", "aa", "wired");
     AddAddress(e, "wlan0", "10.0.0.2");
     DoubleClickRow(e.addressList, 0);
@@ -384,7 +389,7 @@ TEST_F(ComputerEditorTest, StoredValuesLongerThanTheirFieldsPassThroughWhole) {
                             "select NAME, IP, MAC, COMMENT from COMPUTERIP",
                             "select NAME, URL, user, pass, COMMENT from COMPUTERPASSWORD"});
   selectComputer(0);
-  EXPECT_TRUE(withEditor(main().editButton, [&](ComputerEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [&](ComputerEditor& e) {
     EXPECT_EQ(e.nameEdit.text().toStdString(), name);
     EXPECT_EQ(e.notesEdit.toPlainText().toStdString(), notes);
     e.pageTabs.setCurrentWidget(&e.addressesPage);
@@ -406,7 +411,7 @@ TEST_F(ComputerEditorTest, StoredValuesLongerThanTheirFieldsPassThroughWhole) {
             before);
 
   // The next opening limits typing again.
-  EXPECT_TRUE(withEditor(main().addButton, [](ComputerEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [](ComputerEditor& e) {
     EXPECT_EQ(e.nameEdit.maxLength(), 200);
     EXPECT_EQ(e.ipEdit.maxLength(), 15);
     EXPECT_EQ(e.accountUrlEdit.maxLength(), 700);
@@ -415,7 +420,7 @@ TEST_F(ComputerEditorTest, StoredValuesLongerThanTheirFieldsPassThroughWhole) {
 
 TEST_F(ComputerEditorTest, TheAddressListShowsWholeHeadersAndAddresses) {
   startWith({});
-  EXPECT_TRUE(withEditor(main().addButton, [](ComputerEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [](ComputerEditor& e) {
     const QString ip = QStringLiteral("192.168.100.200"), mac = QStringLiteral("00:11:22:33:44:55");
     AddAddress(e, QStringLiteral("eth0"), ip, mac);
     const QHeaderView& header = *e.addressList.horizontalHeader();
@@ -431,7 +436,7 @@ TEST_F(ComputerEditorTest, DeletingAListRowAsksFirstAndTakesTheSelectedRow) {
   startWith({});
   for (const ChildList& l : kChildLists) {
     SCOPED_TRACE(l.what);
-    EXPECT_TRUE(withEditor(main().addButton, [&](ComputerEditor& e) {
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](ComputerEditor& e) {
       const TextRowsModel& list = e.*l.list;
       e.pageTabs.setCurrentWidget(&(e.*l.page));
       dialogs_.clear();
@@ -464,7 +469,7 @@ TEST_F(ComputerEditorTest, DeletingTheDoubleClickedRowLeavesTheOtherRowsAsTheyWe
   startWith({});
   for (const ChildList& l : kChildLists) {
     SCOPED_TRACE(l.what);
-    EXPECT_TRUE(withEditor(main().addButton, [&](ComputerEditor& e) {
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](ComputerEditor& e) {
       for (const char* name : {"a", "b", "c"}) {
         l.add(e, QString::fromLatin1(name));
       }
@@ -488,7 +493,7 @@ TEST_F(ComputerEditorTest, SavingAnEditedComputerKeepsExactlyTheRowsLeftInItsLis
   };
   const Rows otherRows = otherComputer();
   selectComputer(0);
-  EXPECT_TRUE(withEditor(main().editButton, [this](ComputerEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [this](ComputerEditor& e) {
     e.pageTabs.setCurrentWidget(&e.addressesPage);
     e.addressList.setCurrentIndex(e.addresses.index(1, 0));
     dialogs_.confirmAnswers = {true};
@@ -511,7 +516,7 @@ TEST_F(ComputerEditorTest, ACopyNeedsItsOwnNameOrHostAndTakesAllRowsAlong) {
   startWith(kTwoComputers);
   const Rows before = snapshot();
   selectComputer(0);
-  EXPECT_TRUE(withEditor(main().copyButton, [&](ComputerEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "copyButton"), [&](ComputerEditor& e) {
     Click(e.saveButton);
     EXPECT_EQ(S(dialogs_.texts()), Rows{"Record already exists!"});
     EXPECT_TRUE(e.isVisible());
@@ -554,8 +559,9 @@ TEST_F(ComputerEditorTest, ClosingWithoutSavingWritesNothingButRefreshesTheList)
     QToolButton* button;
     std::function<void(ComputerEditor&)> close;
   } cases[] = {
-      {&main().addButton, [](ComputerEditor& e) { e.close(); }},
-      {&main().editButton, [](ComputerEditor& e) { QTest::keyClick(&e, Qt::Key_Escape); }},
+      {&Find<QToolButton>(main(), "addButton"), [](ComputerEditor& e) { e.close(); }},
+      {&Find<QToolButton>(main(), "editButton"),
+       [](ComputerEditor& e) { QTest::keyClick(&e, Qt::Key_Escape); }},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(withEditor(*c.button, [&](ComputerEditor& e) {
@@ -578,14 +584,14 @@ TEST_F(ComputerEditorTest, ClosingWithoutSavingWritesNothingButRefreshesTheList)
 TEST_F(ComputerEditorTest, ClosingAsksOnlyWhenSomethingChanged) {
   startWith(kTwoComputers);
   selectComputer(0);
-  EXPECT_TRUE(withEditor(main().editButton, [&](ComputerEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [&](ComputerEditor& e) {
     QTest::keyClick(&e, Qt::Key_Escape);
     EXPECT_FALSE(e.isVisible());
   }));
   EXPECT_TRUE(dialogs_.shown.empty());
 
   const Rows before = snapshot();
-  EXPECT_TRUE(withEditor(main().editButton, [&](ComputerEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [&](ComputerEditor& e) {
     AddAddress(e, "typed", "10.0.0.5");
     for (QLineEdit* entry : {&e.addressNameEdit, &e.ipEdit}) {
       entry->clear();  // only the list tells of the change
@@ -610,16 +616,16 @@ TEST_F(ComputerEditorTest, AFailedSaveChangesNothingAndKeepsTheFormAsItWas) {
     const char* trigger;
     const char* message;
   } cases[] = {
-      {"new computer, account refused", &main().addButton,
+      {"new computer, account refused", &Find<QToolButton>(main(), "addButton"),
        "before insert on COMPUTERPASSWORD begin select raise(abort, 'no accounts'); end",
        "no accounts"},
-      {"edited computer, address refused", &main().editButton,
+      {"edited computer, address refused", &Find<QToolButton>(main(), "editButton"),
        "before insert on COMPUTERIP begin select raise(abort, 'no addresses'); end",
        "no addresses"},
-      {"edited computer, old accounts kept", &main().editButton,
+      {"edited computer, old accounts kept", &Find<QToolButton>(main(), "editButton"),
        "before delete on COMPUTERPASSWORD begin select raise(abort, 'keep accounts'); end",
        "keep accounts"},
-      {"copied computer, address refused", &main().copyButton,
+      {"copied computer, address refused", &Find<QToolButton>(main(), "copyButton"),
        "before insert on COMPUTERIP begin select raise(abort, 'no addresses'); end",
        "no addresses"},
   };
@@ -660,7 +666,7 @@ TEST_F(ComputerEditorTest, AFailedSaveChangesNothingAndKeepsTheFormAsItWas) {
       EXPECT_EQ(addressesOf(std::stoi(saved[0])).size(), addresses.size());
       EXPECT_EQ(accountsOf(std::stoi(saved[0])).size(), accounts.size());
     }));
-    if (c.button == &main().editButton) {
+    if (c.button == &Find<QToolButton>(main(), "editButton")) {
       // Put Desk back for the next case.
       seed("update PCOMPUTER set NAME = 'Desk' where ID = 1");
     }

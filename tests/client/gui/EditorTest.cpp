@@ -2,6 +2,7 @@
 // main window's Add, Edit and Copy buttons.
 
 #include "ClientHarness.h"
+#include "FindWidget.h"
 #include "RecordEditor.h"
 
 #include <functional>
@@ -46,7 +47,9 @@ void Save(RecordEditor& e) {
 
 class EditorTest : public ClientHarness {
  protected:
-  void showPage(RecordKind kind) { main().pageTabs.setCurrentWidget(&main().pageOf(kind)); }
+  void showPage(RecordKind kind) {
+    Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&main().pageOf(kind));
+  }
 
   void selectRow(int row) {
     RecordGrid& grid = main().activeGrid();
@@ -90,7 +93,8 @@ class EditorTest : public ClientHarness {
   }
 
   QString caption(RecordKind kind) {
-    return main().pageTabs.tabText(main().pageTabs.indexOf(&main().pageOf(kind)));
+    return Find<QTabWidget>(main(), "pageTabs")
+        .tabText(Find<QTabWidget>(main(), "pageTabs").indexOf(&main().pageOf(kind)));
   }
 
   QStringList names(RecordKind kind) {
@@ -140,7 +144,9 @@ TEST_F(EditorTest, CaptionsLabelsAndLimitsFollowTheKindAndTheOperation) {
   for (const auto& c : cases) {
     showPage(c.kind);
     selectRow(0);
-    QToolButton* const buttons[] = {&main().addButton, &main().editButton, &main().copyButton};
+    QToolButton* const buttons[] = {&Find<QToolButton>(main(), "addButton"),
+                                    &Find<QToolButton>(main(), "editButton"),
+                                    &Find<QToolButton>(main(), "copyButton")};
     for (int op = 0; op < 3; ++op) {
       SCOPED_TRACE(c.captions[op].toStdString());
       const bool opened = withEditor(*buttons[op], [&](RecordEditor& e) {
@@ -181,7 +187,7 @@ TEST_F(EditorTest, AStoredTextLongerThanTheLimitIsShownWhole) {
   seed(QStringLiteral("update CREDITCARD set COMMENT = '%1'").arg(notes));
   showPage(RecordKind::Card);
   selectRow(0);
-  EXPECT_TRUE(withEditor(main().editButton, [&notes](RecordEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [&notes](RecordEditor& e) {
     EXPECT_EQ(e.emailEdit.text(), QStringLiteral("41111111111111112222"));
     EXPECT_EQ(e.notesEdit.toPlainText(), notes);
     // Typing into the long notes is refused, and nothing of them is lost.
@@ -193,7 +199,7 @@ TEST_F(EditorTest, AStoredTextLongerThanTheLimitIsShownWhole) {
   }));
   EXPECT_EQ(rows("select CARDNUMBER, COMMENT from CREDITCARD"),
             QStringList{"41111111111111112222|" + notes});
-  EXPECT_TRUE(withEditor(main().addButton, [](RecordEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [](RecordEditor& e) {
     EXPECT_EQ(e.emailEdit.maxLength(), 16);
     QTest::keyClicks(&e.notesEdit, QString(501, QLatin1Char('n')));
     EXPECT_EQ(e.notesEdit.toPlainText().size(), 500);
@@ -225,7 +231,7 @@ TEST_P(EditorWriteTest, AddEditAndCopyWriteTheirColumnsAndRefreshTheList) {
   startWith({});
   showPage(c.kind);
 
-  ASSERT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
+  ASSERT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](RecordEditor& e) {
     Type(e, c.add);
     Save(e);
     EXPECT_FALSE(e.isVisible());
@@ -236,7 +242,7 @@ TEST_P(EditorWriteTest, AddEditAndCopyWriteTheirColumnsAndRefreshTheList) {
   EXPECT_EQ(names(c.kind), QStringList{c.add.name});
 
   selectRow(0);
-  ASSERT_TRUE(withEditor(main().editButton, [&](RecordEditor& e) {
+  ASSERT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [&](RecordEditor& e) {
     EXPECT_EQ(Shown(e), c.addShown);
     Type(e, c.edit);
     Save(e);
@@ -247,7 +253,7 @@ TEST_P(EditorWriteTest, AddEditAndCopyWriteTheirColumnsAndRefreshTheList) {
   EXPECT_EQ(names(c.kind), QStringList{c.edit.name});
 
   selectRow(0);
-  ASSERT_TRUE(withEditor(main().copyButton, [&](RecordEditor& e) {
+  ASSERT_TRUE(withEditor(Find<QToolButton>(main(), "copyButton"), [&](RecordEditor& e) {
     EXPECT_EQ(Shown(e), c.edit);
     Type(e, c.copy);
     Save(e);
@@ -373,7 +379,7 @@ TEST_F(EditorTest, ASaveIsRefusedWithTheFirstFailedCheckAndItsField) {
   };
   for (const RecordKind kind : kEditorKinds) {
     showPage(kind);
-    EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](RecordEditor& e) {
       for (const auto& c : cases) {
         if (c.kind != kind) {
           continue;
@@ -400,7 +406,7 @@ TEST_F(EditorTest, AnAccountNeedsNeitherNameNorPassword) {
   startWith({});
   for (const Typed& typed : {Typed{.url = "a.org", .pass = "pw", .confirm = "pw"},
                              Typed{.name = "No password", .user = "ann"}}) {
-    EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](RecordEditor& e) {
       Type(e, typed);
       Save(e);
       EXPECT_FALSE(e.isVisible());
@@ -434,21 +440,21 @@ TEST_F(EditorTest, AClashWithAStoredRecordKeepsTheEditorAndItsInput) {
 
   showPage(RecordKind::Card);
   selectRow(0);
-  EXPECT_TRUE(withEditor(main().copyButton,
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "copyButton"),
                          refused({.name = "Visa card", .url = "Visa", .email = "4111"})));
   EXPECT_EQ(rows("select count(*) from CREDITCARD"), QStringList{"1"});
 
   showPage(RecordKind::BankAccount);
   selectRow(2);
-  EXPECT_TRUE(withEditor(main().copyButton, [&](RecordEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "copyButton"), [&](RecordEditor& e) {
     e.nameEdit.setText(QStringLiteral("Other name"));
     refused({.name = "Other name", .url = "DE89"})(e);
   }));
-  EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](RecordEditor& e) {
     Type(e, {.name = "A"});
     Save(e);
   }));
-  EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](RecordEditor& e) {
     Type(e, {.name = "B"});
     refused({.name = "B"})(e);
   }));
@@ -459,7 +465,8 @@ TEST_F(EditorTest, AClashWithAStoredRecordKeepsTheEditorAndItsInput) {
   // Accounts may repeat.
   showPage(RecordKind::Web);
   selectRow(0);
-  EXPECT_TRUE(withEditor(main().copyButton, [](RecordEditor& e) { Save(e); }));
+  EXPECT_TRUE(
+      withEditor(Find<QToolButton>(main(), "copyButton"), [](RecordEditor& e) { Save(e); }));
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
   EXPECT_EQ(rows("select NAME, URL, EMAIL, USER, PASS, COMMENT from WEB"),
             (QStringList{"Mail|mail.org|a@b.org|ann|pw|c", "Mail|mail.org|a@b.org|ann|pw|c"}));
@@ -469,11 +476,11 @@ TEST_F(EditorTest, AClashWithAStoredRecordKeepsTheEditorAndItsInput) {
 TEST_F(EditorTest, BlankCvcPinAndAmountAreStoredAsNull) {
   startWith({});
   showPage(RecordKind::Card);
-  EXPECT_TRUE(withEditor(main().addButton, [](RecordEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [](RecordEditor& e) {
     Type(e, {.name = "c", .url = "Visa", .email = "4111", .pass = "", .confirm = "   "});
     Save(e);
   }));
-  EXPECT_TRUE(withEditor(main().addButton, [](RecordEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [](RecordEditor& e) {
     Type(e, {.name = "d", .url = "Visa", .email = "4222", .pass = "007", .confirm = "0123"});
     Save(e);
   }));
@@ -483,7 +490,7 @@ TEST_F(EditorTest, BlankCvcPinAndAmountAreStoredAsNull) {
 
   showPage(RecordKind::BankAccount);
   for (const auto& [iban, amount] : {std::pair{"DE1", ""}, {"DE2", "  "}, {"DE3", " 7 "}}) {
-    EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](RecordEditor& e) {
       Type(e, {.name = "b", .url = iban, .pass = amount});
       Save(e);
       EXPECT_FALSE(e.isVisible()) << dialogs_.last().toStdString();
@@ -516,7 +523,7 @@ TEST_F(EditorTest, ClosingWithoutSavingWritesNothingButRefreshesTheList) {
   for (const auto& c : cases) {
     showPage(c.kind);
     ASSERT_EQ(names(c.kind), QStringList{"a"});
-    EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](RecordEditor& e) {
       Type(e, {.name = "typed", .url = "Visa", .email = "3"});
       dialogs_.confirmAnswers = {true};
       c.close(e);
@@ -545,13 +552,13 @@ TEST_F(EditorTest, ClosingWithTypedTextAsksBeforeDroppingIt) {
   for (const auto& closer : closers) {
     SCOPED_TRACE(closer.name);
     dialogs_.clear();
-    EXPECT_TRUE(withEditor(main().editButton, [&](RecordEditor& e) {
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [&](RecordEditor& e) {
       closer.close(e);
       EXPECT_FALSE(e.isVisible());
     }));
     EXPECT_TRUE(dialogs_.shown.empty());
 
-    EXPECT_TRUE(withEditor(main().editButton, [&](RecordEditor& e) {
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [&](RecordEditor& e) {
       e.passwordEdit.setText(QStringLiteral("new"));
       closer.close(e);  // No, the default
       EXPECT_TRUE(e.isVisible());
@@ -598,7 +605,7 @@ TEST_F(EditorTest, SecretsOpenMaskedAndEachEyeShowsItsOwnFields) {
     showPage(c.kind);
     for (int opening = 0; opening < 2; ++opening) {
       SCOPED_TRACE(opening);
-      EXPECT_TRUE(withEditor(main().editButton, [&](RecordEditor& e) {
+      EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [&](RecordEditor& e) {
         const auto expectEchoes = [&](const Echoes& echoes) {
           EXPECT_EQ(e.passwordEdit.echoMode(), echoes.pass);
           EXPECT_EQ(e.confirmPasswordEdit.echoMode(), echoes.confirm);
@@ -629,10 +636,11 @@ TEST_F(EditorTest, OnAnEmptyPageOnlyAddOpensTheEditor) {
   startWith({});
   for (const RecordKind kind : kEditorKinds) {
     showPage(kind);
-    EXPECT_FALSE(withEditor(main().editButton, [](RecordEditor&) {}));
-    EXPECT_FALSE(withEditor(main().copyButton, [](RecordEditor&) {}));
+    EXPECT_FALSE(withEditor(Find<QToolButton>(main(), "editButton"), [](RecordEditor&) {}));
+    EXPECT_FALSE(withEditor(Find<QToolButton>(main(), "copyButton"), [](RecordEditor&) {}));
     QString title;
-    EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) { title = e.windowTitle(); }));
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"),
+                           [&](RecordEditor& e) { title = e.windowTitle(); }));
     EXPECT_TRUE(title.startsWith(QStringLiteral("Add "))) << title.toStdString();
   }
 }
@@ -644,7 +652,7 @@ TEST_F(EditorTest, ACopiedCardStartsWithoutSubscriptions) {
   });
   showPage(RecordKind::Card);
   selectRow(0);
-  EXPECT_TRUE(withEditor(main().copyButton, [](RecordEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "copyButton"), [](RecordEditor& e) {
     e.nameEdit.setText(QStringLiteral("B"));
     e.emailEdit.setText(QStringLiteral("4222"));
     Save(e);
@@ -652,7 +660,7 @@ TEST_F(EditorTest, ACopiedCardStartsWithoutSubscriptions) {
   EXPECT_EQ(rows("select C.NAME, count(S.ID) from CREDITCARD C left join CARDSUBSCRIPTION S "
                  "on S.CARDID = C.ID group by C.ID order by C.ID"),
             (QStringList{"A|2", "B|0"}));
-  const RecordGrid& cards = main().cardList;
+  const RecordGrid& cards = Find<RecordGrid>(main(), "cardList");
   EXPECT_EQ(cards.records().cell(0, 6), QStringLiteral("2"));
   EXPECT_EQ(cards.records().cell(1, 6), QString());
 }
@@ -661,14 +669,15 @@ TEST_F(EditorTest, ACopiedCardStartsWithoutSubscriptions) {
 // offered: they must act on a record the user can see, the first one.
 TEST_F(EditorTest, EditAndCopyBeforeAnyRowIsClickedTakeTheFirstRecord) {
   startWith({"insert into WEB (NAME, URL) values ('First', 'first.org'), ('Second', 'b.org')"});
-  for (QToolButton* button : {&main().editButton, &main().copyButton}) {
-    main().webList.setCurrentIndex(QModelIndex());
+  for (QToolButton* button :
+       {&Find<QToolButton>(main(), "editButton"), &Find<QToolButton>(main(), "copyButton")}) {
+    Find<RecordGrid>(main(), "webList").setCurrentIndex(QModelIndex());
     EXPECT_TRUE(withEditor(*button, [&](RecordEditor& e) {
       EXPECT_EQ(e.nameEdit.text().toStdString(), "First") << e.windowTitle().toStdString();
     }));
   }
-  main().webList.setCurrentIndex(QModelIndex());
-  EXPECT_TRUE(withEditor(main().editButton, [&](RecordEditor& e) {
+  Find<RecordGrid>(main(), "webList").setCurrentIndex(QModelIndex());
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [&](RecordEditor& e) {
     Type(e, {.name = "Renamed", .url = "first.org"});
     Save(e);
     EXPECT_FALSE(e.isVisible()) << "a save that does nothing must not leave the editor open";

@@ -4,6 +4,7 @@
 
 #include "ClientHarness.h"
 #include "ClientLock.h"
+#include "FindWidget.h"
 #include "RecordEditor.h"
 #include "SecretClipboard.h"
 
@@ -26,14 +27,16 @@ class LockTest : public ClientHarness {
 
   ClientLock& lock() { return client().clientLock(); }
 
-  int gridRows() { return main().webList.model()->rowCount(); }
+  int gridRows() { return Find<RecordGrid>(main(), "webList").model()->rowCount(); }
 };
 
 TEST_F(LockTest, IdleTimeHidesAnOpenEditorWhichTheMasterPasswordBringsBackAsItWas) {
-  main().webList.setCurrentIndex(main().webList.model()->index(0, 1));
-  main().copyPasswordAction.trigger();
+  Find<RecordGrid>(main(), "webList")
+      .setCurrentIndex(Find<RecordGrid>(main(), "webList").model()->index(0, 1));
+  Find<QAction>(main(), "copyPasswordAction").trigger();
   ASSERT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("s3cret"));
-  main().webList.setCurrentIndex(main().webList.model()->index(1, 1));
+  Find<RecordGrid>(main(), "webList")
+      .setCurrentIndex(Find<RecordGrid>(main(), "webList").model()->index(1, 1));
   bool checked = false;
   whenModal([&] {
     auto* editor = qobject_cast<RecordEditor*>(QApplication::activeModalWidget());
@@ -66,12 +69,12 @@ TEST_F(LockTest, IdleTimeHidesAnOpenEditorWhichTheMasterPasswordBringsBackAsItWa
     EXPECT_EQ(editor->notesEdit.toPlainText(), QStringLiteral("typed, not saved"));
     EXPECT_EQ(editor->nameEdit.text(), QStringLiteral("News"));
     EXPECT_EQ(gridRows(), 2);
-    EXPECT_EQ(main().webList.selectedId(), 2);
+    EXPECT_EQ(Find<RecordGrid>(main(), "webList").selectedId(), 2);
     checked = true;
     // The editor is still the one its Edit opened: saving it stores the text.
     QTest::mouseClick(&editor->saveButton, Qt::LeftButton);
   });
-  QTest::mouseClick(&main().editButton, Qt::LeftButton);
+  QTest::mouseClick(&Find<QToolButton>(main(), "editButton"), Qt::LeftButton);
   EXPECT_TRUE(checked);
   EXPECT_EQ(rows("select COMMENT from WEB where NAME = 'News'"), Rows{"typed, not saved"});
 }
@@ -103,7 +106,7 @@ TEST_F(LockTest, CtrlLInAnEditorLocksToo) {
     EXPECT_TRUE(editor->isVisible());
     static_cast<QDialog*>(editor)->done(QDialog::Rejected);
   });
-  QTest::mouseClick(&main().editButton, Qt::LeftButton);
+  QTest::mouseClick(&Find<QToolButton>(main(), "editButton"), Qt::LeftButton);
   EXPECT_TRUE(locked);
 }
 

@@ -3,6 +3,7 @@
 
 #include "ClientHarness.h"
 #include "ComputerEditor.h"
+#include "FindWidget.h"
 #include "RecordEditor.h"
 
 #include <algorithm>
@@ -33,7 +34,9 @@ std::ptrdiff_t PlaceIn(const std::vector<QWidget*>& chain, const QWidget* widget
 
 class PasswordFieldsTest : public ClientHarness {
  protected:
-  void showPage(RecordKind kind) { main().pageTabs.setCurrentWidget(&main().pageOf(kind)); }
+  void showPage(RecordKind kind) {
+    Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&main().pageOf(kind));
+  }
 
   // Runs `inWindow` while the modal window that `opener` opens is shown.
   void inModal(QToolButton& opener, const std::function<void()>& inWindow) {
@@ -76,22 +79,25 @@ TEST_F(PasswordFieldsTest, TabGoesFromThePasswordToItsConfirmationAndThenToTheBu
   const auto showEditor = [&](RecordKind kind) {
     return [this, kind](const std::function<void()>& check) {
       showPage(kind);
-      inModal(main().addButton, check);
+      inModal(Find<QToolButton>(main(), "addButton"), check);
     };
   };
   const PasswordRow rows[] = {
       {"master password",
        showMaster,
-       &master.passwordEdit,
-       &master.confirmPasswordEdit,
-       {&master.passwordEye, &master.confirmPasswordEye, &master.generateButton},
-       &master.nameEdit},
+       &Find<QLineEdit>(master, "passwordEdit"),
+       &Find<QLineEdit>(master, "confirmPasswordEdit"),
+       {&Find<RevealButton>(master, "passwordEye"),
+        &Find<RevealButton>(master, "confirmPasswordEye"),
+        &Find<GenerateButton>(master, "generateButton")},
+       &Find<QLineEdit>(master, "nameEdit")},
       {"server password",
        showMaster,
-       &master.serverPasswordEdit,
+       &Find<QLineEdit>(master, "serverPasswordEdit"),
        nullptr,
-       {&master.serverPasswordEye, &master.generateServerPasswordButton},
-       &master.saveButton},
+       {&Find<RevealButton>(master, "serverPasswordEye"),
+        &Find<GenerateButton>(master, "generateServerPasswordButton")},
+       &Find<QToolButton>(master, "saveButton")},
       {"web account",
        showEditor(RecordKind::Web),
        &editor.passwordEdit,
@@ -108,7 +114,7 @@ TEST_F(PasswordFieldsTest, TabGoesFromThePasswordToItsConfirmationAndThenToTheBu
       {"computer account",
        [&](const std::function<void()>& check) {
          showPage(RecordKind::Computer);
-         inModal(main().addButton, [&] {
+         inModal(Find<QToolButton>(main(), "addButton"), [&] {
            computer.pageTabs.setCurrentWidget(&computer.accountsPage);
            check();
          });
@@ -162,14 +168,16 @@ TEST_F(PasswordFieldsTest, AGeneratedMasterPasswordIsShownUntilTheWindowIsShownA
   for (int showing = 0; showing < 2; ++showing) {
     SCOPED_TRACE(showing);
     form.show();
-    EXPECT_EQ(form.passwordEdit.echoMode(), QLineEdit::Password);
-    EXPECT_EQ(form.confirmPasswordEdit.echoMode(), QLineEdit::Password);
-    QTest::mouseClick(&form.generateButton, Qt::LeftButton);
-    EXPECT_EQ(form.passwordEdit.text().size(), 20);
-    EXPECT_EQ(form.confirmPasswordEdit.text(), form.passwordEdit.text());
-    EXPECT_EQ(form.passwordEdit.echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(form.confirmPasswordEdit.echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(form.serverPasswordEdit.echoMode(), QLineEdit::Password) << "not the server password";
+    EXPECT_EQ(Find<QLineEdit>(form, "passwordEdit").echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Find<QLineEdit>(form, "confirmPasswordEdit").echoMode(), QLineEdit::Password);
+    QTest::mouseClick(&Find<GenerateButton>(form, "generateButton"), Qt::LeftButton);
+    EXPECT_EQ(Find<QLineEdit>(form, "passwordEdit").text().size(), 20);
+    EXPECT_EQ(Find<QLineEdit>(form, "confirmPasswordEdit").text(),
+              Find<QLineEdit>(form, "passwordEdit").text());
+    EXPECT_EQ(Find<QLineEdit>(form, "passwordEdit").echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(Find<QLineEdit>(form, "confirmPasswordEdit").echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(Find<QLineEdit>(form, "serverPasswordEdit").echoMode(), QLineEdit::Password)
+        << "not the server password";
     form.hide();
   }
 }

@@ -2,6 +2,7 @@
 
 #include "ClientHarness.h"
 #include "Eventually.h"
+#include "FindWidget.h"
 #include "ItemViewer.h"
 #include "StandInTool.h"
 #include "SubscriptionsWindow.h"
@@ -43,11 +44,11 @@ class SubscriptionsTest : public ClientHarness {
  protected:
   void startWith(std::initializer_list<const char*> inserts) {
     ClientHarness::startWith(inserts);
-    main().pageTabs.setCurrentWidget(&main().cardPage);
+    Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&Find<QWidget>(main(), "cardPage"));
   }
 
   void selectCard(int row) {
-    RecordGrid& cards = main().cardList;
+    RecordGrid& cards = Find<RecordGrid>(main(), "cardList");
     cards.setCurrentIndex(cards.model()->index(row, 1));
   }
 
@@ -84,7 +85,10 @@ class SubscriptionsTest : public ClientHarness {
   bool openSubscriptions(int card, const std::function<void(Window&)>& inWindow) {
     selectCard(card);
     return withSubscriptions(
-        [this] { QTest::mouseClick(&main().subscriptionsButton, Qt::LeftButton); }, inWindow);
+        [this] {
+          QTest::mouseClick(&Find<QToolButton>(main(), "subscriptionsButton"), Qt::LeftButton);
+        },
+        inWindow);
   }
 
   // The text the viewer showed when `trigger` opened it, or nothing.
@@ -94,7 +98,8 @@ class SubscriptionsTest : public ClientHarness {
       QWidget* modal = QApplication::activeModalWidget();
       if (auto* view = qobject_cast<ItemViewer*>(modal)) {
         // The raw text keeps no-break spaces, which the plain text turns into spaces.
-        text = view->textView.document()
+        text = Find<QPlainTextEdit>(*view, "textView")
+                   .document()
                    ->toRawText()
                    .replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
                    .toStdString();
@@ -125,8 +130,10 @@ class SubscriptionsTest : public ClientHarness {
     return qobject_cast<QLineEdit*>(w.subscriptionGrid.indexWidget(cell));
   }
 
-  std::string countCell(int card) { return main().cardList.records().cell(card, 6).toStdString(); }
-  bool marked(int card) { return main().cardList.records().isMarked(card); }
+  std::string countCell(int card) {
+    return Find<RecordGrid>(main(), "cardList").records().cell(card, 6).toStdString();
+  }
+  bool marked(int card) { return Find<RecordGrid>(main(), "cardList").records().isMarked(card); }
 
   StandInTool opener_{QStringLiteral("xdg-open")};  // the browser
 };
@@ -135,9 +142,10 @@ TEST_F(SubscriptionsTest, EveryCommandOpensTheSelectedCardsSubscriptionsInNameOr
   startWith(kCards);
   MainWindow& w = main();
   const std::vector<std::pair<const char*, std::function<void()>>> commands{
-      {"toolbar", [&w] { QTest::mouseClick(&w.subscriptionsButton, Qt::LeftButton); }},
-      {"menu", [&w] { w.subscriptionsAction.trigger(); }},
-      {"context menu", [&w] { w.subscriptionsContextAction.trigger(); }},
+      {"toolbar",
+       [&w] { QTest::mouseClick(&Find<QToolButton>(w, "subscriptionsButton"), Qt::LeftButton); }},
+      {"menu", [&w] { Find<QAction>(w, "subscriptionsAction").trigger(); }},
+      {"context menu", [&w] { Find<QAction>(w, "subscriptionsContextAction").trigger(); }},
   };
   const struct {
     int card;
@@ -174,12 +182,13 @@ TEST_F(SubscriptionsTest, TheCommandsDoNothingOnTheOtherPages) {
   w.refillBankAccountList();
   w.refillComputerList();
   selectCard(kMaster);
-  for (QWidget* page : {&w.webPage, &w.bankAccountPage, &w.computerPage}) {
-    w.pageTabs.setCurrentWidget(page);
+  for (QWidget* page : {&Find<QWidget>(w, "webPage"), &Find<QWidget>(w, "bankAccountPage"),
+                        &Find<QWidget>(w, "computerPage")}) {
+    Find<QTabWidget>(w, "pageTabs").setCurrentWidget(page);
     for (const auto& command : std::vector<std::function<void()>>{
-             [&w] { w.subscriptionsButton.click(); },
-             [&w] { w.subscriptionsAction.trigger(); },
-             [&w] { w.subscriptionsContextAction.trigger(); },
+             [&w] { Find<QToolButton>(w, "subscriptionsButton").click(); },
+             [&w] { Find<QAction>(w, "subscriptionsAction").trigger(); },
+             [&w] { Find<QAction>(w, "subscriptionsContextAction").trigger(); },
          }) {
       EXPECT_FALSE(withSubscriptions(command, [](Window&) {}));
     }
