@@ -26,6 +26,35 @@ class RecordEditor final : public QDialog {
  public:
   explicit RecordEditor(ClientContext& context);
 
+  // Shows the editor, modal, for `request`.
+  void open(const EditRequest& request);
+
+  void save();
+  void browse();
+
+  // Escape and the close box: asks first when something was typed.
+  void reject() override;
+
+ signals:
+  // Every close, saved or not: the list of `kind` is to be refreshed.
+  void closed(RecordKind kind);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void done(int result) override;
+
+ private:
+  void onShow();
+  // Every field's text, to tell whether anything was typed since the showing.
+  QStringList typedState();
+  void onClose();
+  void showFields(const EditFields& fields);
+  // Masks the secrets of the kind, each with its eye.
+  void maskSecrets();
+  EditFields typedFields();
+  // The single-line fields, top to bottom.
+  std::array<QLineEdit*, 7> rowEdits();
+
   // Controls are members declared parents first (see MainWindow).
   QVBoxLayout layout{this};
   QWidget fieldsPanel;
@@ -62,35 +91,6 @@ class RecordEditor final : public QDialog {
   QHBoxLayout bottomBarLayout{&bottomBar};
   QToolButton browseButton;
   QToolButton saveButton;
-
-  // Shows the editor, modal, for `request`.
-  void open(const EditRequest& request);
-
-  void save();
-  void browse();
-
-  // Escape and the close box: asks first when something was typed.
-  void reject() override;
-
- signals:
-  // Every close, saved or not: the list of `kind` is to be refreshed.
-  void closed(RecordKind kind);
-
- protected:
-  void showEvent(QShowEvent* event) override;
-  void done(int result) override;
-
- private:
-  void onShow();
-  // Every field's text, to tell whether anything was typed since the showing.
-  QStringList typedState();
-  void onClose();
-  void showFields(const EditFields& fields);
-  // Masks the secrets of the kind, each with its eye.
-  void maskSecrets();
-  EditFields typedFields();
-  // The single-line fields, top to bottom.
-  std::array<QLineEdit*, 7> rowEdits();
 
   ClientContext& context_;
   EditRequest request_;

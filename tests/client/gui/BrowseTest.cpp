@@ -122,11 +122,11 @@ TEST_F(BrowseTest, TheEditorOpensWhatIsTypedWithoutSavingIt) {
         ADD_FAILURE() << "the editor did not open";
         return;
       }
-      editor->urlEdit.setText(QStringLiteral("www.example.com/login"));
-      editor->userEdit.setText(QStringLiteral("ann"));
-      editor->passwordEdit.setText(QStringLiteral("p@ss"));
-      editor->confirmPasswordEdit.setText(QStringLiteral("other"));
-      QTest::mouseClick(&editor->browseButton, Qt::LeftButton);
+      Find<QLineEdit>(*editor, "urlEdit").setText(QStringLiteral("www.example.com/login"));
+      Find<QLineEdit>(*editor, "userEdit").setText(QStringLiteral("ann"));
+      Find<QLineEdit>(*editor, "passwordEdit").setText(QStringLiteral("p@ss"));
+      Find<QLineEdit>(*editor, "confirmPasswordEdit").setText(QStringLiteral("other"));
+      QTest::mouseClick(&Find<QToolButton>(*editor, "browseButton"), Qt::LeftButton);
       EXPECT_TRUE(editor->isVisible());
       static_cast<QDialog*>(editor)->done(QDialog::Rejected);
     });

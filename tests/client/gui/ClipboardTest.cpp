@@ -124,11 +124,12 @@ TEST_F(ClipboardTest, SubscriptionsAndComputerAccountsCopyTheirLogIns) {
   whenModal([this] {
     auto* editor = qobject_cast<ComputerEditor*>(QApplication::activeModalWidget());
     ASSERT_NE(editor, nullptr);
-    editor->pageTabs.setCurrentWidget(&editor->accountsPage);
-    editor->accountList.setCurrentIndex(editor->accounts.index(0, 0));
-    press(editor->accountList, Qt::Key_C);
+    Find<QTabWidget>(*editor, "pageTabs").setCurrentWidget(&Find<QWidget>(*editor, "accountsPage"));
+    Find<QTableView>(*editor, "accountList")
+        .setCurrentIndex(Find<TextRowsModel>(*editor, "accounts").index(0, 0));
+    press(Find<QTableView>(*editor, "accountList"), Qt::Key_C);
     EXPECT_EQ(Clipboard(), QStringLiteral("toor"));
-    press(editor->accountList, Qt::Key_B);
+    press(Find<QTableView>(*editor, "accountList"), Qt::Key_B);
     EXPECT_EQ(Clipboard(), QStringLiteral("root"));
     static_cast<QDialog*>(editor)->done(QDialog::Rejected);
   });
@@ -139,12 +140,12 @@ TEST_F(ClipboardTest, EditorsCopyWhatIsTypedWithoutShowingIt) {
   whenModal([this] {
     auto* editor = qobject_cast<RecordEditor*>(QApplication::activeModalWidget());
     ASSERT_NE(editor, nullptr);
-    EXPECT_FALSE(editor->copyNumberButton.isVisible());
-    editor->passwordEdit.setText(QStringLiteral("typed secret"));
-    QTest::mouseClick(&editor->copyPasswordButton, Qt::LeftButton);
+    EXPECT_FALSE(Find<QToolButton>(*editor, "copyNumberButton").isVisible());
+    Find<QLineEdit>(*editor, "passwordEdit").setText(QStringLiteral("typed secret"));
+    QTest::mouseClick(&Find<QToolButton>(*editor, "copyPasswordButton"), Qt::LeftButton);
     EXPECT_EQ(Clipboard(), QStringLiteral("typed secret"));
-    EXPECT_EQ(editor->passwordEdit.echoMode(), QLineEdit::Password);
-    press(editor->nameEdit, Qt::Key_B);
+    EXPECT_EQ(Find<QLineEdit>(*editor, "passwordEdit").echoMode(), QLineEdit::Password);
+    press(Find<QLineEdit>(*editor, "nameEdit"), Qt::Key_B);
     EXPECT_EQ(Clipboard(), QStringLiteral("ann"));
     static_cast<QDialog*>(editor)->done(QDialog::Rejected);
   });

@@ -100,29 +100,34 @@ TEST_F(PasswordFieldsTest, TabGoesFromThePasswordToItsConfirmationAndThenToTheBu
        &Find<QToolButton>(master, "saveButton")},
       {"web account",
        showEditor(RecordKind::Web),
-       &editor.passwordEdit,
-       &editor.confirmPasswordEdit,
-       {&editor.passwordEye, &editor.generateButton, &editor.copyPasswordButton},
-       &editor.notesEdit},
+       &Find<QLineEdit>(editor, "passwordEdit"),
+       &Find<QLineEdit>(editor, "confirmPasswordEdit"),
+       {&Find<RevealToggle>(editor, "passwordEye"), &Find<GenerateButton>(editor, "generateButton"),
+        &Find<QToolButton>(editor, "copyPasswordButton")},
+       &Find<QPlainTextEdit>(editor, "notesEdit")},
       {"card",
        showEditor(RecordKind::Card),
-       &editor.passwordEdit,
-       &editor.confirmPasswordEdit,
-       {&editor.passwordEye, &editor.pinEye, &editor.copyNumberButton},
-       &editor.cardHolderEdit,
+       &Find<QLineEdit>(editor, "passwordEdit"),
+       &Find<QLineEdit>(editor, "confirmPasswordEdit"),
+       {&Find<RevealToggle>(editor, "passwordEye"), &Find<RevealToggle>(editor, "pinEye"),
+        &Find<QToolButton>(editor, "copyNumberButton")},
+       &Find<QLineEdit>(editor, "cardHolderEdit"),
        "1 2"},
       {"computer account",
        [&](const std::function<void()>& check) {
          showPage(RecordKind::Computer);
          inModal(Find<QToolButton>(main(), "addButton"), [&] {
-           computer.pageTabs.setCurrentWidget(&computer.accountsPage);
+           Find<QTabWidget>(computer, "pageTabs")
+               .setCurrentWidget(&Find<QWidget>(computer, "accountsPage"));
            check();
          });
        },
-       &computer.passwordEdit,
-       &computer.confirmPasswordEdit,
-       {&computer.passwordEye, &computer.generateButton, &computer.copyPasswordButton},
-       &computer.accountNotesEdit},
+       &Find<QLineEdit>(computer, "passwordEdit"),
+       &Find<QLineEdit>(computer, "confirmPasswordEdit"),
+       {&Find<RevealToggle>(computer, "passwordEye"),
+        &Find<GenerateButton>(computer, "generateButton"),
+        &Find<QToolButton>(computer, "copyPasswordButton")},
+       &Find<QPlainTextEdit>(computer, "accountNotesEdit")},
   };
   for (const PasswordRow& row : rows) {
     SCOPED_TRACE(row.window);
