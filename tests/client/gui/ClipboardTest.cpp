@@ -104,12 +104,13 @@ TEST_F(ClipboardTest, SubscriptionsAndComputerAccountsCopyTheirLogIns) {
   whenModal([this] {
     auto* window = qobject_cast<SubscriptionsWindow*>(QApplication::activeModalWidget());
     ASSERT_NE(window, nullptr);
-    window->subscriptionGrid.setCurrentIndex(window->subscriptions.index(0, 1));
-    window->copyPasswordAction.trigger();
+    Find<SubscriptionGrid>(*window, "subscriptionGrid")
+        .setCurrentIndex(Find<SubscriptionTable>(*window, "subscriptions").index(0, 1));
+    Find<QAction>(*window, "copyPasswordAction").trigger();
     EXPECT_EQ(Clipboard(), QStringLiteral("tune"));
-    window->copyUserNameAction.trigger();
+    Find<QAction>(*window, "copyUserNameAction").trigger();
     EXPECT_EQ(Clipboard(), QStringLiteral("bo"));
-    window->generatePasswordAction.trigger();  // stored when the window closes
+    Find<QAction>(*window, "generatePasswordAction").trigger();  // stored when the window closes
     window->close();
   });
   QTest::mouseClick(&Find<QToolButton>(main(), "subscriptionsButton"), Qt::LeftButton);
