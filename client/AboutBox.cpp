@@ -54,6 +54,12 @@ AboutDetails ReadAboutDetails() {
 AboutBox::AboutBox(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
       details_(ReadAboutDetails()) {
+  NameControls({{&titleLabel, "titleLabel"},
+                {&versionLabel, "versionLabel"},
+                {&authorLabel, "authorLabel"},
+                {&emailLink, "emailLink"},
+                {&okButton, "okButton"},
+                {&webLink, "webLink"}});
   setFixedSize(368, 246);
   SetUpLabel(titleLabel, 29, true);
   for (QLabel* label : {&versionLabel, &authorLabel, static_cast<QLabel*>(&emailLink),

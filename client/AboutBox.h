@@ -41,6 +41,15 @@ class AboutBox final : public QDialog {
 
   int language = 0;  // 0 English, 1 Bulgarian
 
+  void onShow();
+  void closeBox();
+  void openEmail();
+  void openWebPage();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
   // Controls are members declared parents first (see MainWindow).
   QVBoxLayout layout{this};
   QLabel titleLabel;
@@ -54,15 +63,6 @@ class AboutBox final : public QDialog {
   QPushButton okButton;
   ClickableLabel webLink;
 
-  void onShow();
-  void closeBox();
-  void openEmail();
-  void openWebPage();
-
- protected:
-  void showEvent(QShowEvent* event) override;
-
- private:
   AboutDetails details_;
 };
 

@@ -83,6 +83,38 @@ int currentRow(const QTableView& grid) {
 }  // namespace
 
 ComputerEditor::ComputerEditor(ClientContext& context) : context_(context) {
+  NameControls({{&pageTabs, "pageTabs"},
+                {&computerPage, "computerPage"},
+                {&addressesPage, "addressesPage"},
+                {&accountsPage, "accountsPage"},
+                {&nameEdit, "nameEdit"},
+                {&cpuEdit, "cpuEdit"},
+                {&osEdit, "osEdit"},
+                {&notesEdit, "notesEdit"},
+                {&toAddressesButton, "toAddressesButton"},
+                {&addressNameEdit, "addressNameEdit"},
+                {&ipEdit, "ipEdit"},
+                {&macEdit, "macEdit"},
+                {&addressNotesEdit, "addressNotesEdit"},
+                {&confirmAddressButton, "confirmAddressButton"},
+                {&addresses, "addresses"},
+                {&addressList, "addressList"},
+                {&toAccountsButton, "toAccountsButton"},
+                {&deleteAddressButton, "deleteAddressButton"},
+                {&accountNameEdit, "accountNameEdit"},
+                {&accountUrlEdit, "accountUrlEdit"},
+                {&userEdit, "userEdit"},
+                {&passwordEdit, "passwordEdit"},
+                {&confirmPasswordEdit, "confirmPasswordEdit"},
+                {&passwordEye, "passwordEye"},
+                {&generateButton, "generateButton"},
+                {&copyPasswordButton, "copyPasswordButton"},
+                {&accountNotesEdit, "accountNotesEdit"},
+                {&confirmAccountButton, "confirmAccountButton"},
+                {&accounts, "accounts"},
+                {&accountList, "accountList"},
+                {&deleteAccountButton, "deleteAccountButton"},
+                {&saveButton, "saveButton"}});
   setWindowTitle(QStringLiteral("Edit"));
   resize(745, 634);
   QFont fieldFont = font();

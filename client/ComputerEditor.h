@@ -39,58 +39,6 @@ class ComputerEditor final : public QDialog {
   bool addressesChanged = false;
   bool accountsChanged = false;
 
-  // Controls are members declared parents first (see MainWindow).
-  QVBoxLayout layout{this};
-  QTabWidget pageTabs;
-  QWidget computerPage;
-  QWidget addressesPage;
-  QWidget accountsPage;
-  QVBoxLayout computerPageLayout{&computerPage};
-  QVBoxLayout addressesPageLayout{&addressesPage};
-  QVBoxLayout accountsPageLayout{&accountsPage};
-
-  QWidget computerFields;
-  QGridLayout computerFieldsLayout{&computerFields};
-  QLineEdit nameEdit, hostEdit, motherboardEdit, cpuEdit, ramEdit, graphicsEdit, secondGraphicsEdit,
-      ssdEdit, hddEdit, lanEdit, wifiEdit, osEdit;
-  LimitedMemo notesEdit{500};
-  QPushButton toAddressesButton{QStringLiteral("Forrward")};
-
-  QGroupBox addressGroup;
-  QGridLayout addressGroupLayout{&addressGroup};
-  QLineEdit addressNameEdit, ipEdit, macEdit;
-  LimitedMemo addressNotesEdit{500};
-  QPushButton confirmAddressButton{QStringLiteral("Confirm")};
-  RecordRowsModel addresses{db::ComputerIpTable(), {"Name", "IP Address", "MAC Address", "Notes"}};
-  QTableView addressList;
-  QWidget addressBar;
-  QHBoxLayout addressBarLayout{&addressBar};
-  QPushButton toAccountsButton{QStringLiteral("Forrward")};
-  QToolButton deleteAddressButton;
-
-  QGroupBox accountGroup;
-  QGridLayout accountGroupLayout{&accountGroup};
-  QLineEdit accountNameEdit, accountUrlEdit, userEdit, passwordEdit, confirmPasswordEdit;
-  RevealToggle passwordEye;
-  GenerateButton generateButton;
-  StrengthLabel strengthLabel;
-  // The typed account password to the clipboard without showing it.
-  QToolButton copyPasswordButton;
-  LimitedMemo accountNotesEdit{500};
-  QPushButton confirmAccountButton{QStringLiteral("Confirm")};
-  RecordRowsModel accounts{db::ComputerAccountTable(),
-                           {"Name", "URL", "User", "Password", "Notes"}};
-  QTableView accountList;
-  QWidget accountBar;
-  QHBoxLayout accountBarLayout{&accountBar};
-  QToolButton browseButton;
-  QToolButton deleteAccountButton;
-  QToolButton saveButton;
-  // The selected account's log-in to the clipboard, never shown: the account
-  // list's pop-up menu and keys.
-  QAction copyUserNameAction{QStringLiteral("Copy User Name")};
-  QAction copyPasswordAction{QStringLiteral("Copy Password")};
-
   // Shows the editor, modal, for `request` (a computer).
   void openFor(const EditRequest& request);
 
@@ -137,6 +85,59 @@ class ComputerEditor final : public QDialog {
   std::vector<BoundEdit> accountBoundEdits();
   // True when a row was deleted.
   bool deleteCurrentRow(QTableView& grid, RecordRowsModel& list);
+
+  // Controls are members declared parents first (see MainWindow).
+  QVBoxLayout layout{this};
+  QTabWidget pageTabs;
+  QWidget computerPage;
+  QWidget addressesPage;
+  QWidget accountsPage;
+  QVBoxLayout computerPageLayout{&computerPage};
+  QVBoxLayout addressesPageLayout{&addressesPage};
+  QVBoxLayout accountsPageLayout{&accountsPage};
+
+  QWidget computerFields;
+  QGridLayout computerFieldsLayout{&computerFields};
+  QLineEdit nameEdit, hostEdit, motherboardEdit, cpuEdit, ramEdit, graphicsEdit, secondGraphicsEdit,
+      ssdEdit, hddEdit, lanEdit, wifiEdit, osEdit;
+  LimitedMemo notesEdit{500};
+  QPushButton toAddressesButton{QStringLiteral("Forrward")};
+
+  QGroupBox addressGroup;
+  QGridLayout addressGroupLayout{&addressGroup};
+  QLineEdit addressNameEdit, ipEdit, macEdit;
+  LimitedMemo addressNotesEdit{500};
+  QPushButton confirmAddressButton{QStringLiteral("Confirm")};
+  RecordRowsModel addresses{
+      db::ComputerIpTable(), {"Name", "IP Address", "MAC Address", "Notes"}, this};
+  QTableView addressList;
+  QWidget addressBar;
+  QHBoxLayout addressBarLayout{&addressBar};
+  QPushButton toAccountsButton{QStringLiteral("Forrward")};
+  QToolButton deleteAddressButton;
+
+  QGroupBox accountGroup;
+  QGridLayout accountGroupLayout{&accountGroup};
+  QLineEdit accountNameEdit, accountUrlEdit, userEdit, passwordEdit, confirmPasswordEdit;
+  RevealToggle passwordEye;
+  GenerateButton generateButton;
+  StrengthLabel strengthLabel;
+  // The typed account password to the clipboard without showing it.
+  QToolButton copyPasswordButton;
+  LimitedMemo accountNotesEdit{500};
+  QPushButton confirmAccountButton{QStringLiteral("Confirm")};
+  RecordRowsModel accounts{
+      db::ComputerAccountTable(), {"Name", "URL", "User", "Password", "Notes"}, this};
+  QTableView accountList;
+  QWidget accountBar;
+  QHBoxLayout accountBarLayout{&accountBar};
+  QToolButton browseButton;
+  QToolButton deleteAccountButton;
+  QToolButton saveButton;
+  // The selected account's log-in to the clipboard, never shown: the account
+  // list's pop-up menu and keys.
+  QAction copyUserNameAction{QStringLiteral("Copy User Name")};
+  QAction copyPasswordAction{QStringLiteral("Copy Password")};
 
   ClientContext& context_;
   EditRequest request_;

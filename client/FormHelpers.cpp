@@ -66,6 +66,12 @@ void SetTabChain(std::initializer_list<QWidget*> widgets) {
   }
 }
 
+void NameControls(std::initializer_list<std::pair<QObject*, const char*>> controls) {
+  for (const auto& [control, name] : controls) {
+    control->setObjectName(QString::fromLatin1(name));
+  }
+}
+
 void CentreOver(QWidget& window, const QWidget& owner) {
   QRect frame = window.frameGeometry();
   frame.moveCenter(owner.frameGeometry().center());

@@ -5,9 +5,11 @@
 #include <QPlainTextEdit>
 
 #include <initializer_list>
+#include <utility>
 
 class QAbstractItemView;
 class QLineEdit;
+class QObject;
 class QShowEvent;
 class QString;
 class QWidget;
@@ -32,6 +34,10 @@ void ShowAfterLock(QWidget& window);
 // Tab moves through `widgets` in this order; the rest of the window's chain
 // keeps its order around them. All of them must already be in one window.
 void SetTabChain(std::initializer_list<QWidget*> widgets);
+
+// Tests find the windows' private controls by object name: each control gets
+// its member's name.
+void NameControls(std::initializer_list<std::pair<QObject*, const char*>> controls);
 
 // Moves a window so that it stands centred over its owner.
 void CentreOver(QWidget& window, const QWidget& owner);

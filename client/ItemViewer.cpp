@@ -8,6 +8,7 @@
 namespace tresoria {
 
 ItemViewer::ItemViewer(ClientContext& context) : context_(context) {
+  NameControls({{&textView, "textView"}, {&closeButton, "closeButton"}});
   setWindowTitle(QStringLiteral("View"));
   resize(942, 651);
   textView.setReadOnly(true);

@@ -17,11 +17,6 @@ class ItemViewer final : public QDialog {
  public:
   explicit ItemViewer(ClientContext& context);
 
-  // Controls are members declared parents first (see MainWindow).
-  QVBoxLayout layout{this};
-  QPlainTextEdit textView;
-  QToolButton closeButton;
-
   // Replaces the text and shows the viewer modally.
   void showText(const QString& text);
   void closeViewer();
@@ -30,6 +25,11 @@ class ItemViewer final : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  // Controls are members declared parents first (see MainWindow).
+  QVBoxLayout layout{this};
+  QPlainTextEdit textView;
+  QToolButton closeButton;
+
   ClientContext& context_;
 };
 

@@ -18,6 +18,11 @@
 namespace tresoria {
 
 LoginWindow::LoginWindow(ClientContext& context) : context_(context) {
+  NameControls({{&passwordEdit, "passwordEdit"},
+                {&passwordEye, "passwordEye"},
+                {&masterPasswordButton, "masterPasswordButton"},
+                {&loginButton, "loginButton"},
+                {&waitLabel, "waitLabel"}});
   setWindowTitle(QStringLiteral("Login"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |

@@ -24,17 +24,6 @@ class LoginWindow final : public QDialog {
  public:
   explicit LoginWindow(ClientContext& context);
 
-  // Controls are members declared parents first (see MainWindow).
-  QGridLayout layout{this};
-  QLabel passwordLabel{QStringLiteral("Password:")};
-  QLineEdit passwordEdit;
-  RevealButton passwordEye;
-  QToolButton masterPasswordButton;
-  QToolButton loginButton;
-  // The wait after wrong passwords, counted down beside the caption.
-  QLabel waitLabel;
-  QTimer waitTimer;
-
   // The time the wait after wrong passwords is measured with.
   void setClock(const Clock& clock) { clock_ = &clock; }
 
@@ -57,6 +46,17 @@ class LoginWindow final : public QDialog {
 
  private:
   void onShow();
+
+  // Controls are members declared parents first (see MainWindow).
+  QGridLayout layout{this};
+  QLabel passwordLabel{QStringLiteral("Password:")};
+  QLineEdit passwordEdit;
+  RevealButton passwordEye;
+  QToolButton masterPasswordButton;
+  QToolButton loginButton;
+  // The wait after wrong passwords, counted down beside the caption.
+  QLabel waitLabel;
+  QTimer waitTimer;
 
   ClientContext& context_;
   const Clock* clock_ = &Clock::System();

@@ -103,6 +103,45 @@ class MainWindow final : public QMainWindow {
   void restoreWindowState();
   void saveWindowState();
 
+  // The grid of the page now shown.
+  RecordGrid& activeGrid() { return gridOf(activeKind()); }
+
+ protected:
+  bool event(QEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildLayout();
+  void buildMenus();
+  void connectActions();
+  void bindKeys();
+  void fitMinimumWidth();
+
+  void restoreSavedState();
+  void onShow();
+  void onClose();
+  void fillLooksMenu();
+  void prepareContextMenu();
+  // Offers the copy commands of the page now shown.
+  void showCopyCommands();
+  void copyValue(RecordKind kind, const char* column);
+  void showLooksMenu();
+  void openMasterPassword();
+  void addRecord();
+  void editRecord();
+  void copyRecord();
+  void openEditor(EditAction action);
+  bool sendMail(const MailMessage& message);
+  void viewItem();
+  void openSubscriptions();
+  void deleteRecord();
+  void search();
+  void browse();
+
+  // "1569804005": the local time now, as file names carry it.
+  QString stamp() const;
+
   // Controls are members declared parents first: members are destroyed in
   // reverse order, so every child goes before its parent.
   QWidget central;
@@ -144,86 +183,48 @@ class MainWindow final : public QMainWindow {
   QToolButton editButton;
   QToolButton deleteButton;
 
-  QMenu mainMenu{QStringLiteral("&Menu")};
-  QMenu serverMenu{QStringLiteral("&Server")};
-  QAction subscriptionsAction;
-  QAction browseAction;
-  QAction shareFilesAction;
-  QAction backupAction;
-  QAction restoreAction;
-  QAction exportXmlAction;
-  QAction importXmlAction;
-  QAction exportCsvAction;
-  QAction shareItemAction;
-  QAction viewItemAction;
-  QAction aboutAction;
-  QAction getDatabaseAction;
-  QAction putDatabaseAction;
+  // Children of the window, where tests look for them.
+  QMenu mainMenu{QStringLiteral("&Menu"), this};
+  QMenu serverMenu{QStringLiteral("&Server"), this};
+  QAction subscriptionsAction{this};
+  QAction browseAction{this};
+  QAction shareFilesAction{this};
+  QAction backupAction{this};
+  QAction restoreAction{this};
+  QAction exportXmlAction{this};
+  QAction importXmlAction{this};
+  QAction exportCsvAction{this};
+  QAction shareItemAction{this};
+  QAction viewItemAction{this};
+  QAction aboutAction{this};
+  QAction getDatabaseAction{this};
+  QAction putDatabaseAction{this};
 
   // A secret of the selected record to the clipboard, never shown: a web
   // account's user name and password, a card's number.
-  QAction copyUserNameAction{QStringLiteral("Copy User Name")};
-  QAction copyPasswordAction{QStringLiteral("Copy Password")};
-  QAction copyCardNumberAction{QStringLiteral("Copy Card Number")};
+  QAction copyUserNameAction{QStringLiteral("Copy User Name"), this};
+  QAction copyPasswordAction{QStringLiteral("Copy Password"), this};
+  QAction copyCardNumberAction{QStringLiteral("Copy Card Number"), this};
   // Hides every window behind the login until the master password is typed.
-  QAction lockAction{QStringLiteral("Lock")};
+  QAction lockAction{QStringLiteral("Lock"), this};
 
-  QMenu contextMenu;
-  QAction subscriptionsContextAction;
-  QAction browseContextAction;
-  QAction shareItemContextAction;
-  QAction viewItemContextAction;
+  QMenu contextMenu{this};
+  QAction subscriptionsContextAction{this};
+  QAction browseContextAction{this};
+  QAction shareItemContextAction{this};
+  QAction viewItemContextAction{this};
 
-  QMenu looksMenu;
+  QMenu looksMenu{this};
 
   // Keys of the grids, each live while a grid has the focus: Return views,
   // Delete deletes, Insert adds, F2 or Ctrl+E edits.
-  QAction viewKeyAction;
-  QAction deleteKeyAction;
-  QAction addKeyAction;
-  QAction editKeyAction;
+  QAction viewKeyAction{this};
+  QAction deleteKeyAction{this};
+  QAction addKeyAction{this};
+  QAction editKeyAction{this};
   // Keys of the whole window: Ctrl+F goes to the search field, F10 opens the menu bar.
-  QAction findKeyAction;
-  QAction menuBarKeyAction;
-
-  // The grid of the page now shown.
-  RecordGrid& activeGrid() { return gridOf(activeKind()); }
-
- protected:
-  bool event(QEvent* event) override;
-  void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-
- private:
-  void buildLayout();
-  void buildMenus();
-  void connectActions();
-  void bindKeys();
-  void fitMinimumWidth();
-
-  void restoreSavedState();
-  void onShow();
-  void onClose();
-  void fillLooksMenu();
-  void prepareContextMenu();
-  // Offers the copy commands of the page now shown.
-  void showCopyCommands();
-  void copyValue(RecordKind kind, const char* column);
-  void showLooksMenu();
-  void openMasterPassword();
-  void addRecord();
-  void editRecord();
-  void copyRecord();
-  void openEditor(EditAction action);
-  bool sendMail(const MailMessage& message);
-  void viewItem();
-  void openSubscriptions();
-  void deleteRecord();
-  void search();
-  void browse();
-
-  // "1569804005": the local time now, as file names carry it.
-  QString stamp() const;
+  QAction findKeyAction{this};
+  QAction menuBarKeyAction{this};
 
   ClientContext& context_;
   const Clock* clock_ = &Clock::System();

@@ -25,6 +25,28 @@ void SetBold(QWidget& widget, bool bold) {
 }  // namespace
 
 MasterPasswordWindow::MasterPasswordWindow(ClientContext& context) : context_(context) {
+  NameControls({{&passwordEdit, "passwordEdit"},
+                {&passwordEye, "passwordEye"},
+                {&confirmPasswordEdit, "confirmPasswordEdit"},
+                {&confirmPasswordEye, "confirmPasswordEye"},
+                {&generateButton, "generateButton"},
+                {&strengthLabel, "strengthLabel"},
+                {&nameEdit, "nameEdit"},
+                {&phoneEdit, "phoneEdit"},
+                {&emailEdit, "emailEdit"},
+                {&countryCombo, "countryCombo"},
+                {&stateEdit, "stateEdit"},
+                {&provinceEdit, "provinceEdit"},
+                {&cityEdit, "cityEdit"},
+                {&addressEdit, "addressEdit"},
+                {&notesEdit, "notesEdit"},
+                {&hostEdit, "hostEdit"},
+                {&portEdit, "portEdit"},
+                {&userEdit, "userEdit"},
+                {&serverPasswordEdit, "serverPasswordEdit"},
+                {&serverPasswordEye, "serverPasswordEye"},
+                {&generateServerPasswordButton, "generateServerPasswordButton"},
+                {&saveButton, "saveButton"}});
   setWindowTitle(QStringLiteral("Master Password"));
   resize(533, 632);
 

@@ -25,6 +25,15 @@ class MasterPasswordWindow final : public QDialog {
  public:
   explicit MasterPasswordWindow(ClientContext& context);
 
+  void save();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  void onShow();
+  void addRow(QGridLayout& grid, const QString& caption, QWidget& field, QWidget* eye = nullptr);
+
   // Controls are members declared parents first (see MainWindow).
   QVBoxLayout layout{this};
   QPlainTextEdit noticeText;
@@ -54,15 +63,6 @@ class MasterPasswordWindow final : public QDialog {
   RevealButton serverPasswordEye;
   GenerateButton generateServerPasswordButton;
   QToolButton saveButton;
-
-  void save();
-
- protected:
-  void showEvent(QShowEvent* event) override;
-
- private:
-  void onShow();
-  void addRow(QGridLayout& grid, const QString& caption, QWidget& field, QWidget* eye = nullptr);
 
   ClientContext& context_;
 };

@@ -49,6 +49,28 @@ const char* CaptionFor(const KindLook& look, EditAction action) {
 }  // namespace
 
 RecordEditor::RecordEditor(ClientContext& context) : context_(context) {
+  NameControls({{&nameLabel, "nameLabel"},
+                {&nameEdit, "nameEdit"},
+                {&urlLabel, "urlLabel"},
+                {&urlEdit, "urlEdit"},
+                {&emailLabel, "emailLabel"},
+                {&emailEdit, "emailEdit"},
+                {&userLabel, "userLabel"},
+                {&userEdit, "userEdit"},
+                {&passwordLabel, "passwordLabel"},
+                {&passwordEdit, "passwordEdit"},
+                {&confirmPasswordLabel, "confirmPasswordLabel"},
+                {&confirmPasswordEdit, "confirmPasswordEdit"},
+                {&passwordEye, "passwordEye"},
+                {&pinEye, "pinEye"},
+                {&generateButton, "generateButton"},
+                {&copyPasswordButton, "copyPasswordButton"},
+                {&copyNumberButton, "copyNumberButton"},
+                {&cardHolderLabel, "cardHolderLabel"},
+                {&cardHolderEdit, "cardHolderEdit"},
+                {&notesEdit, "notesEdit"},
+                {&browseButton, "browseButton"},
+                {&saveButton, "saveButton"}});
   setWindowTitle(QStringLiteral("FrmEdit"));
   resize(578, 497);
 

@@ -28,43 +28,6 @@ class RecordEditor final : public QDialog {
  public:
   explicit RecordEditor(ClientContext& context);
 
-  // Controls are members declared parents first (see MainWindow).
-  QVBoxLayout layout{this};
-  QWidget fieldsPanel;
-  QGridLayout fieldsLayout{&fieldsPanel};
-  QLabel nameLabel{QStringLiteral("Name:")};
-  QLineEdit nameEdit;
-  QLabel urlLabel{QStringLiteral("URL:")};
-  QLineEdit urlEdit;
-  QLabel emailLabel{QStringLiteral("Email:")};
-  QLineEdit emailEdit;
-  QLabel userLabel{QStringLiteral("User:")};
-  QLineEdit userEdit;
-  QLabel passwordLabel{QStringLiteral("Password:")};
-  QLineEdit passwordEdit;
-  QLabel confirmPasswordLabel{QStringLiteral("Confirm Pass:")};
-  QLineEdit confirmPasswordEdit;
-  // Shows the password and its confirmation, or a card's CVC.
-  RevealToggle passwordEye;
-  // Shows a card's PIN.
-  RevealToggle pinEye;
-  // A web account's new password, and how strong the typed one is.
-  GenerateButton generateButton;
-  StrengthLabel strengthLabel;
-  // The typed password, or a card's number, to the clipboard without showing
-  // it; Ctrl+B copies a web account's user name.
-  QToolButton copyPasswordButton;
-  QToolButton copyNumberButton;
-  QAction copyUserNameAction{QStringLiteral("Copy User Name")};
-  QLabel cardHolderLabel{QStringLiteral("Card Holder:")};
-  QLineEdit cardHolderEdit;
-  QLabel notesLabel{QStringLiteral("Notes:")};
-  LimitedMemo notesEdit{500};
-  QWidget bottomBar;
-  QHBoxLayout bottomBarLayout{&bottomBar};
-  QToolButton browseButton;
-  QToolButton saveButton;
-
   // Shows the editor, modal, for `request`.
   void openFor(const EditRequest& request);
 
@@ -104,6 +67,43 @@ class RecordEditor final : public QDialog {
   void focusField(const QString& field);
   // The single-line fields, top to bottom.
   std::array<QLineEdit*, 7> rowEdits();
+
+  // Controls are members declared parents first (see MainWindow).
+  QVBoxLayout layout{this};
+  QWidget fieldsPanel;
+  QGridLayout fieldsLayout{&fieldsPanel};
+  QLabel nameLabel{QStringLiteral("Name:")};
+  QLineEdit nameEdit;
+  QLabel urlLabel{QStringLiteral("URL:")};
+  QLineEdit urlEdit;
+  QLabel emailLabel{QStringLiteral("Email:")};
+  QLineEdit emailEdit;
+  QLabel userLabel{QStringLiteral("User:")};
+  QLineEdit userEdit;
+  QLabel passwordLabel{QStringLiteral("Password:")};
+  QLineEdit passwordEdit;
+  QLabel confirmPasswordLabel{QStringLiteral("Confirm Pass:")};
+  QLineEdit confirmPasswordEdit;
+  // Shows the password and its confirmation, or a card's CVC.
+  RevealToggle passwordEye;
+  // Shows a card's PIN.
+  RevealToggle pinEye;
+  // A web account's new password, and how strong the typed one is.
+  GenerateButton generateButton;
+  StrengthLabel strengthLabel;
+  // The typed password, or a card's number, to the clipboard without showing
+  // it; Ctrl+B copies a web account's user name.
+  QToolButton copyPasswordButton;
+  QToolButton copyNumberButton;
+  QAction copyUserNameAction{QStringLiteral("Copy User Name")};
+  QLabel cardHolderLabel{QStringLiteral("Card Holder:")};
+  QLineEdit cardHolderEdit;
+  QLabel notesLabel{QStringLiteral("Notes:")};
+  LimitedMemo notesEdit{500};
+  QWidget bottomBar;
+  QHBoxLayout bottomBarLayout{&bottomBar};
+  QToolButton browseButton;
+  QToolButton saveButton;
 
   ClientContext& context_;
   EditRequest request_;

@@ -228,7 +228,21 @@ void SubscriptionGrid::keyPressEvent(QKeyEvent* event) {
 }
 
 SubscriptionsWindow::SubscriptionsWindow(ClientContext& context)
-    : subscriptions(context.session.connection()), context_(context) {
+    : subscriptions(context.session.connection(), this), context_(context) {
+  NameControls({{&browseAction, "browseAction"},
+                {&viewItemAction, "viewItemAction"},
+                {&browseContextAction, "browseContextAction"},
+                {&viewItemContextAction, "viewItemContextAction"},
+                {&copyUserNameAction, "copyUserNameAction"},
+                {&copyPasswordAction, "copyPasswordAction"},
+                {&generatePasswordAction, "generatePasswordAction"},
+                {&cardNameLabel, "cardNameLabel"},
+                {&subscriptions, "subscriptions"},
+                {&subscriptionGrid, "subscriptionGrid"},
+                {&addButton, "addButton"},
+                {&deleteButton, "deleteButton"},
+                {&deleteAllButton, "deleteAllButton"},
+                {&showPasswordsButton, "showPasswordsButton"}});
   setWindowTitle(QStringLiteral("Subscriptions"));
   resize(1108, 441);
   QFont formFont = font();

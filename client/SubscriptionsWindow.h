@@ -72,32 +72,6 @@ class SubscriptionsWindow final : public QDialog {
  public:
   explicit SubscriptionsWindow(ClientContext& context);
 
-  // Controls are members declared parents first (see MainWindow).
-  QVBoxLayout layout{this};
-  QMenuBar subscriptionMenuBar;
-  QMenu itemMenu{QStringLiteral("Menu")};
-  QAction browseAction{QStringLiteral("Browse")};
-  QAction viewItemAction{QStringLiteral("View Item")};
-  QMenu contextMenu;
-  QAction browseContextAction{QStringLiteral("Browse")};
-  QAction viewItemContextAction{QStringLiteral("View Item")};
-  // The current subscription's log-in to the clipboard, never shown; in the
-  // menu and the pop-up menu alike.
-  QAction copyUserNameAction{QStringLiteral("Copy User Name")};
-  QAction copyPasswordAction{QStringLiteral("Copy Password")};
-  // A new random password in the current subscription's Pass cell, as if typed.
-  QAction generatePasswordAction{QStringLiteral("Generate Password")};
-  QLabel cardNameLabel{QStringLiteral("STCardName")};
-  SubscriptionTable subscriptions;
-  SubscriptionGrid subscriptionGrid;
-  QWidget bottomBar;
-  QHBoxLayout bottomBarLayout{&bottomBar};
-  QPushButton addButton{QStringLiteral("Add")};
-  QPushButton deleteButton{QStringLiteral("Delete")};
-  QPushButton deleteAllButton{QStringLiteral("Delete All")};
-  // Down: the Pass column shows the passwords; each showing starts masked.
-  QPushButton showPasswordsButton{QStringLiteral("Show Passwords")};
-
   // Shows the subscriptions of a card, modal.
   void openFor(std::int64_t cardId, const QString& cardName);
 
@@ -127,6 +101,33 @@ class SubscriptionsWindow final : public QDialog {
   void fitColumns();
   void postRow();
   int currentRow() const;
+
+  // Controls are members declared parents first (see MainWindow).
+  QVBoxLayout layout{this};
+  QMenuBar subscriptionMenuBar;
+  QMenu itemMenu{QStringLiteral("Menu")};
+  // The actions are children of the window, where tests look for them.
+  QAction browseAction{QStringLiteral("Browse"), this};
+  QAction viewItemAction{QStringLiteral("View Item"), this};
+  QMenu contextMenu;
+  QAction browseContextAction{QStringLiteral("Browse"), this};
+  QAction viewItemContextAction{QStringLiteral("View Item"), this};
+  // The current subscription's log-in to the clipboard, never shown; in the
+  // menu and the pop-up menu alike.
+  QAction copyUserNameAction{QStringLiteral("Copy User Name"), this};
+  QAction copyPasswordAction{QStringLiteral("Copy Password"), this};
+  // A new random password in the current subscription's Pass cell, as if typed.
+  QAction generatePasswordAction{QStringLiteral("Generate Password"), this};
+  QLabel cardNameLabel{QStringLiteral("STCardName")};
+  SubscriptionTable subscriptions;
+  SubscriptionGrid subscriptionGrid;
+  QWidget bottomBar;
+  QHBoxLayout bottomBarLayout{&bottomBar};
+  QPushButton addButton{QStringLiteral("Add")};
+  QPushButton deleteButton{QStringLiteral("Delete")};
+  QPushButton deleteAllButton{QStringLiteral("Delete All")};
+  // Down: the Pass column shows the passwords; each showing starts masked.
+  QPushButton showPasswordsButton{QStringLiteral("Show Passwords")};
 
   ClientContext& context_;
   std::int64_t cardId_ = 0;

@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <utility>
 
 namespace tresoria {
 
@@ -35,6 +36,33 @@ QString ServiceUnit() {
 }  // namespace
 
 ConfiguratorWindow::ConfiguratorWindow(ConfiguratorContext context) : context_(std::move(context)) {
+  // Tests find the private controls by their members' names.
+  const std::pair<QObject*, const char*> named[] = {
+      {&pageTabs, "pageTabs"},
+      {&configurationPage, "configurationPage"},
+      {&iniFileLabel, "iniFileLabel"},
+      {&pathEdit, "pathEdit"},
+      {&chooseDatabaseButton, "chooseDatabaseButton"},
+      {&portEdit, "portEdit"},
+      {&openIniButton, "openIniButton"},
+      {&defaultsButton, "defaultsButton"},
+      {&saveButton, "saveButton"},
+      {&pathMenu, "pathMenu"},
+      {&openFolderAction, "openFolderAction"},
+      {&servicePage, "servicePage"},
+      {&notRootLabel, "notRootLabel"},
+      {&serviceCauseLabel, "serviceCauseLabel"},
+      {&statusGroupBox, "statusGroupBox"},
+      {&statusGroup, "statusGroup"},
+      {&startButton, "startButton"},
+      {&stopButton, "stopButton"},
+      {&refreshButton, "refreshButton"},
+      {&installButton, "installButton"},
+      {&uninstallButton, "uninstallButton"},
+  };
+  for (const auto& [control, name] : named) {
+    control->setObjectName(QString::fromLatin1(name));
+  }
   setWindowTitle(QStringLiteral("TresoriaServer configurator"));
   QFont font(QStringLiteral("Segoe UI"));
   font.setPixelSize(11);

@@ -42,52 +42,6 @@ class ConfiguratorWindow final : public QMainWindow {
   QString iniFileName;
   QString serverProgram;
 
-  // Controls are members declared parents first: members are destroyed in
-  // reverse order, so every child goes before its parent.
-  QTabWidget pageTabs;
-  QWidget configurationPage;
-  QVBoxLayout configurationLayout{&configurationPage};
-  QLabel iniFileLabel;
-  QGroupBox pathGroup;
-  QHBoxLayout pathLayout{&pathGroup};
-  QLabel pathLabel;
-  QLineEdit pathEdit;
-  QPushButton chooseDatabaseButton;
-  QGroupBox portGroup;
-  QHBoxLayout portLayout{&portGroup};
-  QLabel portLabel;
-  QRegularExpressionValidator portDigits{QRegularExpression(QStringLiteral("[0-9]*"))};
-  QLineEdit portEdit;
-  QWidget configurationBar;
-  QHBoxLayout configurationBarLayout{&configurationBar};
-  QPushButton openIniButton;
-  QPushButton defaultsButton;
-  QPushButton saveButton;
-  QMenu pathMenu;
-  QAction undoAction;
-  QAction cutAction;
-  QAction copyAction;
-  QAction pasteAction;
-  QAction selectAllAction;
-  QAction openFolderAction;
-
-  QWidget servicePage;
-  QVBoxLayout serviceLayout{&servicePage};
-  QLabel notRootLabel;
-  // Why no state can be shown: systemd is not running, or the service is not installed.
-  QLabel serviceCauseLabel;
-  QGroupBox statusGroupBox;
-  QVBoxLayout statusLayout{&statusGroupBox};
-  std::array<QRadioButton, 7> statusButtons;
-  QButtonGroup statusGroup;
-  QWidget serviceBar;
-  QHBoxLayout serviceBarLayout{&serviceBar};
-  QPushButton startButton;
-  QPushButton stopButton;
-  QPushButton refreshButton;
-  QPushButton installButton;
-  QPushButton uninstallButton;
-
   void onShow();
   void readIni(const QString& FileName);
   // Throws tresoria::Error; writes nothing unless both values can be written.
@@ -120,6 +74,54 @@ class ConfiguratorWindow final : public QMainWindow {
   void selectStatus(int item);
   void preparePathMenu();
   void runServerProgram(const QString& switchName);
+
+  // Controls are members declared parents first: members are destroyed in
+  // reverse order, so every child goes before its parent.
+  QTabWidget pageTabs;
+  QWidget configurationPage;
+  QVBoxLayout configurationLayout{&configurationPage};
+  QLabel iniFileLabel;
+  QGroupBox pathGroup;
+  QHBoxLayout pathLayout{&pathGroup};
+  QLabel pathLabel;
+  QLineEdit pathEdit;
+  QPushButton chooseDatabaseButton;
+  QGroupBox portGroup;
+  QHBoxLayout portLayout{&portGroup};
+  QLabel portLabel;
+  QRegularExpressionValidator portDigits{QRegularExpression(QStringLiteral("[0-9]*"))};
+  QLineEdit portEdit;
+  QWidget configurationBar;
+  QHBoxLayout configurationBarLayout{&configurationBar};
+  QPushButton openIniButton;
+  QPushButton defaultsButton;
+  QPushButton saveButton;
+  // The menu, its actions and the status group are children of the window,
+  // where tests look for them.
+  QMenu pathMenu{this};
+  QAction undoAction{this};
+  QAction cutAction{this};
+  QAction copyAction{this};
+  QAction pasteAction{this};
+  QAction selectAllAction{this};
+  QAction openFolderAction{this};
+
+  QWidget servicePage;
+  QVBoxLayout serviceLayout{&servicePage};
+  QLabel notRootLabel;
+  // Why no state can be shown: systemd is not running, or the service is not installed.
+  QLabel serviceCauseLabel;
+  QGroupBox statusGroupBox;
+  QVBoxLayout statusLayout{&statusGroupBox};
+  std::array<QRadioButton, 7> statusButtons;
+  QButtonGroup statusGroup{this};
+  QWidget serviceBar;
+  QHBoxLayout serviceBarLayout{&serviceBar};
+  QPushButton startButton;
+  QPushButton stopButton;
+  QPushButton refreshButton;
+  QPushButton installButton;
+  QPushButton uninstallButton;
 
   ConfiguratorContext context_;
   bool shown_ = false;

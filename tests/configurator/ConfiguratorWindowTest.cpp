@@ -3,6 +3,7 @@
 // program that notes how it was started.
 
 #include "ConfiguratorWindow.h"
+#include "FindWidget.h"
 
 #include "Eventually.h"
 #include "FileBytes.h"
@@ -37,7 +38,7 @@ class ConfiguratorWindowTest : public ::testing::Test {
   QString ini() const { return QDir(folder_).filePath(QStringLiteral("TresoriaServer.INI")); }
   void save() {
     dialogs_.confirmAnswers = {true};
-    w().saveButton.click();
+    Find<QPushButton>(w(), "saveButton").click();
   }
 
   RecordingSystemd systemd_;
@@ -53,13 +54,14 @@ TEST_F(ConfiguratorWindowTest, TheIniBesideItIsReadAndSavedAfterYes) {
   open();
   const QString found = QDir(folder_).filePath(QStringLiteral("tresoriaserver.ini"));
   EXPECT_EQ(w().windowTitle(), QStringLiteral("TresoriaServer configurator"));
-  EXPECT_EQ(w().pageTabs.currentWidget(), &w().configurationPage);
-  EXPECT_EQ(w().iniFileLabel.text(), QString::fromUtf8("INI файл: ") + found);
-  EXPECT_EQ(w().pathEdit.text(), QStringLiteral("/data/T.DB3"));
-  EXPECT_EQ(w().portEdit.text(), QStringLiteral("8080"));
+  EXPECT_EQ(Find<QTabWidget>(w(), "pageTabs").currentWidget(),
+            &Find<QWidget>(w(), "configurationPage"));
+  EXPECT_EQ(Find<QLabel>(w(), "iniFileLabel").text(), QString::fromUtf8("INI файл: ") + found);
+  EXPECT_EQ(Find<QLineEdit>(w(), "pathEdit").text(), QStringLiteral("/data/T.DB3"));
+  EXPECT_EQ(Find<QLineEdit>(w(), "portEdit").text(), QStringLiteral("8080"));
 
-  w().portEdit.setText(QStringLiteral("65535"));
-  w().saveButton.click();  // answered No
+  Find<QLineEdit>(w(), "portEdit").setText(QStringLiteral("65535"));
+  Find<QPushButton>(w(), "saveButton").click();  // answered No
   EXPECT_EQ(ReadBytes(found),
             QByteArray("[DATABASEPATH]\nPATH=/data/T.DB3\n[SERVER]\nDSPORT=8080\n; kept\n"));
 
@@ -77,7 +79,7 @@ TEST_F(ConfiguratorWindowTest, ABadOrEmptyPortWritesNothing) {
   open();
   w().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
-  w().pathEdit.setText(QStringLiteral("/changed.DB3"));
+  Find<QLineEdit>(w(), "pathEdit").setText(QStringLiteral("/changed.DB3"));
   using Kind = ScriptedDialogs::Kind;
   const struct {
     const char* port;
@@ -97,8 +99,8 @@ TEST_F(ConfiguratorWindowTest, ABadOrEmptyPortWritesNothing) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.port);
     dialogs_.clear();
-    w().portEdit.setText(QString::fromLatin1(c.port));
-    w().saveButton.setFocus();
+    Find<QLineEdit>(w(), "portEdit").setText(QString::fromLatin1(c.port));
+    Find<QPushButton>(w(), "saveButton").setFocus();
     save();
     std::vector<Kind> kinds;
     for (const auto& message : dialogs_.shown) {
@@ -106,31 +108,31 @@ TEST_F(ConfiguratorWindowTest, ABadOrEmptyPortWritesNothing) {
     }
     EXPECT_EQ(kinds, c.kinds);
     EXPECT_EQ(dialogs_.texts(), c.texts);
-    EXPECT_EQ(w().portEdit.hasFocus(), c.focusOnPort);
+    EXPECT_EQ(Find<QLineEdit>(w(), "portEdit").hasFocus(), c.focusOnPort);
     EXPECT_EQ(ReadBytes(ini()), QByteArray("[DATABASEPATH]\nPATH=/a.DB3\n[SERVER]\nDSPORT=80\n"));
   }
-  EXPECT_EQ(w().portEdit.maxLength(), 17);
-  w().portEdit.clear();
-  QTest::keyClicks(&w().portEdit, QStringLiteral("8a0-8"));
-  EXPECT_EQ(w().portEdit.text(), QStringLiteral("808")) << "digits only";
+  EXPECT_EQ(Find<QLineEdit>(w(), "portEdit").maxLength(), 17);
+  Find<QLineEdit>(w(), "portEdit").clear();
+  QTest::keyClicks(&Find<QLineEdit>(w(), "portEdit"), QStringLiteral("8a0-8"));
+  EXPECT_EQ(Find<QLineEdit>(w(), "portEdit").text(), QStringLiteral("808")) << "digits only";
 }
 
 TEST_F(ConfiguratorWindowTest, OpenAnotherIniOrTheDefaultsThenSave) {
   open();  // no INI file yet: the defaults
-  EXPECT_EQ(w().pathEdit.text(), QStringLiteral("/srv/tresoria/TRESORIA.DB3"));
-  EXPECT_EQ(w().portEdit.text(), QStringLiteral("21100"));
+  EXPECT_EQ(Find<QLineEdit>(w(), "pathEdit").text(), QStringLiteral("/srv/tresoria/TRESORIA.DB3"));
+  EXPECT_EQ(Find<QLineEdit>(w(), "portEdit").text(), QStringLiteral("21100"));
 
   const QString other = QDir(folder_).filePath(QStringLiteral("other.ini"));
   WriteBytes(other, "[DATABASEPATH]\nPATH=/o.DB3\n[SERVER]\nDSPORT=9\n");
   dialogs_.fileAnswers = {other};
-  w().openIniButton.click();
+  Find<QPushButton>(w(), "openIniButton").click();
   EXPECT_EQ(dialogs_.fileRequests.back().filter, QStringLiteral("INI file (*.ini *.INI)"));
   EXPECT_EQ(dialogs_.fileRequests.back().start,
             QDir(folder_).filePath(QStringLiteral("TresoriaServer")));
-  EXPECT_EQ(w().iniFileLabel.text(), QStringLiteral("INI file: ") + other);
-  EXPECT_EQ(w().portEdit.text(), QStringLiteral("9"));
+  EXPECT_EQ(Find<QLabel>(w(), "iniFileLabel").text(), QStringLiteral("INI file: ") + other);
+  EXPECT_EQ(Find<QLineEdit>(w(), "portEdit").text(), QStringLiteral("9"));
 
-  w().defaultsButton.click();
+  Find<QPushButton>(w(), "defaultsButton").click();
   save();
   EXPECT_EQ(
       ReadBytes(other),
@@ -138,10 +140,10 @@ TEST_F(ConfiguratorWindowTest, OpenAnotherIniOrTheDefaultsThenSave) {
   EXPECT_FALSE(QFile::exists(ini())) << "only the chosen file is written";
 
   dialogs_.fileAnswers = {QStringLiteral("/var/lib/tresoria/new.DB3")};
-  w().chooseDatabaseButton.click();
+  Find<QPushButton>(w(), "chooseDatabaseButton").click();
   EXPECT_EQ(dialogs_.fileRequests.back().filter, QStringLiteral("Tresoria Database (*.DB3 *.db3)"));
   EXPECT_EQ(dialogs_.fileRequests.back().start, QStringLiteral("/srv/tresoria/"));
-  EXPECT_EQ(w().pathEdit.text(), QStringLiteral("/var/lib/tresoria/new.DB3"));
+  EXPECT_EQ(Find<QLineEdit>(w(), "pathEdit").text(), QStringLiteral("/var/lib/tresoria/new.DB3"));
 }
 
 TEST_F(ConfiguratorWindowTest, TheServicePageShowsEachStateAndAClickSnapsBack) {
@@ -156,20 +158,21 @@ TEST_F(ConfiguratorWindowTest, TheServicePageShowsEachStateAndAClickSnapsBack) {
       {ServiceState::Unreachable, -1},
   };
   systemd_.state = ServiceState::Running;
-  w().pageTabs.setCurrentWidget(&w().servicePage);
+  Find<QTabWidget>(w(), "pageTabs").setCurrentWidget(&Find<QWidget>(w(), "servicePage"));
   EXPECT_EQ(w().selectedStatus(), 3);
   for (const auto& s : states) {
     systemd_.state = s.state;
-    w().refreshButton.click();
+    Find<QPushButton>(w(), "refreshButton").click();
     EXPECT_EQ(w().selectedStatus(), s.item) << static_cast<int>(s.state);
   }
-  EXPECT_EQ(w().statusGroupBox.title(),
+  EXPECT_EQ(Find<QGroupBox>(w(), "statusGroupBox").title(),
             QString::fromUtf8("      TresoriaServerMng сървис състояние      "));
-  EXPECT_EQ(w().statusButtons[6].text(), QStringLiteral("TresoriaServerMng service is paused."));
+  EXPECT_EQ(Find<QButtonGroup>(w(), "statusGroup").button(6)->text(),
+            QStringLiteral("TresoriaServerMng service is paused."));
 
   systemd_.state = ServiceState::Running;
-  w().refreshButton.click();
-  QTest::mouseClick(&w().statusButtons[0], Qt::LeftButton);
+  Find<QPushButton>(w(), "refreshButton").click();
+  QTest::mouseClick(Find<QButtonGroup>(w(), "statusGroup").button(0), Qt::LeftButton);
   EXPECT_EQ(w().selectedStatus(), 3);
   EXPECT_TRUE(dialogs_.shown.empty());
 }
@@ -177,15 +180,15 @@ TEST_F(ConfiguratorWindowTest, TheServicePageShowsEachStateAndAClickSnapsBack) {
 TEST_F(ConfiguratorWindowTest, StartAndStopAskSystemdAndSayWhenRefused) {
   open();
   systemd_.state = ServiceState::Starting;
-  w().startButton.click();
+  Find<QPushButton>(w(), "startButton").click();
   EXPECT_TRUE(systemd_.calls.contains(QStringLiteral("start TresoriaServerMng.service")));
   EXPECT_EQ(w().selectedStatus(), 1);
   EXPECT_TRUE(dialogs_.shown.empty());
 
   systemd_.failingCall = QStringLiteral("start");
-  w().startButton.click();
+  Find<QPushButton>(w(), "startButton").click();
   systemd_.failingCall = QStringLiteral("stop");
-  w().stopButton.click();
+  Find<QPushButton>(w(), "stopButton").click();
   EXPECT_EQ(
       dialogs_.texts(),
       (QStringList{"Failed to start TresoriaServerMng service!\n\rCheck if it is installed!",
@@ -221,26 +224,26 @@ TEST_F(ConfiguratorWindowTest, TheServicePageSaysWhyItShowsNoState) {
     systemd_.state = c.state;
     const auto shows = [&](const char* after) {
       SCOPED_TRACE(after);
-      EXPECT_EQ(w().serviceCauseLabel.text(), c.cause);
-      EXPECT_EQ(w().serviceCauseLabel.isHidden(), c.cause.isEmpty());
+      EXPECT_EQ(Find<QLabel>(w(), "serviceCauseLabel").text(), c.cause);
+      EXPECT_EQ(Find<QLabel>(w(), "serviceCauseLabel").isHidden(), c.cause.isEmpty());
     };
     // Shown and refreshed.
-    w().pageTabs.setCurrentWidget(&w().configurationPage);
-    w().serviceCauseLabel.setText(QStringLiteral("stale"));
-    w().pageTabs.setCurrentWidget(&w().servicePage);
+    Find<QTabWidget>(w(), "pageTabs").setCurrentWidget(&Find<QWidget>(w(), "configurationPage"));
+    Find<QLabel>(w(), "serviceCauseLabel").setText(QStringLiteral("stale"));
+    Find<QTabWidget>(w(), "pageTabs").setCurrentWidget(&Find<QWidget>(w(), "servicePage"));
     shows("page shown");
-    w().serviceCauseLabel.setText(QStringLiteral("stale"));
-    w().refreshButton.click();
+    Find<QLabel>(w(), "serviceCauseLabel").setText(QStringLiteral("stale"));
+    Find<QPushButton>(w(), "refreshButton").click();
     shows("Refresh");
 
     dialogs_.clear();
     systemd_.failingCall = c.running ? QStringLiteral("start") : QString();
-    w().serviceCauseLabel.setText(QStringLiteral("stale"));
-    w().startButton.click();
+    Find<QLabel>(w(), "serviceCauseLabel").setText(QStringLiteral("stale"));
+    Find<QPushButton>(w(), "startButton").click();
     shows("Start");
     systemd_.failingCall = c.running ? QStringLiteral("stop") : QString();
-    w().serviceCauseLabel.setText(QStringLiteral("stale"));
-    w().stopButton.click();
+    Find<QLabel>(w(), "serviceCauseLabel").setText(QStringLiteral("stale"));
+    Find<QPushButton>(w(), "stopButton").click();
     shows("Stop");
     systemd_.failingCall.clear();
     const QString tail = c.cause.isEmpty() ? QString() : line + c.cause;
@@ -252,7 +255,7 @@ TEST_F(ConfiguratorWindowTest, TheServicePageSaysWhyItShowsNoState) {
   systemd_.running = false;
   open(false);
   dialogs_.clear();
-  w().startButton.click();
+  Find<QPushButton>(w(), "startButton").click();
   EXPECT_EQ(
       dialogs_.texts(),
       QStringList{startFailed + line + noSystemd + line +
@@ -264,21 +267,21 @@ TEST_F(ConfiguratorWindowTest, InstallAndUninstallUpdateTheCause) {
   const QString notInstalled = QStringLiteral("The service TresoriaServerMng is not installed.");
   const auto programEnded = [this] { return w().findChildren<QProcess*>().isEmpty(); };
   open();
-  w().pageTabs.setCurrentWidget(&w().servicePage);
-  EXPECT_EQ(w().serviceCauseLabel.text(), notInstalled);
+  Find<QTabWidget>(w(), "pageTabs").setCurrentWidget(&Find<QWidget>(w(), "servicePage"));
+  EXPECT_EQ(Find<QLabel>(w(), "serviceCauseLabel").text(), notInstalled);
 
-  w().installButton.click();
+  Find<QPushButton>(w(), "installButton").click();
   systemd_.state = ServiceState::Running;  // what the server program did
   EXPECT_EVENTUALLY_TRUE(programEnded());
-  EXPECT_TRUE(w().serviceCauseLabel.isHidden());
+  EXPECT_TRUE(Find<QLabel>(w(), "serviceCauseLabel").isHidden());
   EXPECT_EQ(w().selectedStatus(), 3);
 
-  w().uninstallButton.click();
-  EXPECT_TRUE(w().serviceCauseLabel.isHidden());
+  Find<QPushButton>(w(), "uninstallButton").click();
+  EXPECT_TRUE(Find<QLabel>(w(), "serviceCauseLabel").isHidden());
   systemd_.state = ServiceState::NotInstalled;
   EXPECT_EVENTUALLY_TRUE(programEnded());
-  EXPECT_EQ(w().serviceCauseLabel.text(), notInstalled);
-  EXPECT_FALSE(w().serviceCauseLabel.isHidden());
+  EXPECT_EQ(Find<QLabel>(w(), "serviceCauseLabel").text(), notInstalled);
+  EXPECT_FALSE(Find<QLabel>(w(), "serviceCauseLabel").isHidden());
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
 }
 
@@ -288,7 +291,9 @@ TEST_F(ConfiguratorWindowTest, InstallAndUninstallRunTheServerProgramAndShowWhat
     SCOPED_TRACE(which);
     server_->reset();
     dialogs_.clear();
-    (QByteArray(which) == "install" ? w().installButton : w().uninstallButton).click();
+    (QByteArray(which) == "install" ? Find<QPushButton>(w(), "installButton")
+                                    : Find<QPushButton>(w(), "uninstallButton"))
+        .click();
     EXPECT_EVENTUALLY_TRUE(server_->ran());
     EXPECT_EQ(server_->arguments(), QStringList{QLatin1Char('/') + QLatin1String(which)});
     EXPECT_EVENTUALLY_EQ(StandInTool::running(), 0);
@@ -297,13 +302,13 @@ TEST_F(ConfiguratorWindowTest, InstallAndUninstallRunTheServerProgramAndShowWhat
 
   server_->setStatus(1);
   dialogs_.clear();
-  w().installButton.click();
+  Find<QPushButton>(w(), "installButton").click();
   EXPECT_EVENTUALLY_EQ(dialogs_.shown.size(), 1U);
   EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
 
   server_->remove();
   dialogs_.clear();
-  w().installButton.click();
+  Find<QPushButton>(w(), "installButton").click();
   EXPECT_EVENTUALLY_EQ(
       dialogs_.texts(),
       QStringList{QStringLiteral("Error: The specified file was not found.\n\r\"") +
@@ -313,9 +318,9 @@ TEST_F(ConfiguratorWindowTest, InstallAndUninstallRunTheServerProgramAndShowWhat
 TEST_F(ConfiguratorWindowTest, ThePathsMenuActsOnlyOnTheFocusedEditAndOpensItsFolder) {
   open();
   const auto enabled = [this] {
-    emit w().pathMenu.aboutToShow();
+    emit Find<QMenu>(w(), "pathMenu").aboutToShow();
     QStringList on;
-    for (const QAction* action : w().pathMenu.actions()) {
+    for (const QAction* action : Find<QMenu>(w(), "pathMenu").actions()) {
       if (action->isEnabled()) {
         on << action->text();
       }
@@ -324,29 +329,29 @@ TEST_F(ConfiguratorWindowTest, ThePathsMenuActsOnlyOnTheFocusedEditAndOpensItsFo
   };
   w().activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
-  w().saveButton.setFocus();
+  Find<QPushButton>(w(), "saveButton").setFocus();
   EXPECT_EQ(enabled(), QStringList());
-  w().pathEdit.setFocus();
-  ASSERT_TRUE(w().pathEdit.hasFocus());
+  Find<QLineEdit>(w(), "pathEdit").setFocus();
+  ASSERT_TRUE(Find<QLineEdit>(w(), "pathEdit").hasFocus());
   EXPECT_EQ(enabled(),
             (QStringList{"Undo", "Cut", "Copy", "Paste", "Select ALL", "Open folder in Explorer"}));
-  w().pathEdit.clear();
+  Find<QLineEdit>(w(), "pathEdit").clear();
   EXPECT_EQ(enabled(), (QStringList{"Undo", "Paste"}));
 
   UrlCatcher desktop;
   QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
-  w().pathEdit.setText(QStringLiteral("/srv/tres oria/TRESORIA.DB3"));
+  Find<QLineEdit>(w(), "pathEdit").setText(QStringLiteral("/srv/tres oria/TRESORIA.DB3"));
   ASSERT_TRUE(enabled().contains(QStringLiteral("Open folder in Explorer")));
-  w().openFolderAction.trigger();
+  Find<QAction>(w(), "openFolderAction").trigger();
   QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
   EXPECT_EQ(desktop.opened, QStringList{"file:///srv/tres%20oria"});
 }
 
 TEST_F(ConfiguratorWindowTest, WithoutRootItSaysSoWhereItMatters) {
   open(false);
-  EXPECT_FALSE(w().notRootLabel.isHidden());
+  EXPECT_FALSE(Find<QLabel>(w(), "notRootLabel").isHidden());
   dialogs_.fileAnswers = {QDir(folder_).filePath(QStringLiteral("gone/x.ini"))};
-  w().openIniButton.click();
+  Find<QPushButton>(w(), "openIniButton").click();
   save();
   ASSERT_EQ(dialogs_.shown.size(), 2U);
   EXPECT_TRUE(dialogs_.shown[1].text.endsWith(
@@ -355,7 +360,7 @@ TEST_F(ConfiguratorWindowTest, WithoutRootItSaysSoWhereItMatters) {
 
   window_.reset();
   open(true);
-  EXPECT_TRUE(w().notRootLabel.isHidden());
+  EXPECT_TRUE(Find<QLabel>(w(), "notRootLabel").isHidden());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "AboutBox.h"
 #include "ClientHarness.h"
 #include "Eventually.h"
+#include "FindWidget.h"
 #include "StandInTool.h"
 #include "Version.h"
 
@@ -32,14 +33,16 @@ TEST_F(AboutTest, TheTextsFollowTheLanguage) {
     about.language = c.lang;
     about.show();
     EXPECT_EQ(about.windowTitle(), c.caption);
-    EXPECT_EQ(about.versionLabel.text(), c.version);
-    EXPECT_EQ(about.authorLabel.text(), c.author);
-    EXPECT_EQ(about.titleLabel.text(), QApplication::applicationDisplayName());
-    EXPECT_EQ(about.emailLink.text(), QStringLiteral("E-mail: tresoria@velkor-software.example"));
-    EXPECT_EQ(about.webLink.text(), QStringLiteral("https://velkor-software.example/tresoria"));
+    EXPECT_EQ(Find<QLabel>(about, "versionLabel").text(), c.version);
+    EXPECT_EQ(Find<QLabel>(about, "authorLabel").text(), c.author);
+    EXPECT_EQ(Find<QLabel>(about, "titleLabel").text(), QApplication::applicationDisplayName());
+    EXPECT_EQ(Find<ClickableLabel>(about, "emailLink").text(),
+              QStringLiteral("E-mail: tresoria@velkor-software.example"));
+    EXPECT_EQ(Find<ClickableLabel>(about, "webLink").text(),
+              QStringLiteral("https://velkor-software.example/tresoria"));
     EXPECT_EQ(about.size(), QSize(368, 246));
-    for (const QLabel* link :
-         {static_cast<QLabel*>(&about.emailLink), static_cast<QLabel*>(&about.webLink)}) {
+    for (const QLabel* link : {static_cast<QLabel*>(&Find<ClickableLabel>(about, "emailLink")),
+                               static_cast<QLabel*>(&Find<ClickableLabel>(about, "webLink"))}) {
       EXPECT_EQ(link->cursor().shape(), Qt::PointingHandCursor);
     }
   }
@@ -49,11 +52,11 @@ TEST_F(AboutTest, TheLinksGoToTheDesktopAndOnlyWebPagesOpen) {
   Settings().set(Setting::AboutEmail, QStringLiteral("me&you@example.org"));
   Settings().set(Setting::AboutAuthor, QStringLiteral("A. Maker"));
   const struct {
-    ClickableLabel AboutBox::*link;
+    const char* link;
     QString opened;
   } links[] = {
-      {&AboutBox::emailLink, "mailto:me%26you@example.org?subject=Question%20about%20Corvelle"},
-      {&AboutBox::webLink, "https://velkor-software.example/tresoria"},
+      {"emailLink", "mailto:me%26you@example.org?subject=Question%20about%20Corvelle"},
+      {"webLink", "https://velkor-software.example/tresoria"},
   };
   for (const auto& [link, opened] : links) {
     opener_.reset();
@@ -61,8 +64,8 @@ TEST_F(AboutTest, TheLinksGoToTheDesktopAndOnlyWebPagesOpen) {
       // The box is gone before the opener has done its work, as after a quick OK.
       AboutBox about(nullptr);
       about.show();
-      EXPECT_EQ(about.authorLabel.text(), QStringLiteral("A. Maker"));
-      QTest::mouseClick(&(about.*link), Qt::LeftButton);
+      EXPECT_EQ(Find<QLabel>(about, "authorLabel").text(), QStringLiteral("A. Maker"));
+      QTest::mouseClick(&Find<ClickableLabel>(about, link), Qt::LeftButton);
     }
     EXPECT_EVENTUALLY_EQ(opener_.arguments(), QStringList{opened});
     EXPECT_EVENTUALLY_EQ(StandInTool::running(), 0);
@@ -72,7 +75,7 @@ TEST_F(AboutTest, TheLinksGoToTheDesktopAndOnlyWebPagesOpen) {
     Settings().set(Setting::AboutUrl, QString::fromLatin1(url));
     AboutBox about(nullptr);
     about.show();
-    QTest::mouseClick(&about.webLink, Qt::LeftButton);
+    QTest::mouseClick(&Find<ClickableLabel>(about, "webLink"), Qt::LeftButton);
     EXPECT_EQ(StandInTool::running(), 0) << url;
   }
 }
@@ -85,11 +88,11 @@ TEST_F(AboutTest, TheMenuShowsTheBoxInEnglishAndOkClosesIt) {
     auto* about = qobject_cast<AboutBox*>(QApplication::activeModalWidget());
     if (about != nullptr) {
       caption = about->windowTitle();
-      QTest::mouseClick(&about->okButton, Qt::LeftButton);
+      QTest::mouseClick(&Find<QPushButton>(*about, "okButton"), Qt::LeftButton);
       closed = !about->isVisible();
     }
   });
-  main().aboutAction.trigger();
+  Find<QAction>(main(), "aboutAction").trigger();
   EXPECT_EQ(caption, QStringLiteral("About"));
   EXPECT_TRUE(closed);
   EXPECT_EQ(main().findChildren<AboutBox*>().size(), 0) << "freed after each showing";

@@ -5,6 +5,7 @@
 #include "DatabaseBackup.h"
 #include "Eventually.h"
 #include "FileStamp.h"
+#include "FindWidget.h"
 #include "ItemText.h"
 #include "StandInTool.h"
 
@@ -31,7 +32,7 @@ class BackupRestoreTest : public ClientHarness {
   }
 
   QStringList names() {
-    const RecordGrid& grid = main().webList;
+    const RecordGrid& grid = Find<RecordGrid>(main(), "webList");
     QStringList texts;
     for (int row = 0; row < grid.records().rowCount(); ++row) {
       texts << grid.records().cell(row, 1);
@@ -43,7 +44,7 @@ class BackupRestoreTest : public ClientHarness {
   QString backUp() {
     const QString path = out_.filePath(QStringLiteral("saved.DB3"));
     dialogs_.fileAnswers = {path};
-    main().backupAction.trigger();
+    Find<QAction>(main(), "backupAction").trigger();
     dialogs_.clear();
     return path;
   }
@@ -53,11 +54,11 @@ class BackupRestoreTest : public ClientHarness {
 };
 
 TEST_F(BackupRestoreTest, BackupProposesItsNameInTheDataFolderAndSaysWhere) {
-  main().backupAction.trigger();  // cancelled
+  Find<QAction>(main(), "backupAction").trigger();  // cancelled
   EXPECT_TRUE(dialogs_.shown.empty());
 
   dialogs_.fileAnswers = {out_.filePath(QStringLiteral("saved.DB3"))};
-  main().backupAction.trigger();
+  Find<QAction>(main(), "backupAction").trigger();
 
   ASSERT_EQ(dialogs_.fileRequests.size(), 2U);
   EXPECT_EQ(dialogs_.fileRequests[1].caption, QStringLiteral("Backup"));
@@ -80,7 +81,7 @@ TEST_F(BackupRestoreTest, RestoreAfterYesBringsTheBackupBackIntoEveryList) {
 
   dialogs_.fileAnswers = {saved};
   dialogs_.confirmAnswers = {true};
-  main().restoreAction.trigger();
+  Find<QAction>(main(), "restoreAction").trigger();
 
   EXPECT_EQ(dialogs_.fileRequests.back().caption, QStringLiteral("Restore"));
   EXPECT_EQ(dialogs_.fileRequests.back().start, dataDir());
@@ -104,13 +105,13 @@ TEST_F(BackupRestoreTest, RestoreAnsweredNoOrRefusedLeavesTheDatabaseAsItWas) {
 
   dialogs_.fileAnswers = {saved};
   dialogs_.confirmAnswers = {false};
-  main().restoreAction.trigger();
+  Find<QAction>(main(), "restoreAction").trigger();
   EXPECT_EQ(dialogs_.texts(), QStringList{"Are your sure?"});
 
   dialogs_.clear();
   dialogs_.fileAnswers = {foreign};
   dialogs_.confirmAnswers = {true};
-  main().restoreAction.trigger();
+  Find<QAction>(main(), "restoreAction").trigger();
   ASSERT_EQ(dialogs_.shown.size(), 2U);
   EXPECT_EQ(dialogs_.shown[1].kind, ScriptedDialogs::Kind::Error);
   EXPECT_TRUE(dialogs_.shown[1].text.startsWith(
@@ -147,7 +148,7 @@ TEST_F(BackupRestoreTest, ABackupRunsBesideTheWindowAndCancelLeavesNothingBehind
   cancel.start(5);
 
   dialogs_.fileAnswers = {path};
-  main().backupAction.trigger();
+  Find<QAction>(main(), "backupAction").trigger();
 
   EXPECT_GT(ticks, 5) << "the window's events ran during the backup";
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
@@ -171,7 +172,9 @@ class ShareTest : public ClientHarness {
          "insert into BANKACCOUNT (NAME) values ('main')"});
   }
 
-  void showPage(RecordKind kind) { main().pageTabs.setCurrentWidget(&main().pageOf(kind)); }
+  void showPage(RecordKind kind) {
+    Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&main().pageOf(kind));
+  }
 
   StandInTool mail_{QStringLiteral("xdg-email")};
 };
@@ -181,7 +184,7 @@ TEST_F(ShareTest, ShareFilesAttachesEveryChosenFile) {
                           QStringLiteral("/tmp/третий.CSV")};
   dialogs_.manyFileAnswers = {files};
 
-  main().shareFilesButton.click();
+  Find<QToolButton>(main(), "shareFilesButton").click();
 
   ASSERT_EQ(dialogs_.fileRequests.size(), 1U);
   EXPECT_EQ(dialogs_.fileRequests[0].caption, QStringLiteral("Share Files"));
@@ -197,12 +200,14 @@ TEST_F(ShareTest, ShareFilesAttachesEveryChosenFile) {
 
 TEST_F(ShareTest, ShareItemSendsTheSelectedItemsTextWithRealLineBreaks) {
   showPage(RecordKind::Web);
-  main().webList.setCurrentIndex(main().webList.model()->index(0, 1));
+  Find<RecordGrid>(main(), "webList")
+      .setCurrentIndex(Find<RecordGrid>(main(), "webList").model()->index(0, 1));
   const QString text =
-      ItemText(db(), RecordKind::Web, *main().webList.selectedId(), QStringLiteral("\r\n"));
+      ItemText(db(), RecordKind::Web, *Find<RecordGrid>(main(), "webList").selectedId(),
+               QStringLiteral("\r\n"));
   ASSERT_TRUE(text.contains(QStringLiteral("50% off?\r\n")));
 
-  main().shareItemButton.click();
+  Find<QToolButton>(main(), "shareItemButton").click();
 
   EXPECT_EVENTUALLY_TRUE(mail_.ran());
   EXPECT_EQ(mail_.arguments(), (QStringList{"--utf8", "--subject", "Tresoria", "--body", text,
@@ -211,7 +216,7 @@ TEST_F(ShareTest, ShareItemSendsTheSelectedItemsTextWithRealLineBreaks) {
 
 TEST_F(ShareTest, ShareItemOnAnEmptyPageSendsAnEmptyBodyAndWithNoRecordsAtAllNothing) {
   showPage(RecordKind::Card);
-  main().shareItemContextAction.trigger();
+  Find<QAction>(main(), "shareItemContextAction").trigger();
   EXPECT_EVENTUALLY_TRUE(mail_.ran());
   EXPECT_EQ(mail_.arguments()[4], QString());
   EXPECT_EVENTUALLY_EQ(StandInTool::running(), 0);
@@ -220,7 +225,7 @@ TEST_F(ShareTest, ShareItemOnAnEmptyPageSendsAnEmptyBodyAndWithNoRecordsAtAllNot
   seed(QStringLiteral("delete from WEB; delete from BANKACCOUNT"));
   main().refillWebList();
   main().refillBankAccountList();
-  main().shareItemAction.trigger();
+  Find<QAction>(main(), "shareItemAction").trigger();
   EXPECT_EQ(StandInTool::running(), 0);
   EXPECT_FALSE(mail_.ran());
   EXPECT_TRUE(dialogs_.shown.empty());
@@ -231,7 +236,7 @@ TEST_F(ShareTest, WithoutXdgEmailTheLinkGoesToTheDesktopEncodedOnce) {
   const StandInTool opener(QStringLiteral("xdg-open"));
   dialogs_.manyFileAnswers = {{QStringLiteral("/tmp/a&b.db3")}};
 
-  main().shareFilesAction.trigger();
+  Find<QAction>(main(), "shareFilesAction").trigger();
 
   EXPECT_EVENTUALLY_EQ(
       opener.arguments(),
@@ -251,7 +256,7 @@ TEST_F(ShareTest, WhenNoMailProgramTakesItTheUserIsTold) {
     dialogs_.clear();
     showPage(RecordKind::Web);
 
-    main().shareItemButton.click();
+    Find<QToolButton>(main(), "shareItemButton").click();
     // The pointer shows the wait for a helper that runs, and only for that.
     const bool helperRuns = !QByteArray(program).startsWith("missing");
     EXPECT_EQ(QApplication::overrideCursor() != nullptr, helperRuns);

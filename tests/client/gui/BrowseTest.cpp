@@ -2,6 +2,7 @@
 
 #include "ClientHarness.h"
 #include "Eventually.h"
+#include "FindWidget.h"
 #include "RecordEditor.h"
 #include "StandInTool.h"
 
@@ -38,18 +39,19 @@ TEST_F(BrowseTest, EveryBrowseCommandOpensTheSelectedAccountWithItsLogIn) {
        "('B', 'www.example.org/x', 'bob@home', 'p/w:1')"});
   MainWindow& w = main();
   const std::vector<std::pair<const char*, std::function<void()>>> commands{
-      {"toolbar", [&w] { QTest::mouseClick(&w.browseButton, Qt::LeftButton); }},
-      {"menu", [&w] { w.browseAction.trigger(); }},
-      {"context menu", [&w] { w.browseContextAction.trigger(); }},
+      {"toolbar",
+       [&w] { QTest::mouseClick(&Find<QToolButton>(w, "browseButton"), Qt::LeftButton); }},
+      {"menu", [&w] { Find<QAction>(w, "browseAction").trigger(); }},
+      {"context menu", [&w] { Find<QAction>(w, "browseContextAction").trigger(); }},
   };
   for (const auto& [what, browse] : commands) {
     SCOPED_TRACE(what);
-    selectRow(w.webList, 0);
+    selectRow(Find<RecordGrid>(w, "webList"), 0);
     opener_.reset();
     browse();
     EXPECT_EVENTUALLY_EQ(opener_.arguments(), QStringList{"https://ann:s3cret@example.com/path"});
 
-    selectRow(w.webList, 1);
+    selectRow(Find<RecordGrid>(w, "webList"), 1);
     opener_.reset();
     browse();
     EXPECT_EVENTUALLY_EQ(opener_.arguments(),
@@ -66,13 +68,13 @@ TEST_F(BrowseTest, OtherPagesOpenNothing) {
       "insert into PCOMPUTER (NAME, HOST) values ('pc', 'www.example.com')",
   });
   MainWindow& w = main();
-  selectRow(w.webList, 0);
+  selectRow(Find<RecordGrid>(w, "webList"), 0);
   for (const RecordKind kind : {RecordKind::Card, RecordKind::BankAccount, RecordKind::Computer}) {
-    w.pageTabs.setCurrentWidget(&w.pageOf(kind));
+    Find<QTabWidget>(w, "pageTabs").setCurrentWidget(&w.pageOf(kind));
     selectRow(w.gridOf(kind), 0);
-    QTest::mouseClick(&w.browseButton, Qt::LeftButton);
-    w.browseAction.trigger();
-    w.browseContextAction.trigger();
+    QTest::mouseClick(&Find<QToolButton>(w, "browseButton"), Qt::LeftButton);
+    Find<QAction>(w, "browseAction").trigger();
+    Find<QAction>(w, "browseContextAction").trigger();
   }
   EXPECT_EQ(StandInTool::running(), 0);
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
@@ -94,9 +96,9 @@ TEST_F(BrowseTest, AnAddressThatIsNoWebAddressIsReportedAndNotOpened) {
       {3, {"Invalid url!\n\rfile:///etc/passwd.txt"}},
   };
   for (const auto& c : cases) {
-    selectRow(w.webList, c.row);
+    selectRow(Find<RecordGrid>(w, "webList"), c.row);
     dialogs_.clear();
-    QTest::mouseClick(&w.browseButton, Qt::LeftButton);
+    QTest::mouseClick(&Find<QToolButton>(w, "browseButton"), Qt::LeftButton);
     EXPECT_EQ(dialogs_.texts(), c.warnings) << c.row;
     for (const auto& shown : dialogs_.shown) {
       EXPECT_EQ(shown.kind, ScriptedDialogs::Kind::Warning);
@@ -110,8 +112,9 @@ TEST_F(BrowseTest, TheEditorOpensWhatIsTypedWithoutSavingIt) {
       {"insert into WEB (NAME, URL, USER, PASS) values ('A', 'stored.example.com', 'x', "
        "'y')"});
   MainWindow& w = main();
-  selectRow(w.webList, 0);
-  for (QToolButton* button : {&w.addButton, &w.editButton}) {
+  selectRow(Find<RecordGrid>(w, "webList"), 0);
+  for (QToolButton* button :
+       {&Find<QToolButton>(w, "addButton"), &Find<QToolButton>(w, "editButton")}) {
     opener_.reset();
     whenModal([this] {
       auto* editor = qobject_cast<RecordEditor*>(QApplication::activeModalWidget());
@@ -119,11 +122,11 @@ TEST_F(BrowseTest, TheEditorOpensWhatIsTypedWithoutSavingIt) {
         ADD_FAILURE() << "the editor did not open";
         return;
       }
-      editor->urlEdit.setText(QStringLiteral("www.example.com/login"));
-      editor->userEdit.setText(QStringLiteral("ann"));
-      editor->passwordEdit.setText(QStringLiteral("p@ss"));
-      editor->confirmPasswordEdit.setText(QStringLiteral("other"));
-      QTest::mouseClick(&editor->browseButton, Qt::LeftButton);
+      Find<QLineEdit>(*editor, "urlEdit").setText(QStringLiteral("www.example.com/login"));
+      Find<QLineEdit>(*editor, "userEdit").setText(QStringLiteral("ann"));
+      Find<QLineEdit>(*editor, "passwordEdit").setText(QStringLiteral("p@ss"));
+      Find<QLineEdit>(*editor, "confirmPasswordEdit").setText(QStringLiteral("other"));
+      QTest::mouseClick(&Find<QToolButton>(*editor, "browseButton"), Qt::LeftButton);
       EXPECT_TRUE(editor->isVisible());
       static_cast<QDialog*>(editor)->done(QDialog::Rejected);
     });
@@ -144,8 +147,8 @@ TEST_F(BrowseTest, BrowseBeforeAnyRowIsClickedOpensTheFirstAccount) {
   startWith(
       {"insert into WEB (NAME, URL) values ('A', 'https://a.example.com'), "
        "('B', 'https://b.example.com')"});
-  main().webList.setCurrentIndex(QModelIndex());
-  QTest::mouseClick(&main().browseButton, Qt::LeftButton);
+  Find<RecordGrid>(main(), "webList").setCurrentIndex(QModelIndex());
+  QTest::mouseClick(&Find<QToolButton>(main(), "browseButton"), Qt::LeftButton);
   EXPECT_EVENTUALLY_EQ(opener_.arguments(), QStringList{"https://a.example.com"});
 }
 
@@ -164,7 +167,7 @@ TEST_F(BrowseTest, WhatTheOpenerSaysNeverReachesTheProgramsOutput) {
   ::dup2(output.handle(), STDERR_FILENO);
   ::dup2(output.handle(), STDOUT_FILENO);
 
-  main().browseAction.trigger();
+  Find<QAction>(main(), "browseAction").trigger();
   // The opener has said its piece once it has noted its arguments.
   EXPECT_EVENTUALLY_TRUE(opener_.ran());
   EXPECT_EVENTUALLY_EQ(StandInTool::running(), 0);

@@ -5,6 +5,7 @@
 
 #include "ClientApplication.h"
 #include "Database.h"
+#include "FindWidget.h"
 #include "KeyFile.h"
 #include "LocalDatabase.h"
 #include "LoginWindow.h"
@@ -111,8 +112,8 @@ class ClientHarness : public ::testing::Test {
       std::make_unique<ManualClock>(QDateTime::currentDateTimeUtc(), std::chrono::minutes(1));
 
   void typeAndLogin(const QString& password) {
-    login().passwordEdit.setText(password);
-    QTest::mouseClick(&login().loginButton, Qt::LeftButton);
+    Find<QLineEdit>(login(), "passwordEdit").setText(password);
+    QTest::mouseClick(&Find<QToolButton>(login(), "loginButton"), Qt::LeftButton);
   }
 
   // Runs `action` once the next modal window's own event loop is running.

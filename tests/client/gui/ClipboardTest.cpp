@@ -3,6 +3,7 @@
 
 #include "ClientHarness.h"
 #include "ComputerEditor.h"
+#include "FindWidget.h"
 #include "RecordEditor.h"
 #include "SecretClipboard.h"
 #include "SubscriptionsWindow.h"
@@ -44,7 +45,7 @@ class ClipboardTest : public ClientHarness {
 };
 
 TEST_F(ClipboardTest, ACopiedSecretIsMarkedCountedDownAndTakenOff) {
-  RecordGrid& web = main().webList;
+  RecordGrid& web = Find<RecordGrid>(main(), "webList");
   web.setCurrentIndex(web.model()->index(0, 1));
   press(web, Qt::Key_C);
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
@@ -65,20 +66,21 @@ TEST_F(ClipboardTest, ACopiedSecretIsMarkedCountedDownAndTakenOff) {
   EXPECT_EQ(Clipboard(), QStringLiteral("ann"));
 
   // Each page offers what it has: a card its number, nothing else.
-  main().pageTabs.setCurrentWidget(&main().cardPage);
-  EXPECT_FALSE(main().copyPasswordAction.isVisible());
-  RecordGrid& cards = main().cardList;
+  Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&Find<QWidget>(main(), "cardPage"));
+  EXPECT_FALSE(Find<QAction>(main(), "copyPasswordAction").isVisible());
+  RecordGrid& cards = Find<RecordGrid>(main(), "cardList");
   cards.setCurrentIndex(cards.model()->index(0, 1));
   QGuiApplication::clipboard()->clear();
-  EXPECT_EQ(main().copySecretButton.toolTip(), QStringLiteral("Copy Card Number"));
-  QTest::mouseClick(&main().copySecretButton, Qt::LeftButton);
+  EXPECT_EQ(Find<QToolButton>(main(), "copySecretButton").toolTip(),
+            QStringLiteral("Copy Card Number"));
+  QTest::mouseClick(&Find<QToolButton>(main(), "copySecretButton"), Qt::LeftButton);
   EXPECT_EQ(Clipboard(), QStringLiteral("4111222233334444"));
   press(cards, Qt::Key_C);  // no password on this page: the number stays
   EXPECT_EQ(Clipboard(), QStringLiteral("4111222233334444"));
 }
 
 TEST_F(ClipboardTest, WhatTheUserCopiedSinceStaysAndTheEndTakesOursOff) {
-  RecordGrid& web = main().webList;
+  RecordGrid& web = Find<RecordGrid>(main(), "webList");
   web.setCurrentIndex(web.model()->index(0, 1));
   press(web, Qt::Key_C);
   QGuiApplication::clipboard()->setText(QStringLiteral("mine"));
@@ -89,62 +91,66 @@ TEST_F(ClipboardTest, WhatTheUserCopiedSinceStaysAndTheEndTakesOursOff) {
   Settings().set(Setting::ClipboardClearSeconds, 0);  // never by time
   closeMainWindow();
   startWith({});
-  press(main().webList, Qt::Key_C);
+  press(Find<RecordGrid>(main(), "webList"), Qt::Key_C);
   EXPECT_EQ(Clipboard(), QStringLiteral("s3cret"));
   closeMainWindow();
   EXPECT_EQ(Clipboard(), QString());
 }
 
 TEST_F(ClipboardTest, SubscriptionsAndComputerAccountsCopyTheirLogIns) {
-  main().pageTabs.setCurrentWidget(&main().cardPage);
-  main().cardList.setCurrentIndex(main().cardList.model()->index(0, 1));
+  Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&Find<QWidget>(main(), "cardPage"));
+  Find<RecordGrid>(main(), "cardList")
+      .setCurrentIndex(Find<RecordGrid>(main(), "cardList").model()->index(0, 1));
   whenModal([this] {
     auto* window = qobject_cast<SubscriptionsWindow*>(QApplication::activeModalWidget());
     ASSERT_NE(window, nullptr);
-    window->subscriptionGrid.setCurrentIndex(window->subscriptions.index(0, 1));
-    window->copyPasswordAction.trigger();
+    Find<SubscriptionGrid>(*window, "subscriptionGrid")
+        .setCurrentIndex(Find<SubscriptionTable>(*window, "subscriptions").index(0, 1));
+    Find<QAction>(*window, "copyPasswordAction").trigger();
     EXPECT_EQ(Clipboard(), QStringLiteral("tune"));
-    window->copyUserNameAction.trigger();
+    Find<QAction>(*window, "copyUserNameAction").trigger();
     EXPECT_EQ(Clipboard(), QStringLiteral("bo"));
-    window->generatePasswordAction.trigger();  // stored when the window closes
+    Find<QAction>(*window, "generatePasswordAction").trigger();  // stored when the window closes
     window->close();
   });
-  QTest::mouseClick(&main().subscriptionsButton, Qt::LeftButton);
+  QTest::mouseClick(&Find<QToolButton>(main(), "subscriptionsButton"), Qt::LeftButton);
   const Rows generated = rows("select PASS from CARDSUBSCRIPTION");
   ASSERT_EQ(generated.size(), 1u);
   EXPECT_EQ(generated.front().size(), 20u);
   EXPECT_NE(generated.front(), "tune");
 
-  main().pageTabs.setCurrentWidget(&main().computerPage);
-  main().computerList.setCurrentIndex(main().computerList.model()->index(0, 1));
+  Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&Find<QWidget>(main(), "computerPage"));
+  Find<RecordGrid>(main(), "computerList")
+      .setCurrentIndex(Find<RecordGrid>(main(), "computerList").model()->index(0, 1));
   whenModal([this] {
     auto* editor = qobject_cast<ComputerEditor*>(QApplication::activeModalWidget());
     ASSERT_NE(editor, nullptr);
-    editor->pageTabs.setCurrentWidget(&editor->accountsPage);
-    editor->accountList.setCurrentIndex(editor->accounts.index(0, 0));
-    press(editor->accountList, Qt::Key_C);
+    Find<QTabWidget>(*editor, "pageTabs").setCurrentWidget(&Find<QWidget>(*editor, "accountsPage"));
+    Find<QTableView>(*editor, "accountList")
+        .setCurrentIndex(Find<RecordRowsModel>(*editor, "accounts").index(0, 0));
+    press(Find<QTableView>(*editor, "accountList"), Qt::Key_C);
     EXPECT_EQ(Clipboard(), QStringLiteral("toor"));
-    press(editor->accountList, Qt::Key_B);
+    press(Find<QTableView>(*editor, "accountList"), Qt::Key_B);
     EXPECT_EQ(Clipboard(), QStringLiteral("root"));
     static_cast<QDialog*>(editor)->done(QDialog::Rejected);
   });
-  QTest::mouseClick(&main().editButton, Qt::LeftButton);
+  QTest::mouseClick(&Find<QToolButton>(main(), "editButton"), Qt::LeftButton);
 }
 
 TEST_F(ClipboardTest, EditorsCopyWhatIsTypedWithoutShowingIt) {
   whenModal([this] {
     auto* editor = qobject_cast<RecordEditor*>(QApplication::activeModalWidget());
     ASSERT_NE(editor, nullptr);
-    EXPECT_FALSE(editor->copyNumberButton.isVisible());
-    editor->passwordEdit.setText(QStringLiteral("typed secret"));
-    QTest::mouseClick(&editor->copyPasswordButton, Qt::LeftButton);
+    EXPECT_FALSE(Find<QToolButton>(*editor, "copyNumberButton").isVisible());
+    Find<QLineEdit>(*editor, "passwordEdit").setText(QStringLiteral("typed secret"));
+    QTest::mouseClick(&Find<QToolButton>(*editor, "copyPasswordButton"), Qt::LeftButton);
     EXPECT_EQ(Clipboard(), QStringLiteral("typed secret"));
-    EXPECT_EQ(editor->passwordEdit.echoMode(), QLineEdit::Password);
-    press(editor->nameEdit, Qt::Key_B);
+    EXPECT_EQ(Find<QLineEdit>(*editor, "passwordEdit").echoMode(), QLineEdit::Password);
+    press(Find<QLineEdit>(*editor, "nameEdit"), Qt::Key_B);
     EXPECT_EQ(Clipboard(), QStringLiteral("ann"));
     static_cast<QDialog*>(editor)->done(QDialog::Rejected);
   });
-  QTest::mouseClick(&main().editButton, Qt::LeftButton);
+  QTest::mouseClick(&Find<QToolButton>(main(), "editButton"), Qt::LeftButton);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "ClientHarness.h"
 #include "ComputerEditor.h"
+#include "FindWidget.h"
 
 #include <QHeaderView>
 
@@ -72,34 +73,34 @@ void DoubleClickRow(QTableView& grid, int row) {
 
 void AddAddress(ComputerEditor& e, const QString& name, const QString& ip, const QString& mac = {},
                 const QString& notes = {}) {
-  e.pageTabs.setCurrentWidget(&e.addressesPage);
-  e.addressNameEdit.setText(name);
-  e.ipEdit.setText(ip);
-  e.macEdit.setText(mac);
-  e.addressNotesEdit.setPlainText(notes);
-  Click(e.confirmAddressButton);
+  Find<QTabWidget>(e, "pageTabs").setCurrentWidget(&Find<QWidget>(e, "addressesPage"));
+  Find<QLineEdit>(e, "addressNameEdit").setText(name);
+  Find<QLineEdit>(e, "ipEdit").setText(ip);
+  Find<QLineEdit>(e, "macEdit").setText(mac);
+  Find<QPlainTextEdit>(e, "addressNotesEdit").setPlainText(notes);
+  Click(Find<QPushButton>(e, "confirmAddressButton"));
 }
 
 void AddAccount(ComputerEditor& e, const QString& name, const QString& user, const QString& pass) {
-  e.pageTabs.setCurrentWidget(&e.accountsPage);
-  e.accountNameEdit.setText(name);
-  e.accountUrlEdit.clear();
-  e.userEdit.setText(user);
-  e.passwordEdit.setText(pass);
-  e.confirmPasswordEdit.setText(pass);
-  e.accountNotesEdit.clear();
-  Click(e.confirmAccountButton);
+  Find<QTabWidget>(e, "pageTabs").setCurrentWidget(&Find<QWidget>(e, "accountsPage"));
+  Find<QLineEdit>(e, "accountNameEdit").setText(name);
+  Find<QLineEdit>(e, "accountUrlEdit").clear();
+  Find<QLineEdit>(e, "userEdit").setText(user);
+  Find<QLineEdit>(e, "passwordEdit").setText(pass);
+  Find<QLineEdit>(e, "confirmPasswordEdit").setText(pass);
+  Find<QPlainTextEdit>(e, "accountNotesEdit").clear();
+  Click(Find<QPushButton>(e, "confirmAccountButton"));
 }
 
 class ComputerEditorTest : public ClientHarness {
  protected:
   void startWith(std::initializer_list<const char*> inserts) {
     ClientHarness::startWith(inserts);
-    main().pageTabs.setCurrentWidget(&main().computerPage);
+    Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&Find<QWidget>(main(), "computerPage"));
   }
 
   void selectComputer(int row) {
-    RecordGrid& grid = main().computerList;
+    RecordGrid& grid = Find<RecordGrid>(main(), "computerList");
     grid.setCurrentIndex(grid.model()->index(row, 1));
   }
 
@@ -177,7 +178,9 @@ class ComputerEditorTest : public ClientHarness {
 
   std::string caption() {
     MainWindow& w = main();
-    return w.pageTabs.tabText(w.pageTabs.indexOf(&w.computerPage)).toStdString();
+    return Find<QTabWidget>(w, "pageTabs")
+        .tabText(Find<QTabWidget>(w, "pageTabs").indexOf(&Find<QWidget>(w, "computerPage")))
+        .toStdString();
   }
 };
 
@@ -190,32 +193,36 @@ TEST_F(ComputerEditorTest, EachOpeningShowsItsCaptionFieldsAndListsOnTheFirstPag
     std::string name;
     Rows addresses, accounts;
   } cases[] = {
-      {&main().editButton, "Edit Computer", "Desk", kDeskAddresses, kDeskAccounts},
-      {&main().addButton, "Add Computer", "", {}, {}},
-      {&main().copyButton, "Copy Computer", "Desk", kDeskAddresses, kDeskAccounts},
-      {&main().addButton, "Add Computer", "", {}, {}},
+      {&Find<QToolButton>(main(), "editButton"), "Edit Computer", "Desk", kDeskAddresses,
+       kDeskAccounts},
+      {&Find<QToolButton>(main(), "addButton"), "Add Computer", "", {}, {}},
+      {&Find<QToolButton>(main(), "copyButton"), "Copy Computer", "Desk", kDeskAddresses,
+       kDeskAccounts},
+      {&Find<QToolButton>(main(), "addButton"), "Add Computer", "", {}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.caption);
     EXPECT_TRUE(withEditor(*c.button, [&](ComputerEditor& e) {
       EXPECT_EQ(e.windowTitle().toStdString(), c.caption);
-      EXPECT_EQ(e.pageTabs.currentWidget(), &e.computerPage);
-      EXPECT_EQ(e.focusWidget(), &e.nameEdit);
-      EXPECT_EQ(e.nameEdit.text().toStdString(), c.name);
-      EXPECT_EQ(e.osEdit.text().toStdString(), c.name.empty() ? "" : "Linux");
-      EXPECT_EQ(e.notesEdit.toPlainText().toStdString(), c.name.empty() ? "" : "study");
-      EXPECT_EQ(Listed(e.addresses), c.addresses);
-      EXPECT_EQ(Listed(e.accounts), c.accounts);
-      EXPECT_EQ(e.addressNameEdit.text().toStdString(), "");
+      EXPECT_EQ(Find<QTabWidget>(e, "pageTabs").currentWidget(), &Find<QWidget>(e, "computerPage"));
+      EXPECT_EQ(e.focusWidget(), &Find<QLineEdit>(e, "nameEdit"));
+      EXPECT_EQ(Find<QLineEdit>(e, "nameEdit").text().toStdString(), c.name);
+      EXPECT_EQ(Find<QLineEdit>(e, "osEdit").text().toStdString(), c.name.empty() ? "" : "Linux");
+      EXPECT_EQ(Find<QPlainTextEdit>(e, "notesEdit").toPlainText().toStdString(),
+                c.name.empty() ? "" : "study");
+      EXPECT_EQ(Listed(Find<RecordRowsModel>(e, "addresses")), c.addresses);
+      EXPECT_EQ(Listed(Find<RecordRowsModel>(e, "accounts")), c.accounts);
+      EXPECT_EQ(Find<QLineEdit>(e, "addressNameEdit").text().toStdString(), "");
 
-      EXPECT_EQ(e.toAddressesButton.text().toStdString(), "Forrward");
-      Click(e.toAddressesButton);
-      EXPECT_EQ(e.pageTabs.currentWidget(), &e.addressesPage);
-      EXPECT_EQ(e.toAccountsButton.text().toStdString(), "Forrward");
-      Click(e.toAccountsButton);
-      EXPECT_EQ(e.pageTabs.currentWidget(), &e.accountsPage);
+      EXPECT_EQ(Find<QPushButton>(e, "toAddressesButton").text().toStdString(), "Forrward");
+      Click(Find<QPushButton>(e, "toAddressesButton"));
+      EXPECT_EQ(Find<QTabWidget>(e, "pageTabs").currentWidget(),
+                &Find<QWidget>(e, "addressesPage"));
+      EXPECT_EQ(Find<QPushButton>(e, "toAccountsButton").text().toStdString(), "Forrward");
+      Click(Find<QPushButton>(e, "toAccountsButton"));
+      EXPECT_EQ(Find<QTabWidget>(e, "pageTabs").currentWidget(), &Find<QWidget>(e, "accountsPage"));
       // Left behind for the next opening to clear.
-      e.addressNameEdit.setText(QStringLiteral("typed"));
+      Find<QLineEdit>(e, "addressNameEdit").setText(QStringLiteral("typed"));
       AddAddress(e, QStringLiteral("left over"), QStringLiteral("1.1.1.1"));
     }));
   }
@@ -229,69 +236,69 @@ TEST_F(ComputerEditorTest, ChecksRefuseWithTheirMessageAndTheFieldToFix) {
     const char* what;
     std::function<void(Editor&)> act;
     QString message;  // empty: accepted
-    QLineEdit Editor::*focus;
-    QWidget Editor::*page;
+    const char* focus;
+    const char* page;
     int addresses, accounts;
   } cases[] = {
       {"save with only notes, from the account page",
        [](Editor& e) {
-         e.notesEdit.setPlainText(QStringLiteral("notes only"));
-         Click(e.toAddressesButton);
-         Click(e.toAccountsButton);
-         Click(e.saveButton);
+         Find<QPlainTextEdit>(e, "notesEdit").setPlainText(QStringLiteral("notes only"));
+         Click(Find<QPushButton>(e, "toAddressesButton"));
+         Click(Find<QPushButton>(e, "toAccountsButton"));
+         Click(Find<QToolButton>(e, "saveButton"));
        },
-       kNothingEntered, &Editor::nameEdit, &Editor::computerPage, 0, 0},
+       kNothingEntered, "nameEdit", "computerPage", 0, 0},
       {"save with blanks",
        [](Editor& e) {
-         e.nameEdit.setText(QStringLiteral("  "));
-         e.osEdit.setText(QStringLiteral("\t"));
-         e.pageTabs.setCurrentWidget(&e.accountsPage);
-         Click(e.saveButton);
+         Find<QLineEdit>(e, "nameEdit").setText(QStringLiteral("  "));
+         Find<QLineEdit>(e, "osEdit").setText(QStringLiteral("\t"));
+         Find<QTabWidget>(e, "pageTabs").setCurrentWidget(&Find<QWidget>(e, "accountsPage"));
+         Click(Find<QToolButton>(e, "saveButton"));
        },
-       kNothingEntered, &Editor::nameEdit, &Editor::computerPage, 0, 0},
+       kNothingEntered, "nameEdit", "computerPage", 0, 0},
       {"address with only notes",
        [](Editor& e) { AddAddress(e, "", "", "", QStringLiteral("notes only")); }, kNothingEntered,
-       &Editor::addressNameEdit, &Editor::addressesPage, 0, 0},
+       "addressNameEdit", "addressesPage", 0, 0},
       {"address of blanks", [](Editor& e) { AddAddress(e, "  ", " ", " "); }, kNothingEntered,
-       &Editor::addressNameEdit, &Editor::addressesPage, 0, 0},
+       "addressNameEdit", "addressesPage", 0, 0},
       {"address with only a MAC", [](Editor& e) { AddAddress(e, "", "", "aa:bb"); }, "", nullptr,
-       &Editor::addressesPage, 1, 0},
+       "addressesPage", 1, 0},
       {"account with only notes",
        [](Editor& e) {
-         e.pageTabs.setCurrentWidget(&e.accountsPage);
-         e.accountNotesEdit.setPlainText(QStringLiteral("notes only"));
-         Click(e.confirmAccountButton);
+         Find<QTabWidget>(e, "pageTabs").setCurrentWidget(&Find<QWidget>(e, "accountsPage"));
+         Find<QPlainTextEdit>(e, "accountNotesEdit").setPlainText(QStringLiteral("notes only"));
+         Click(Find<QPushButton>(e, "confirmAccountButton"));
        },
-       kNothingEntered, &Editor::accountNameEdit, &Editor::accountsPage, 0, 0},
+       kNothingEntered, "accountNameEdit", "accountsPage", 0, 0},
       {"password and confirmation differing in case",
        [](Editor& e) {
-         e.pageTabs.setCurrentWidget(&e.accountsPage);
-         e.accountNameEdit.setText(QStringLiteral("admin"));
-         e.passwordEdit.setText(QStringLiteral("Secret"));
-         e.confirmPasswordEdit.setText(QStringLiteral("secret"));
-         Click(e.confirmAccountButton);
+         Find<QTabWidget>(e, "pageTabs").setCurrentWidget(&Find<QWidget>(e, "accountsPage"));
+         Find<QLineEdit>(e, "accountNameEdit").setText(QStringLiteral("admin"));
+         Find<QLineEdit>(e, "passwordEdit").setText(QStringLiteral("Secret"));
+         Find<QLineEdit>(e, "confirmPasswordEdit").setText(QStringLiteral("secret"));
+         Click(Find<QPushButton>(e, "confirmAccountButton"));
        },
-       kNotSame, &Editor::confirmPasswordEdit, &Editor::accountsPage, 0, 0},
+       kNotSame, "confirmPasswordEdit", "accountsPage", 0, 0},
       {"a password without confirmation",
        [](Editor& e) {
-         e.pageTabs.setCurrentWidget(&e.accountsPage);
-         e.passwordEdit.setText(QStringLiteral("pw"));
-         Click(e.confirmAccountButton);
+         Find<QTabWidget>(e, "pageTabs").setCurrentWidget(&Find<QWidget>(e, "accountsPage"));
+         Find<QLineEdit>(e, "passwordEdit").setText(QStringLiteral("pw"));
+         Click(Find<QPushButton>(e, "confirmAccountButton"));
        },
-       kNotSame, &Editor::confirmPasswordEdit, &Editor::accountsPage, 0, 0},
+       kNotSame, "confirmPasswordEdit", "accountsPage", 0, 0},
       {"an account with a name and no password",
        [](Editor& e) { AddAccount(e, QStringLiteral("admin"), "", ""); }, "", nullptr,
-       &Editor::accountsPage, 0, 1},
+       "accountsPage", 0, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     dialogs_.clear();
-    EXPECT_TRUE(withEditor(main().addButton, [&](Editor& e) {
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](Editor& e) {
       c.act(e);
       EXPECT_TRUE(e.isVisible());
-      EXPECT_EQ(e.pageTabs.currentWidget(), &(e.*c.page));
-      EXPECT_EQ(e.addresses.rowCount(), c.addresses);
-      EXPECT_EQ(e.accounts.rowCount(), c.accounts);
+      EXPECT_EQ(Find<QTabWidget>(e, "pageTabs").currentWidget(), &Find<QWidget>(e, c.page));
+      EXPECT_EQ(Find<RecordRowsModel>(e, "addresses").rowCount(), c.addresses);
+      EXPECT_EQ(Find<RecordRowsModel>(e, "accounts").rowCount(), c.accounts);
       if (c.message.isEmpty()) {
         EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
         return;
@@ -299,7 +306,7 @@ TEST_F(ComputerEditorTest, ChecksRefuseWithTheirMessageAndTheFieldToFix) {
       ASSERT_EQ(dialogs_.shown.size(), 1u);
       EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
       EXPECT_EQ(dialogs_.shown[0].text.toStdString(), c.message.toStdString());
-      EXPECT_EQ(e.focusWidget(), &(e.*c.focus));
+      EXPECT_EQ(e.focusWidget(), &Find<QLineEdit>(e, c.focus));
     }));
   }
   EXPECT_EQ(rows("select count(*) from PCOMPUTER"), Rows{"0"});
@@ -307,36 +314,40 @@ TEST_F(ComputerEditorTest, ChecksRefuseWithTheirMessageAndTheFieldToFix) {
 
 TEST_F(ComputerEditorTest, ADoubleClickedRowIsChangedByConfirmAndTheNextConfirmAppends) {
   startWith({});
-  EXPECT_TRUE(withEditor(main().addButton, [](ComputerEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [](ComputerEditor& e) {
     AddAddress(e, "eth0", "10.0.0.1", "aa", "wired");
     AddAddress(e, "wlan0", "10.0.0.2");
-    DoubleClickRow(e.addressList, 0);
+    DoubleClickRow(Find<QTableView>(e, "addressList"), 0);
     EXPECT_TRUE(e.addressesChanged);
-    EXPECT_EQ(S({e.addressNameEdit.text(), e.ipEdit.text(), e.macEdit.text(),
-                 e.addressNotesEdit.toPlainText()}),
+    EXPECT_EQ(S({Find<QLineEdit>(e, "addressNameEdit").text(), Find<QLineEdit>(e, "ipEdit").text(),
+                 Find<QLineEdit>(e, "macEdit").text(),
+                 Find<QPlainTextEdit>(e, "addressNotesEdit").toPlainText()}),
               (Rows{"eth0", "10.0.0.1", "aa", "wired"}));
-    EXPECT_EQ(e.focusWidget(), &e.addressNameEdit);
-    e.ipEdit.setText(QStringLiteral("10.0.0.9"));
-    Click(e.confirmAddressButton);
+    EXPECT_EQ(e.focusWidget(), &Find<QLineEdit>(e, "addressNameEdit"));
+    Find<QLineEdit>(e, "ipEdit").setText(QStringLiteral("10.0.0.9"));
+    Click(Find<QPushButton>(e, "confirmAddressButton"));
     EXPECT_FALSE(e.addressesChanged);
-    EXPECT_EQ(Listed(e.addresses), (Rows{"eth0|10.0.0.9|aa|wired", "wlan0|10.0.0.2||"}));
-    Click(e.confirmAddressButton);
-    EXPECT_EQ(Listed(e.addresses),
+    EXPECT_EQ(Listed(Find<RecordRowsModel>(e, "addresses")),
+              (Rows{"eth0|10.0.0.9|aa|wired", "wlan0|10.0.0.2||"}));
+    Click(Find<QPushButton>(e, "confirmAddressButton"));
+    EXPECT_EQ(Listed(Find<RecordRowsModel>(e, "addresses")),
               (Rows{"eth0|10.0.0.9|aa|wired", "wlan0|10.0.0.2||", "eth0|10.0.0.9|aa|wired"}));
 
     AddAccount(e, "admin", "root", "pw");
     AddAccount(e, "guest", "guest", "");
-    DoubleClickRow(e.accountList, 1);
+    DoubleClickRow(Find<QTableView>(e, "accountList"), 1);
     EXPECT_TRUE(e.accountsChanged);
-    EXPECT_EQ(S({e.accountNameEdit.text(), e.userEdit.text(), e.passwordEdit.text(),
-                 e.confirmPasswordEdit.text()}),
+    EXPECT_EQ(S({Find<QLineEdit>(e, "accountNameEdit").text(),
+                 Find<QLineEdit>(e, "userEdit").text(), Find<QLineEdit>(e, "passwordEdit").text(),
+                 Find<QLineEdit>(e, "confirmPasswordEdit").text()}),
               (Rows{"guest", "guest", "", ""}));
-    e.passwordEdit.setText(QStringLiteral("new"));
-    e.confirmPasswordEdit.setText(QStringLiteral("new"));
-    Click(e.confirmAccountButton);
-    EXPECT_EQ(Listed(e.accounts), (Rows{"admin||root|pw|", "guest||guest|new|"}));
-    Click(e.confirmAccountButton);
-    EXPECT_EQ(Listed(e.accounts),
+    Find<QLineEdit>(e, "passwordEdit").setText(QStringLiteral("new"));
+    Find<QLineEdit>(e, "confirmPasswordEdit").setText(QStringLiteral("new"));
+    Click(Find<QPushButton>(e, "confirmAccountButton"));
+    EXPECT_EQ(Listed(Find<RecordRowsModel>(e, "accounts")),
+              (Rows{"admin||root|pw|", "guest||guest|new|"}));
+    Click(Find<QPushButton>(e, "confirmAccountButton"));
+    EXPECT_EQ(Listed(Find<RecordRowsModel>(e, "accounts")),
               (Rows{"admin||root|pw|", "guest||guest|new|", "guest||guest|new|"}));
   }));
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
@@ -345,22 +356,20 @@ TEST_F(ComputerEditorTest, ADoubleClickedRowIsChangedByConfirmAndTheNextConfirmA
 // The two lists of the editor and what each needs to take a row.
 struct ChildList {
   const char* what;
-  QWidget ComputerEditor::*page;
-  QTableView ComputerEditor::*grid;
-  RecordRowsModel ComputerEditor::*list;
-  QPushButton ComputerEditor::*confirm;
-  QToolButton ComputerEditor::*remove;
+  const char* page;
+  const char* grid;
+  const char* list;
+  const char* confirm;
+  const char* remove;
   void (*add)(ComputerEditor&, const QString& name);
 };
 
 const ChildList kChildLists[] = {
-    {"addresses", &ComputerEditor::addressesPage, &ComputerEditor::addressList,
-     &ComputerEditor::addresses, &ComputerEditor::confirmAddressButton,
-     &ComputerEditor::deleteAddressButton,
+    {"addresses", "addressesPage", "addressList", "addresses", "confirmAddressButton",
+     "deleteAddressButton",
      [](ComputerEditor& e, const QString& name) { AddAddress(e, name, "10.0.0.1"); }},
-    {"accounts", &ComputerEditor::accountsPage, &ComputerEditor::accountList,
-     &ComputerEditor::accounts, &ComputerEditor::confirmAccountButton,
-     &ComputerEditor::deleteAccountButton,
+    {"accounts", "accountsPage", "accountList", "accounts", "confirmAccountButton",
+     "deleteAccountButton",
      [](ComputerEditor& e, const QString& name) { AddAccount(e, name, "u", "p"); }},
 };
 
@@ -389,20 +398,20 @@ TEST_F(ComputerEditorTest, StoredValuesLongerThanTheirFieldsPassThroughWhole) {
                             "select NAME, IP, MAC, COMMENT from COMPUTERIP",
                             "select NAME, URL, user, pass, COMMENT from COMPUTERPASSWORD"});
   selectComputer(0);
-  EXPECT_TRUE(withEditor(main().editButton, [&](ComputerEditor& e) {
-    EXPECT_EQ(e.nameEdit.text().toStdString(), name);
-    EXPECT_EQ(e.notesEdit.toPlainText().toStdString(), notes);
-    e.pageTabs.setCurrentWidget(&e.addressesPage);
-    DoubleClickRow(e.addressList, 0);
-    EXPECT_EQ(e.addressNameEdit.text().toStdString(), name);
-    EXPECT_EQ(e.ipEdit.text().toStdString(), ip);
-    EXPECT_EQ(e.addressNotesEdit.toPlainText().toStdString(), notes);
-    Click(e.confirmAddressButton);
-    e.pageTabs.setCurrentWidget(&e.accountsPage);
-    DoubleClickRow(e.accountList, 0);
-    EXPECT_EQ(e.accountUrlEdit.text().toStdString(), url);
-    Click(e.confirmAccountButton);
-    Click(e.saveButton);
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [&](ComputerEditor& e) {
+    EXPECT_EQ(Find<QLineEdit>(e, "nameEdit").text().toStdString(), name);
+    EXPECT_EQ(Find<QPlainTextEdit>(e, "notesEdit").toPlainText().toStdString(), notes);
+    Find<QTabWidget>(e, "pageTabs").setCurrentWidget(&Find<QWidget>(e, "addressesPage"));
+    DoubleClickRow(Find<QTableView>(e, "addressList"), 0);
+    EXPECT_EQ(Find<QLineEdit>(e, "addressNameEdit").text().toStdString(), name);
+    EXPECT_EQ(Find<QLineEdit>(e, "ipEdit").text().toStdString(), ip);
+    EXPECT_EQ(Find<QPlainTextEdit>(e, "addressNotesEdit").toPlainText().toStdString(), notes);
+    Click(Find<QPushButton>(e, "confirmAddressButton"));
+    Find<QTabWidget>(e, "pageTabs").setCurrentWidget(&Find<QWidget>(e, "accountsPage"));
+    DoubleClickRow(Find<QTableView>(e, "accountList"), 0);
+    EXPECT_EQ(Find<QLineEdit>(e, "accountUrlEdit").text().toStdString(), url);
+    Click(Find<QPushButton>(e, "confirmAccountButton"));
+    Click(Find<QToolButton>(e, "saveButton"));
     EXPECT_FALSE(e.isVisible()) << dialogs_.last().toStdString();
   }));
   EXPECT_EQ(rows({"select NAME, HOST, COMMENT from PCOMPUTER",
@@ -411,20 +420,20 @@ TEST_F(ComputerEditorTest, StoredValuesLongerThanTheirFieldsPassThroughWhole) {
             before);
 
   // The next opening limits typing again.
-  EXPECT_TRUE(withEditor(main().addButton, [](ComputerEditor& e) {
-    EXPECT_EQ(e.nameEdit.maxLength(), 200);
-    EXPECT_EQ(e.ipEdit.maxLength(), 15);
-    EXPECT_EQ(e.accountUrlEdit.maxLength(), 700);
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [](ComputerEditor& e) {
+    EXPECT_EQ(Find<QLineEdit>(e, "nameEdit").maxLength(), 200);
+    EXPECT_EQ(Find<QLineEdit>(e, "ipEdit").maxLength(), 15);
+    EXPECT_EQ(Find<QLineEdit>(e, "accountUrlEdit").maxLength(), 700);
   }));
 }
 
 TEST_F(ComputerEditorTest, TheAddressListShowsWholeHeadersAndAddresses) {
   startWith({});
-  EXPECT_TRUE(withEditor(main().addButton, [](ComputerEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [](ComputerEditor& e) {
     const QString ip = QStringLiteral("192.168.100.200"), mac = QStringLiteral("00:11:22:33:44:55");
     AddAddress(e, QStringLiteral("eth0"), ip, mac);
-    const QHeaderView& header = *e.addressList.horizontalHeader();
-    const QFontMetrics metrics(e.addressList.font());
+    const QHeaderView& header = *Find<QTableView>(e, "addressList").horizontalHeader();
+    const QFontMetrics metrics(Find<QTableView>(e, "addressList").font());
     for (const auto& [column, text] : {std::pair{1, ip}, {2, mac}}) {
       EXPECT_GE(header.sectionSize(column), header.sectionSizeHint(column)) << column;
       EXPECT_GT(header.sectionSize(column), metrics.horizontalAdvance(text)) << column;
@@ -436,28 +445,28 @@ TEST_F(ComputerEditorTest, DeletingAListRowAsksFirstAndTakesTheSelectedRow) {
   startWith({});
   for (const ChildList& l : kChildLists) {
     SCOPED_TRACE(l.what);
-    EXPECT_TRUE(withEditor(main().addButton, [&](ComputerEditor& e) {
-      const RecordRowsModel& list = e.*l.list;
-      e.pageTabs.setCurrentWidget(&(e.*l.page));
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](ComputerEditor& e) {
+      const RecordRowsModel& list = Find<RecordRowsModel>(e, l.list);
+      Find<QTabWidget>(e, "pageTabs").setCurrentWidget(&Find<QWidget>(e, l.page));
       dialogs_.clear();
       dialogs_.confirmAnswers = {true};
-      Click(e.*l.remove);
+      Click(Find<QToolButton>(e, l.remove));
       EXPECT_TRUE(dialogs_.shown.empty()) << "nothing to delete, nothing to ask";
       dialogs_.confirmAnswers.clear();
 
       for (const char* name : {"first", "second", "third"}) {
         l.add(e, QString::fromLatin1(name));
       }
-      (e.*l.grid).setCurrentIndex(list.index(1, 0));
+      Find<QTableView>(e, l.grid).setCurrentIndex(list.index(1, 0));
       dialogs_.confirmAnswers = {false};
-      Click(e.*l.remove);
+      Click(Find<QToolButton>(e, l.remove));
       ASSERT_EQ(dialogs_.shown.size(), 1u);
       EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Confirm);
       EXPECT_EQ(dialogs_.shown[0].text.toStdString(), "Are your sure?");
       EXPECT_EQ(Names(list), (Rows{"first", "second", "third"}));
 
       dialogs_.confirmAnswers = {true};
-      Click(e.*l.remove);
+      Click(Find<QToolButton>(e, l.remove));
       EXPECT_EQ(Names(list), (Rows{"first", "third"}));
     }));
   }
@@ -469,16 +478,16 @@ TEST_F(ComputerEditorTest, DeletingTheDoubleClickedRowLeavesTheOtherRowsAsTheyWe
   startWith({});
   for (const ChildList& l : kChildLists) {
     SCOPED_TRACE(l.what);
-    EXPECT_TRUE(withEditor(main().addButton, [&](ComputerEditor& e) {
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](ComputerEditor& e) {
       for (const char* name : {"a", "b", "c"}) {
         l.add(e, QString::fromLatin1(name));
       }
-      DoubleClickRow(e.*l.grid, 1);
+      DoubleClickRow(Find<QTableView>(e, l.grid), 1);
       dialogs_.confirmAnswers = {true};
-      Click(e.*l.remove);
-      ASSERT_EQ(Names(e.*l.list), (Rows{"a", "c"}));
-      Click(e.*l.confirm);
-      const Rows names = Names(e.*l.list);
+      Click(Find<QToolButton>(e, l.remove));
+      ASSERT_EQ(Names(Find<RecordRowsModel>(e, l.list)), (Rows{"a", "c"}));
+      Click(Find<QPushButton>(e, l.confirm));
+      const Rows names = Names(Find<RecordRowsModel>(e, l.list));
       EXPECT_TRUE(std::count(names.begin(), names.end(), "c") == 1)
           << "c was overwritten; the list holds " << ::testing::PrintToString(names);
     }));
@@ -493,14 +502,15 @@ TEST_F(ComputerEditorTest, SavingAnEditedComputerKeepsExactlyTheRowsLeftInItsLis
   };
   const Rows otherRows = otherComputer();
   selectComputer(0);
-  EXPECT_TRUE(withEditor(main().editButton, [this](ComputerEditor& e) {
-    e.pageTabs.setCurrentWidget(&e.addressesPage);
-    e.addressList.setCurrentIndex(e.addresses.index(1, 0));
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [this](ComputerEditor& e) {
+    Find<QTabWidget>(e, "pageTabs").setCurrentWidget(&Find<QWidget>(e, "addressesPage"));
+    Find<QTableView>(e, "addressList")
+        .setCurrentIndex(Find<RecordRowsModel>(e, "addresses").index(1, 0));
     dialogs_.confirmAnswers = {true};
-    Click(e.deleteAddressButton);
+    Click(Find<QToolButton>(e, "deleteAddressButton"));
     AddAddress(e, "new", "10.0.0.7", "dd", "added");
-    e.cpuEdit.setText(QStringLiteral("faster"));
-    Click(e.saveButton);
+    Find<QLineEdit>(e, "cpuEdit").setText(QStringLiteral("faster"));
+    Click(Find<QToolButton>(e, "saveButton"));
     EXPECT_FALSE(e.isVisible()) << dialogs_.last().toStdString();
   }));
   EXPECT_EQ(addressesOf(1),
@@ -516,16 +526,16 @@ TEST_F(ComputerEditorTest, ACopyNeedsItsOwnNameOrHostAndTakesAllRowsAlong) {
   startWith(kTwoComputers);
   const Rows before = snapshot();
   selectComputer(0);
-  EXPECT_TRUE(withEditor(main().copyButton, [&](ComputerEditor& e) {
-    Click(e.saveButton);
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "copyButton"), [&](ComputerEditor& e) {
+    Click(Find<QToolButton>(e, "saveButton"));
     EXPECT_EQ(S(dialogs_.texts()), Rows{"Record already exists!"});
     EXPECT_TRUE(e.isVisible());
-    EXPECT_EQ(Listed(e.addresses), kDeskAddresses);
-    EXPECT_EQ(Listed(e.accounts), kDeskAccounts);
+    EXPECT_EQ(Listed(Find<RecordRowsModel>(e, "addresses")), kDeskAddresses);
+    EXPECT_EQ(Listed(Find<RecordRowsModel>(e, "accounts")), kDeskAccounts);
     EXPECT_EQ(snapshot(), before);
 
-    e.nameEdit.setText(QStringLiteral("Desk 2"));
-    Click(e.saveButton);
+    Find<QLineEdit>(e, "nameEdit").setText(QStringLiteral("Desk 2"));
+    Click(Find<QToolButton>(e, "saveButton"));
     EXPECT_FALSE(e.isVisible());
   }));
   EXPECT_EQ(S(dialogs_.texts()), Rows{"Record already exists!"});
@@ -559,17 +569,19 @@ TEST_F(ComputerEditorTest, ClosingWithoutSavingWritesNothingButRefreshesTheList)
     QToolButton* button;
     std::function<void(ComputerEditor&)> close;
   } cases[] = {
-      {&main().addButton, [](ComputerEditor& e) { e.close(); }},
-      {&main().editButton, [](ComputerEditor& e) { QTest::keyClick(&e, Qt::Key_Escape); }},
+      {&Find<QToolButton>(main(), "addButton"), [](ComputerEditor& e) { e.close(); }},
+      {&Find<QToolButton>(main(), "editButton"),
+       [](ComputerEditor& e) { QTest::keyClick(&e, Qt::Key_Escape); }},
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(withEditor(*c.button, [&](ComputerEditor& e) {
-      e.nameEdit.setText(QStringLiteral("Typed"));
+      Find<QLineEdit>(e, "nameEdit").setText(QStringLiteral("Typed"));
       AddAddress(e, "typed", "10.0.0.5");
       AddAccount(e, "typed", "u", "p");
-      e.addressList.setCurrentIndex(e.addresses.index(0, 0));
+      Find<QTableView>(e, "addressList")
+          .setCurrentIndex(Find<RecordRowsModel>(e, "addresses").index(0, 0));
       dialogs_.confirmAnswers = {true, true};  // the row's deletion, then the discard
-      Click(e.deleteAddressButton);
+      Click(Find<QToolButton>(e, "deleteAddressButton"));
       c.close(e);
       EXPECT_FALSE(e.isVisible());
     }));
@@ -583,16 +595,17 @@ TEST_F(ComputerEditorTest, ClosingWithoutSavingWritesNothingButRefreshesTheList)
 TEST_F(ComputerEditorTest, ClosingAsksOnlyWhenSomethingChanged) {
   startWith(kTwoComputers);
   selectComputer(0);
-  EXPECT_TRUE(withEditor(main().editButton, [&](ComputerEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [&](ComputerEditor& e) {
     QTest::keyClick(&e, Qt::Key_Escape);
     EXPECT_FALSE(e.isVisible());
   }));
   EXPECT_TRUE(dialogs_.shown.empty());
 
   const Rows before = snapshot();
-  EXPECT_TRUE(withEditor(main().editButton, [&](ComputerEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [&](ComputerEditor& e) {
     AddAddress(e, "typed", "10.0.0.5");
-    for (QLineEdit* entry : {&e.addressNameEdit, &e.ipEdit}) {
+    for (QLineEdit* entry :
+         {&Find<QLineEdit>(e, "addressNameEdit"), &Find<QLineEdit>(e, "ipEdit")}) {
       entry->clear();  // only the list tells of the change
     }
     QTest::keyClick(&e, Qt::Key_Escape);
@@ -615,16 +628,16 @@ TEST_F(ComputerEditorTest, AFailedSaveChangesNothingAndKeepsTheFormAsItWas) {
     const char* trigger;
     const char* message;
   } cases[] = {
-      {"new computer, account refused", &main().addButton,
+      {"new computer, account refused", &Find<QToolButton>(main(), "addButton"),
        "before insert on COMPUTERPASSWORD begin select raise(abort, 'no accounts'); end",
        "no accounts"},
-      {"edited computer, address refused", &main().editButton,
+      {"edited computer, address refused", &Find<QToolButton>(main(), "editButton"),
        "before insert on COMPUTERIP begin select raise(abort, 'no addresses'); end",
        "no addresses"},
-      {"edited computer, old accounts kept", &main().editButton,
+      {"edited computer, old accounts kept", &Find<QToolButton>(main(), "editButton"),
        "before delete on COMPUTERPASSWORD begin select raise(abort, 'keep accounts'); end",
        "keep accounts"},
-      {"copied computer, address refused", &main().copyButton,
+      {"copied computer, address refused", &Find<QToolButton>(main(), "copyButton"),
        "before insert on COMPUTERIP begin select raise(abort, 'no addresses'); end",
        "no addresses"},
   };
@@ -637,35 +650,36 @@ TEST_F(ComputerEditorTest, AFailedSaveChangesNothingAndKeepsTheFormAsItWas) {
     const Rows before = snapshot();
     dialogs_.clear();
     EXPECT_TRUE(withEditor(*c.button, [&](ComputerEditor& e) {
-      e.nameEdit.setText(QStringLiteral("Typed"));
-      if (e.addresses.rowCount() > 0) {
-        e.addressList.setCurrentIndex(e.addresses.index(0, 0));
+      Find<QLineEdit>(e, "nameEdit").setText(QStringLiteral("Typed"));
+      if (Find<RecordRowsModel>(e, "addresses").rowCount() > 0) {
+        Find<QTableView>(e, "addressList")
+            .setCurrentIndex(Find<RecordRowsModel>(e, "addresses").index(0, 0));
         dialogs_.confirmAnswers = {true};
-        Click(e.deleteAddressButton);
+        Click(Find<QToolButton>(e, "deleteAddressButton"));
       }
       AddAddress(e, "typed", "10.0.0.5");
       AddAccount(e, "typed", "u", "p");
-      const Rows addresses = Listed(e.addresses);
-      const Rows accounts = Listed(e.accounts);
+      const Rows addresses = Listed(Find<RecordRowsModel>(e, "addresses"));
+      const Rows accounts = Listed(Find<RecordRowsModel>(e, "accounts"));
       dialogs_.clear();
 
-      Click(e.saveButton);
+      Click(Find<QToolButton>(e, "saveButton"));
       EXPECT_EQ(S(dialogs_.texts()), Rows{c.message});
       EXPECT_TRUE(e.isVisible());
-      EXPECT_EQ(e.nameEdit.text().toStdString(), "Typed");
-      EXPECT_EQ(Listed(e.addresses), addresses);
-      EXPECT_EQ(Listed(e.accounts), accounts);
+      EXPECT_EQ(Find<QLineEdit>(e, "nameEdit").text().toStdString(), "Typed");
+      EXPECT_EQ(Listed(Find<RecordRowsModel>(e, "addresses")), addresses);
+      EXPECT_EQ(Listed(Find<RecordRowsModel>(e, "accounts")), accounts);
       EXPECT_EQ(snapshot(), before);
 
       seed("drop trigger REFUSE");
-      Click(e.saveButton);
+      Click(Find<QToolButton>(e, "saveButton"));
       EXPECT_FALSE(e.isVisible()) << dialogs_.last().toStdString();
       const Rows saved = rows("select ID from PCOMPUTER where NAME = 'Typed'");
       ASSERT_EQ(saved.size(), 1);
       EXPECT_EQ(addressesOf(std::stoi(saved[0])).size(), addresses.size());
       EXPECT_EQ(accountsOf(std::stoi(saved[0])).size(), accounts.size());
     }));
-    if (c.button == &main().editButton) {
+    if (c.button == &Find<QToolButton>(main(), "editButton")) {
       // Put Desk back for the next case.
       seed("update PCOMPUTER set NAME = 'Desk' where ID = 1");
     }

@@ -2,6 +2,7 @@
 // main window's Add, Edit and Copy buttons.
 
 #include "ClientHarness.h"
+#include "FindWidget.h"
 #include "RecordEditor.h"
 
 #include <functional>
@@ -24,29 +25,36 @@ void PrintTo(const Typed& t, std::ostream* os) {
 }
 
 void Type(RecordEditor& e, const Typed& t) {
-  e.nameEdit.setText(t.name);
-  e.urlEdit.setText(t.url);
-  e.emailEdit.setText(t.email);
-  e.userEdit.setText(t.user);
-  e.passwordEdit.setText(t.pass);
-  e.confirmPasswordEdit.setText(t.confirm);
-  e.cardHolderEdit.setText(t.holder);
-  e.notesEdit.setPlainText(t.notes);
+  Find<QLineEdit>(e, "nameEdit").setText(t.name);
+  Find<QLineEdit>(e, "urlEdit").setText(t.url);
+  Find<QLineEdit>(e, "emailEdit").setText(t.email);
+  Find<QLineEdit>(e, "userEdit").setText(t.user);
+  Find<QLineEdit>(e, "passwordEdit").setText(t.pass);
+  Find<QLineEdit>(e, "confirmPasswordEdit").setText(t.confirm);
+  Find<QLineEdit>(e, "cardHolderEdit").setText(t.holder);
+  Find<QPlainTextEdit>(e, "notesEdit").setPlainText(t.notes);
 }
 
 Typed Shown(const RecordEditor& e) {
-  return {e.nameEdit.text(),       e.urlEdit.text(),         e.emailEdit.text(),
-          e.userEdit.text(),       e.passwordEdit.text(),    e.confirmPasswordEdit.text(),
-          e.cardHolderEdit.text(), e.notesEdit.toPlainText()};
+  return {Find<QLineEdit>(e, "nameEdit").text(),
+          Find<QLineEdit>(e, "urlEdit").text(),
+          Find<QLineEdit>(e, "emailEdit").text(),
+          Find<QLineEdit>(e, "userEdit").text(),
+          Find<QLineEdit>(e, "passwordEdit").text(),
+          Find<QLineEdit>(e, "confirmPasswordEdit").text(),
+          Find<QLineEdit>(e, "cardHolderEdit").text(),
+          Find<QPlainTextEdit>(e, "notesEdit").toPlainText()};
 }
 
 void Save(RecordEditor& e) {
-  QTest::mouseClick(&e.saveButton, Qt::LeftButton);
+  QTest::mouseClick(&Find<QToolButton>(e, "saveButton"), Qt::LeftButton);
 }
 
 class EditorTest : public ClientHarness {
  protected:
-  void showPage(RecordKind kind) { main().pageTabs.setCurrentWidget(&main().pageOf(kind)); }
+  void showPage(RecordKind kind) {
+    Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&main().pageOf(kind));
+  }
 
   void selectRow(int row) {
     RecordGrid& grid = main().activeGrid();
@@ -90,7 +98,8 @@ class EditorTest : public ClientHarness {
   }
 
   QString caption(RecordKind kind) {
-    return main().pageTabs.tabText(main().pageTabs.indexOf(&main().pageOf(kind)));
+    return Find<QTabWidget>(main(), "pageTabs")
+        .tabText(Find<QTabWidget>(main(), "pageTabs").indexOf(&main().pageOf(kind)));
   }
 
   QStringList names(RecordKind kind) {
@@ -140,31 +149,38 @@ TEST_F(EditorTest, CaptionsLabelsAndLimitsFollowTheKindAndTheOperation) {
   for (const auto& c : cases) {
     showPage(c.kind);
     selectRow(0);
-    QToolButton* const buttons[] = {&main().addButton, &main().editButton, &main().copyButton};
+    QToolButton* const buttons[] = {&Find<QToolButton>(main(), "addButton"),
+                                    &Find<QToolButton>(main(), "editButton"),
+                                    &Find<QToolButton>(main(), "copyButton")};
     for (int op = 0; op < 3; ++op) {
       SCOPED_TRACE(c.captions[op].toStdString());
       const bool opened = withEditor(*buttons[op], [&](RecordEditor& e) {
         EXPECT_EQ(e.windowTitle(), c.captions[op]);
-        EXPECT_EQ((QStringList{e.nameLabel.text(), e.urlLabel.text(), e.emailLabel.text(),
-                               e.userLabel.text(), e.passwordLabel.text(),
-                               e.confirmPasswordLabel.text()}),
-                  c.labels);
-        EXPECT_EQ(e.cardHolderLabel.isVisible(), c.cardHolder);
-        EXPECT_EQ(e.cardHolderEdit.isVisible(), c.cardHolder);
+        EXPECT_EQ(
+            (QStringList{Find<QLabel>(e, "nameLabel").text(), Find<QLabel>(e, "urlLabel").text(),
+                         Find<QLabel>(e, "emailLabel").text(), Find<QLabel>(e, "userLabel").text(),
+                         Find<QLabel>(e, "passwordLabel").text(),
+                         Find<QLabel>(e, "confirmPasswordLabel").text()}),
+            c.labels);
+        EXPECT_EQ(Find<QLabel>(e, "cardHolderLabel").isVisible(), c.cardHolder);
+        EXPECT_EQ(Find<QLineEdit>(e, "cardHolderEdit").isVisible(), c.cardHolder);
         if (c.cardHolder) {
-          EXPECT_EQ(e.cardHolderLabel.text(), QStringLiteral("Card Holder:"));
+          EXPECT_EQ(Find<QLabel>(e, "cardHolderLabel").text(), QStringLiteral("Card Holder:"));
         }
-        EXPECT_EQ(e.browseButton.isVisible(), c.browse);
-        const std::vector<int> limits{
-            e.nameEdit.maxLength(), e.urlEdit.maxLength(),      e.emailEdit.maxLength(),
-            e.userEdit.maxLength(), e.passwordEdit.maxLength(), e.confirmPasswordEdit.maxLength()};
+        EXPECT_EQ(Find<QToolButton>(e, "browseButton").isVisible(), c.browse);
+        const std::vector<int> limits{Find<QLineEdit>(e, "nameEdit").maxLength(),
+                                      Find<QLineEdit>(e, "urlEdit").maxLength(),
+                                      Find<QLineEdit>(e, "emailEdit").maxLength(),
+                                      Find<QLineEdit>(e, "userEdit").maxLength(),
+                                      Find<QLineEdit>(e, "passwordEdit").maxLength(),
+                                      Find<QLineEdit>(e, "confirmPasswordEdit").maxLength()};
         EXPECT_EQ(limits, std::vector<int>(c.limits.begin(), c.limits.begin() + 6));
         if (c.cardHolder) {
-          EXPECT_EQ(e.cardHolderEdit.maxLength(), c.limits[6]);
+          EXPECT_EQ(Find<QLineEdit>(e, "cardHolderEdit").maxLength(), c.limits[6]);
         }
-        EXPECT_EQ(e.focusWidget(), &e.nameEdit);
-        e.notesEdit.setPlainText(QString(600, QLatin1Char('n')));
-        EXPECT_EQ(e.notesEdit.toPlainText().size(), 500);
+        EXPECT_EQ(e.focusWidget(), &Find<QLineEdit>(e, "nameEdit"));
+        Find<QPlainTextEdit>(e, "notesEdit").setPlainText(QString(600, QLatin1Char('n')));
+        EXPECT_EQ(Find<QPlainTextEdit>(e, "notesEdit").toPlainText().size(), 500);
       });
       EXPECT_TRUE(opened);
     }
@@ -181,22 +197,22 @@ TEST_F(EditorTest, AStoredTextLongerThanTheLimitIsShownWhole) {
   seed(QStringLiteral("update CREDITCARD set COMMENT = '%1'").arg(notes));
   showPage(RecordKind::Card);
   selectRow(0);
-  EXPECT_TRUE(withEditor(main().editButton, [&notes](RecordEditor& e) {
-    EXPECT_EQ(e.emailEdit.text(), QStringLiteral("41111111111111112222"));
-    EXPECT_EQ(e.notesEdit.toPlainText(), notes);
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [&notes](RecordEditor& e) {
+    EXPECT_EQ(Find<QLineEdit>(e, "emailEdit").text(), QStringLiteral("41111111111111112222"));
+    EXPECT_EQ(Find<QPlainTextEdit>(e, "notesEdit").toPlainText(), notes);
     // Typing into the long notes is refused, and nothing of them is lost.
-    e.notesEdit.moveCursor(QTextCursor::Start);
-    QTest::keyClicks(&e.notesEdit, QStringLiteral("xy"));
-    EXPECT_EQ(e.notesEdit.toPlainText(), notes);
+    Find<QPlainTextEdit>(e, "notesEdit").moveCursor(QTextCursor::Start);
+    QTest::keyClicks(&Find<QPlainTextEdit>(e, "notesEdit"), QStringLiteral("xy"));
+    EXPECT_EQ(Find<QPlainTextEdit>(e, "notesEdit").toPlainText(), notes);
     Save(e);
     EXPECT_FALSE(e.isVisible());
   }));
   EXPECT_EQ(rows("select CARDNUMBER, COMMENT from CREDITCARD"),
             QStringList{"41111111111111112222|" + notes});
-  EXPECT_TRUE(withEditor(main().addButton, [](RecordEditor& e) {
-    EXPECT_EQ(e.emailEdit.maxLength(), 16);
-    QTest::keyClicks(&e.notesEdit, QString(501, QLatin1Char('n')));
-    EXPECT_EQ(e.notesEdit.toPlainText().size(), 500);
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [](RecordEditor& e) {
+    EXPECT_EQ(Find<QLineEdit>(e, "emailEdit").maxLength(), 16);
+    QTest::keyClicks(&Find<QPlainTextEdit>(e, "notesEdit"), QString(501, QLatin1Char('n')));
+    EXPECT_EQ(Find<QPlainTextEdit>(e, "notesEdit").toPlainText().size(), 500);
   }));
 }
 
@@ -225,7 +241,7 @@ TEST_P(EditorWriteTest, AddEditAndCopyWriteTheirColumnsAndRefreshTheList) {
   startWith({});
   showPage(c.kind);
 
-  ASSERT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
+  ASSERT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](RecordEditor& e) {
     Type(e, c.add);
     Save(e);
     EXPECT_FALSE(e.isVisible());
@@ -236,7 +252,7 @@ TEST_P(EditorWriteTest, AddEditAndCopyWriteTheirColumnsAndRefreshTheList) {
   EXPECT_EQ(names(c.kind), QStringList{c.add.name});
 
   selectRow(0);
-  ASSERT_TRUE(withEditor(main().editButton, [&](RecordEditor& e) {
+  ASSERT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [&](RecordEditor& e) {
     EXPECT_EQ(Shown(e), c.addShown);
     Type(e, c.edit);
     Save(e);
@@ -247,7 +263,7 @@ TEST_P(EditorWriteTest, AddEditAndCopyWriteTheirColumnsAndRefreshTheList) {
   EXPECT_EQ(names(c.kind), QStringList{c.edit.name});
 
   selectRow(0);
-  ASSERT_TRUE(withEditor(main().copyButton, [&](RecordEditor& e) {
+  ASSERT_TRUE(withEditor(Find<QToolButton>(main(), "copyButton"), [&](RecordEditor& e) {
     EXPECT_EQ(Shown(e), c.edit);
     Type(e, c.copy);
     Save(e);
@@ -306,74 +322,58 @@ TEST_F(EditorTest, ASaveIsRefusedWithTheFirstFailedCheckAndItsField) {
     RecordKind kind;
     Typed typed;
     QString message;
-    QLineEdit RecordEditor::*focus;
+    const char* focus;
   } cases[] = {
-      {"only notes", RecordKind::Web, {.notes = "a note"}, nothing, &RecordEditor::nameEdit},
+      {"only notes", RecordKind::Web, {.notes = "a note"}, nothing, "nameEdit"},
       {"only blanks",
        RecordKind::Web,
        {.name = " ", .url = "  ", .notes = "n"},
        nothing,
-       &RecordEditor::nameEdit},
+       "nameEdit"},
       {"confirmation with a trailing blank",
        RecordKind::Web,
        {.name = "Mail", .url = "a.org", .pass = "pw", .confirm = "pw "},
        "The password and confirm password are not the same!",
-       &RecordEditor::confirmPasswordEdit},
+       "confirmPasswordEdit"},
       {"confirmation in other case",
        RecordKind::Web,
        {.pass = "Pw", .confirm = "pw"},
        "The password and confirm password are not the same!",
-       &RecordEditor::confirmPasswordEdit},
-      {"only notes", RecordKind::Card, {.notes = "a note"}, nothing, &RecordEditor::nameEdit},
-      {"number but no type",
-       RecordKind::Card,
-       {.email = "4111"},
-       "Enter card type!",
-       &RecordEditor::urlEdit},
+       "confirmPasswordEdit"},
+      {"only notes", RecordKind::Card, {.notes = "a note"}, nothing, "nameEdit"},
+      {"number but no type", RecordKind::Card, {.email = "4111"}, "Enter card type!", "urlEdit"},
       {"blank type",
        RecordKind::Card,
        {.url = "  ", .email = "4111"},
        "Enter card type!",
-       &RecordEditor::urlEdit},
-      {"only the holder",
-       RecordKind::Card,
-       {.holder = "ANN"},
-       "Enter card type!",
-       &RecordEditor::urlEdit},
+       "urlEdit"},
+      {"only the holder", RecordKind::Card, {.holder = "ANN"}, "Enter card type!", "urlEdit"},
       {"type but no number",
        RecordKind::Card,
        {.name = "c", .url = "Visa"},
        "Enter card number!",
-       &RecordEditor::emailEdit},
-      {"only notes",
-       RecordKind::BankAccount,
-       {.notes = "a note"},
-       nothing,
-       &RecordEditor::nameEdit},
-      {"blank name",
-       RecordKind::BankAccount,
-       {.url = "DE89"},
-       "Enter Name!",
-       &RecordEditor::nameEdit},
+       "emailEdit"},
+      {"only notes", RecordKind::BankAccount, {.notes = "a note"}, nothing, "nameEdit"},
+      {"blank name", RecordKind::BankAccount, {.url = "DE89"}, "Enter Name!", "nameEdit"},
       {"blank name before a bad amount",
        RecordKind::BankAccount,
        {.name = "  ", .pass = "12,50"},
        "Enter Name!",
-       &RecordEditor::nameEdit},
+       "nameEdit"},
       {"decimal comma",
        RecordKind::BankAccount,
        {.name = "Savings", .pass = "12,50"},
        "Invalid Ammout!",
-       &RecordEditor::passwordEdit},
+       "passwordEdit"},
       {"words as amount",
        RecordKind::BankAccount,
        {.name = "Savings", .pass = "ten"},
        "Invalid Ammout!",
-       &RecordEditor::passwordEdit},
+       "passwordEdit"},
   };
   for (const RecordKind kind : kEditorKinds) {
     showPage(kind);
-    EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](RecordEditor& e) {
       for (const auto& c : cases) {
         if (c.kind != kind) {
           continue;
@@ -385,7 +385,7 @@ TEST_F(EditorTest, ASaveIsRefusedWithTheFirstFailedCheckAndItsField) {
         ASSERT_EQ(dialogs_.shown.size(), 1u);
         EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
         EXPECT_EQ(dialogs_.shown[0].text, c.message);
-        EXPECT_EQ(e.focusWidget(), &(e.*c.focus));
+        EXPECT_EQ(e.focusWidget(), &Find<QLineEdit>(e, c.focus));
         EXPECT_TRUE(e.isVisible());
         EXPECT_EQ(Shown(e), c.typed) << "the input stays";
       }
@@ -400,7 +400,7 @@ TEST_F(EditorTest, AnAccountNeedsNeitherNameNorPassword) {
   startWith({});
   for (const Typed& typed : {Typed{.url = "a.org", .pass = "pw", .confirm = "pw"},
                              Typed{.name = "No password", .user = "ann"}}) {
-    EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](RecordEditor& e) {
       Type(e, typed);
       Save(e);
       EXPECT_FALSE(e.isVisible());
@@ -434,21 +434,21 @@ TEST_F(EditorTest, AClashWithAStoredRecordKeepsTheEditorAndItsInput) {
 
   showPage(RecordKind::Card);
   selectRow(0);
-  EXPECT_TRUE(withEditor(main().copyButton,
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "copyButton"),
                          refused({.name = "Visa card", .url = "Visa", .email = "4111"})));
   EXPECT_EQ(rows("select count(*) from CREDITCARD"), QStringList{"1"});
 
   showPage(RecordKind::BankAccount);
   selectRow(2);
-  EXPECT_TRUE(withEditor(main().copyButton, [&](RecordEditor& e) {
-    e.nameEdit.setText(QStringLiteral("Other name"));
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "copyButton"), [&](RecordEditor& e) {
+    Find<QLineEdit>(e, "nameEdit").setText(QStringLiteral("Other name"));
     refused({.name = "Other name", .url = "DE89"})(e);
   }));
-  EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](RecordEditor& e) {
     Type(e, {.name = "A"});
     Save(e);
   }));
-  EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](RecordEditor& e) {
     Type(e, {.name = "B"});
     refused({.name = "B"})(e);
   }));
@@ -459,7 +459,8 @@ TEST_F(EditorTest, AClashWithAStoredRecordKeepsTheEditorAndItsInput) {
   // Accounts may repeat.
   showPage(RecordKind::Web);
   selectRow(0);
-  EXPECT_TRUE(withEditor(main().copyButton, [](RecordEditor& e) { Save(e); }));
+  EXPECT_TRUE(
+      withEditor(Find<QToolButton>(main(), "copyButton"), [](RecordEditor& e) { Save(e); }));
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
   EXPECT_EQ(rows("select NAME, URL, EMAIL, USER, PASS, COMMENT from WEB"),
             (QStringList{"Mail|mail.org|a@b.org|ann|pw|c", "Mail|mail.org|a@b.org|ann|pw|c"}));
@@ -469,11 +470,11 @@ TEST_F(EditorTest, AClashWithAStoredRecordKeepsTheEditorAndItsInput) {
 TEST_F(EditorTest, BlankCvcPinAndAmountAreStoredAsNull) {
   startWith({});
   showPage(RecordKind::Card);
-  EXPECT_TRUE(withEditor(main().addButton, [](RecordEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [](RecordEditor& e) {
     Type(e, {.name = "c", .url = "Visa", .email = "4111", .pass = "", .confirm = "   "});
     Save(e);
   }));
-  EXPECT_TRUE(withEditor(main().addButton, [](RecordEditor& e) {
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [](RecordEditor& e) {
     Type(e, {.name = "d", .url = "Visa", .email = "4222", .pass = "007", .confirm = "0123"});
     Save(e);
   }));
@@ -483,7 +484,7 @@ TEST_F(EditorTest, BlankCvcPinAndAmountAreStoredAsNull) {
 
   showPage(RecordKind::BankAccount);
   for (const auto& [iban, amount] : {std::pair{"DE1", ""}, {"DE2", "  "}, {"DE3", " 7 "}}) {
-    EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](RecordEditor& e) {
       Type(e, {.name = "b", .url = iban, .pass = amount});
       Save(e);
       EXPECT_FALSE(e.isVisible()) << dialogs_.last().toStdString();
@@ -516,7 +517,7 @@ TEST_F(EditorTest, ClosingWithoutSavingWritesNothingButRefreshesTheList) {
   for (const auto& c : cases) {
     showPage(c.kind);
     ASSERT_EQ(names(c.kind), QStringList{"a"});
-    EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) {
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"), [&](RecordEditor& e) {
       Type(e, {.name = "typed", .url = "Visa", .email = "3"});
       dialogs_.confirmAnswers = {true};
       c.close(e);
@@ -545,17 +546,17 @@ TEST_F(EditorTest, ClosingWithTypedTextAsksBeforeDroppingIt) {
   for (const auto& closer : closers) {
     SCOPED_TRACE(closer.name);
     dialogs_.clear();
-    EXPECT_TRUE(withEditor(main().editButton, [&](RecordEditor& e) {
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [&](RecordEditor& e) {
       closer.close(e);
       EXPECT_FALSE(e.isVisible());
     }));
     EXPECT_TRUE(dialogs_.shown.empty());
 
-    EXPECT_TRUE(withEditor(main().editButton, [&](RecordEditor& e) {
-      e.passwordEdit.setText(QStringLiteral("new"));
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [&](RecordEditor& e) {
+      Find<QLineEdit>(e, "passwordEdit").setText(QStringLiteral("new"));
       closer.close(e);  // No, the default
       EXPECT_TRUE(e.isVisible());
-      EXPECT_EQ(e.passwordEdit.text(), QStringLiteral("new"));
+      EXPECT_EQ(Find<QLineEdit>(e, "passwordEdit").text(), QStringLiteral("new"));
       dialogs_.confirmAnswers = {true};
       closer.close(e);
       EXPECT_FALSE(e.isVisible());
@@ -598,27 +599,27 @@ TEST_F(EditorTest, SecretsOpenMaskedAndEachEyeShowsItsOwnFields) {
     showPage(c.kind);
     for (int opening = 0; opening < 2; ++opening) {
       SCOPED_TRACE(opening);
-      EXPECT_TRUE(withEditor(main().editButton, [&](RecordEditor& e) {
+      EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [&](RecordEditor& e) {
         const auto expectEchoes = [&](const Echoes& echoes) {
-          EXPECT_EQ(e.passwordEdit.echoMode(), echoes.pass);
-          EXPECT_EQ(e.confirmPasswordEdit.echoMode(), echoes.confirm);
+          EXPECT_EQ(Find<QLineEdit>(e, "passwordEdit").echoMode(), echoes.pass);
+          EXPECT_EQ(Find<QLineEdit>(e, "confirmPasswordEdit").echoMode(), echoes.confirm);
         };
         expectEchoes(c.opened);
-        EXPECT_EQ(e.passwordEye.isVisible(), c.passEye);
-        EXPECT_EQ(e.pinEye.isVisible(), c.pinEye);
+        EXPECT_EQ(Find<RevealToggle>(e, "passwordEye").isVisible(), c.passEye);
+        EXPECT_EQ(Find<RevealToggle>(e, "pinEye").isVisible(), c.pinEye);
         if (c.passEye) {
-          QTest::mouseClick(&e.passwordEye, Qt::LeftButton);
+          QTest::mouseClick(&Find<RevealToggle>(e, "passwordEye"), Qt::LeftButton);
           expectEchoes(c.afterPassEye);
-          QTest::mouseClick(&e.passwordEye, Qt::LeftButton);
+          QTest::mouseClick(&Find<RevealToggle>(e, "passwordEye"), Qt::LeftButton);
           expectEchoes(c.opened);
         }
         if (c.pinEye) {
-          QTest::mouseClick(&e.pinEye, Qt::LeftButton);
+          QTest::mouseClick(&Find<RevealToggle>(e, "pinEye"), Qt::LeftButton);
           expectEchoes(c.afterPinEye);
         }
         // Left shown: the next showing starts masked again.
         if (c.passEye) {
-          QTest::mouseClick(&e.passwordEye, Qt::LeftButton);
+          QTest::mouseClick(&Find<RevealToggle>(e, "passwordEye"), Qt::LeftButton);
         }
       }));
     }
@@ -629,10 +630,11 @@ TEST_F(EditorTest, OnAnEmptyPageOnlyAddOpensTheEditor) {
   startWith({});
   for (const RecordKind kind : kEditorKinds) {
     showPage(kind);
-    EXPECT_FALSE(withEditor(main().editButton, [](RecordEditor&) {}));
-    EXPECT_FALSE(withEditor(main().copyButton, [](RecordEditor&) {}));
+    EXPECT_FALSE(withEditor(Find<QToolButton>(main(), "editButton"), [](RecordEditor&) {}));
+    EXPECT_FALSE(withEditor(Find<QToolButton>(main(), "copyButton"), [](RecordEditor&) {}));
     QString title;
-    EXPECT_TRUE(withEditor(main().addButton, [&](RecordEditor& e) { title = e.windowTitle(); }));
+    EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "addButton"),
+                           [&](RecordEditor& e) { title = e.windowTitle(); }));
     EXPECT_TRUE(title.startsWith(QStringLiteral("Add "))) << title.toStdString();
   }
 }
@@ -644,15 +646,15 @@ TEST_F(EditorTest, ACopiedCardStartsWithoutSubscriptions) {
   });
   showPage(RecordKind::Card);
   selectRow(0);
-  EXPECT_TRUE(withEditor(main().copyButton, [](RecordEditor& e) {
-    e.nameEdit.setText(QStringLiteral("B"));
-    e.emailEdit.setText(QStringLiteral("4222"));
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "copyButton"), [](RecordEditor& e) {
+    Find<QLineEdit>(e, "nameEdit").setText(QStringLiteral("B"));
+    Find<QLineEdit>(e, "emailEdit").setText(QStringLiteral("4222"));
     Save(e);
   }));
   EXPECT_EQ(rows("select C.NAME, count(S.ID) from CREDITCARD C left join CARDSUBSCRIPTION S "
                  "on S.CARDID = C.ID group by C.ID order by C.ID"),
             (QStringList{"A|2", "B|0"}));
-  const RecordGrid& cards = main().cardList;
+  const RecordGrid& cards = Find<RecordGrid>(main(), "cardList");
   EXPECT_EQ(cards.records().cell(0, 6), QStringLiteral("2"));
   EXPECT_EQ(cards.records().cell(1, 6), QString());
 }
@@ -661,14 +663,16 @@ TEST_F(EditorTest, ACopiedCardStartsWithoutSubscriptions) {
 // offered: they must act on a record the user can see, the first one.
 TEST_F(EditorTest, EditAndCopyBeforeAnyRowIsClickedTakeTheFirstRecord) {
   startWith({"insert into WEB (NAME, URL) values ('First', 'first.org'), ('Second', 'b.org')"});
-  for (QToolButton* button : {&main().editButton, &main().copyButton}) {
-    main().webList.setCurrentIndex(QModelIndex());
+  for (QToolButton* button :
+       {&Find<QToolButton>(main(), "editButton"), &Find<QToolButton>(main(), "copyButton")}) {
+    Find<RecordGrid>(main(), "webList").setCurrentIndex(QModelIndex());
     EXPECT_TRUE(withEditor(*button, [&](RecordEditor& e) {
-      EXPECT_EQ(e.nameEdit.text().toStdString(), "First") << e.windowTitle().toStdString();
+      EXPECT_EQ(Find<QLineEdit>(e, "nameEdit").text().toStdString(), "First")
+          << e.windowTitle().toStdString();
     }));
   }
-  main().webList.setCurrentIndex(QModelIndex());
-  EXPECT_TRUE(withEditor(main().editButton, [&](RecordEditor& e) {
+  Find<RecordGrid>(main(), "webList").setCurrentIndex(QModelIndex());
+  EXPECT_TRUE(withEditor(Find<QToolButton>(main(), "editButton"), [&](RecordEditor& e) {
     Type(e, {.name = "Renamed", .url = "first.org"});
     Save(e);
     EXPECT_FALSE(e.isVisible()) << "a save that does nothing must not leave the editor open";

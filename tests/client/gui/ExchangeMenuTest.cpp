@@ -5,6 +5,7 @@
 #include "ClientHarness.h"
 #include "Eventually.h"
 #include "FileStamp.h"
+#include "FindWidget.h"
 #include "StandInTool.h"
 
 #include <QDir>
@@ -33,7 +34,9 @@ class ExchangeMenuTest : public ClientHarness {
     main().setClock(nowClock_);
   }
 
-  void showPage(RecordKind kind) { main().pageTabs.setCurrentWidget(&main().pageOf(kind)); }
+  void showPage(RecordKind kind) {
+    Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&main().pageOf(kind));
+  }
 
   QStringList written() const { return QDir(out_.path()).entryList(QDir::Files, QDir::Name); }
 
@@ -58,7 +61,7 @@ TEST_F(ExchangeMenuTest, EachPageWritesItsFilesWithOneStamp) {
     dialogs_.clear();
     dialogs_.fileAnswers = {out_.path()};
 
-    main().exportXmlAction.trigger();
+    Find<QAction>(main(), "exportXmlAction").trigger();
 
     QStringList expected;
     for (const QString& prefix : page.prefixes) {
@@ -75,7 +78,7 @@ TEST_F(ExchangeMenuTest, TheWebPageProposesItsFileNameInTheDataFolder) {
   const QString chosen = out_.filePath(QStringLiteral("mine.XML"));
   dialogs_.fileAnswers = {chosen};
 
-  main().exportXmlAction.trigger();
+  Find<QAction>(main(), "exportXmlAction").trigger();
 
   ASSERT_EQ(dialogs_.fileRequests.size(), 1U);
   EXPECT_EQ(dialogs_.fileRequests[0].caption, QStringLiteral("Export To XML"));
@@ -86,14 +89,14 @@ TEST_F(ExchangeMenuTest, TheWebPageProposesItsFileNameInTheDataFolder) {
 
   dialogs_.clear();
   dialogs_.fileAnswers = {};
-  main().exportXmlAction.trigger();
+  Find<QAction>(main(), "exportXmlAction").trigger();
   EXPECT_TRUE(dialogs_.shown.empty()) << "a cancelled dialog exports nothing";
 }
 
 TEST_F(ExchangeMenuTest, AnImportReplacesTheKindOnlyAfterYesAndRefillsItsList) {
   showPage(RecordKind::Card);
   dialogs_.fileAnswers = {out_.path()};
-  main().exportXmlAction.trigger();
+  Find<QAction>(main(), "exportXmlAction").trigger();
   seed(QStringLiteral("delete from CARDSUBSCRIPTION where NAME = 'news'"));
   seed(QStringLiteral(
       "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('new', 'MC', '5')"));
@@ -104,20 +107,23 @@ TEST_F(ExchangeMenuTest, AnImportReplacesTheKindOnlyAfterYesAndRefillsItsList) {
   dialogs_.clear();
   dialogs_.fileAnswers = {cards};
   dialogs_.confirmAnswers = {false};
-  main().importXmlAction.trigger();
+  Find<QAction>(main(), "importXmlAction").trigger();
   EXPECT_EQ(rows("select NAME from CREDITCARD order by NAME"), before);
   EXPECT_EQ(dialogs_.texts(), QStringList{"Are your sure?"});
 
   dialogs_.clear();
   dialogs_.fileAnswers = {cards};
   dialogs_.confirmAnswers = {true};
-  main().importXmlAction.trigger();
+  Find<QAction>(main(), "importXmlAction").trigger();
   EXPECT_EQ(dialogs_.texts(), (QStringList{"Are your sure?", "Data Imported Successfully."}));
   EXPECT_EQ(rows("select c.NAME, s.NAME from CARDSUBSCRIPTION s join CREDITCARD c on c.ID = "
                  "s.CARDID order by s.NAME"),
             (Rows{"Amex|cloud", "Visa|music", "Visa|news"}));
-  EXPECT_EQ(main().pageTabs.tabText(main().pageTabs.indexOf(&main().cardPage)),
-            QStringLiteral("Card - 2"));
+  EXPECT_EQ(
+      Find<QTabWidget>(main(), "pageTabs")
+          .tabText(
+              Find<QTabWidget>(main(), "pageTabs").indexOf(&Find<QWidget>(main(), "cardPage"))),
+      QStringLiteral("Card - 2"));
 }
 
 TEST_F(ExchangeMenuTest, AFailedImportSaysWhyAndChangesNothing) {
@@ -131,14 +137,14 @@ TEST_F(ExchangeMenuTest, AFailedImportSaysWhyAndChangesNothing) {
   dialogs_.fileAnswers = {broken};
   dialogs_.confirmAnswers = {true};
 
-  main().importXmlAction.trigger();
+  Find<QAction>(main(), "importXmlAction").trigger();
 
   ASSERT_EQ(dialogs_.shown.size(), 2U);
   EXPECT_EQ(dialogs_.shown[1].kind, ScriptedDialogs::Kind::Error);
   EXPECT_EQ(dialogs_.shown[1].text,
             QStringLiteral("Import failed!\r\nACCOUNT_1.XML: Field 'NAME' not found"));
   EXPECT_EQ(rows("select NAME, USER from WEB"), Rows{"mail|me"});
-  EXPECT_EQ(main().webList.model()->rowCount(), 1);
+  EXPECT_EQ(Find<RecordGrid>(main(), "webList").model()->rowCount(), 1);
 }
 
 TEST_F(ExchangeMenuTest, TheLoginExportProposesItsNameAndWritesAFileOnlyItsOwnerReads) {
@@ -146,7 +152,7 @@ TEST_F(ExchangeMenuTest, TheLoginExportProposesItsNameAndWritesAFileOnlyItsOwner
   const QString chosen = out_.filePath(QStringLiteral("logins.CSV"));
   dialogs_.fileAnswers = {chosen};
 
-  main().exportCsvAction.trigger();
+  Find<QAction>(main(), "exportCsvAction").trigger();
 
   ASSERT_EQ(dialogs_.fileRequests.size(), 1U);
   EXPECT_EQ(dialogs_.fileRequests[0].caption, QStringLiteral("CSV Export Bitwarden"));
@@ -170,7 +176,7 @@ TEST_F(SpreadsheetButtonTest, TheActivePageIsWrittenWhereTheUserSaysAndOpened) {
   showPage(RecordKind::Card);
   dialogs_.fileAnswers = {out_.filePath(QStringLiteral("cards"))};
 
-  main().excelButton.click();
+  Find<QToolButton>(main(), "excelButton").click();
 
   ASSERT_EQ(dialogs_.fileRequests.size(), 1U);
   EXPECT_EQ(dialogs_.fileRequests[0].caption, QStringLiteral("Export to Excel"));
@@ -197,7 +203,7 @@ TEST_F(SpreadsheetButtonTest, WhenNothingOpensTheWorkbookTheUserIsToldWhereItIs)
     dialogs_.clear();
     dialogs_.fileAnswers = {path};
 
-    main().excelButton.click();
+    Find<QToolButton>(main(), "excelButton").click();
 
     EXPECT_EVENTUALLY_EQ(
         dialogs_.texts(),
@@ -211,7 +217,7 @@ TEST_F(SpreadsheetButtonTest, WhenNothingOpensTheWorkbookTheUserIsToldWhereItIs)
 TEST_F(SpreadsheetButtonTest, AWorkbookThatCannotBeWrittenSaysWhyAndOpensNothing) {
   dialogs_.fileAnswers = {out_.filePath(QStringLiteral("no such folder/web.xlsx"))};
 
-  main().excelButton.click();
+  Find<QToolButton>(main(), "excelButton").click();
 
   ASSERT_EQ(dialogs_.shown.size(), 1U);
   EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);

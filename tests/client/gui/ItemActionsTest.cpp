@@ -1,6 +1,7 @@
 // Viewing and deleting the selected record from the main window.
 
 #include "ClientHarness.h"
+#include "FindWidget.h"
 #include "ItemText.h"
 #include "ItemViewer.h"
 
@@ -66,7 +67,9 @@ constexpr std::initializer_list<const char*> kTwoOfEach = {
 
 class ItemActionsTest : public ClientHarness {
  protected:
-  void showPage(RecordKind kind) { main().pageTabs.setCurrentWidget(&main().pageOf(kind)); }
+  void showPage(RecordKind kind) {
+    Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&main().pageOf(kind));
+  }
 
   void selectRow(RecordKind kind, int row) {
     RecordGrid& grid = main().gridOf(kind);
@@ -85,11 +88,12 @@ class ItemActionsTest : public ClientHarness {
       opened.first = modal->metaObject()->className();
       if (auto* view = qobject_cast<ItemViewer*>(modal)) {
         // The raw text keeps no-break spaces, which the plain text turns into spaces.
-        opened.second = view->textView.document()
+        opened.second = Find<QPlainTextEdit>(*view, "textView")
+                            .document()
                             ->toRawText()
                             .replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
                             .toStdString();
-        QTest::mouseClick(&view->closeButton, Qt::LeftButton);
+        QTest::mouseClick(&Find<QToolButton>(*view, "closeButton"), Qt::LeftButton);
       }
       if (modal->isVisible()) {
         modal->close();
@@ -124,7 +128,8 @@ class ItemActionsTest : public ClientHarness {
   }
 
   QString caption(RecordKind kind) {
-    return main().pageTabs.tabText(main().pageTabs.indexOf(&main().pageOf(kind)));
+    return Find<QTabWidget>(main(), "pageTabs")
+        .tabText(Find<QTabWidget>(main(), "pageTabs").indexOf(&main().pageOf(kind)));
   }
 
   Rows names(RecordKind kind) {
@@ -141,9 +146,12 @@ TEST_F(ItemActionsTest, EveryViewCommandShowsTheTextOfTheSelectedRecord) {
   startWith(kTwoOfEach);
   MainWindow& w = main();
   const std::vector<std::pair<const char*, std::function<void(RecordKind)>>> commands{
-      {"toolbar", [&w](RecordKind) { QTest::mouseClick(&w.viewButton, Qt::LeftButton); }},
-      {"menu", [&w](RecordKind) { w.viewItemAction.trigger(); }},
-      {"context menu", [&w](RecordKind) { w.viewItemContextAction.trigger(); }},
+      {"toolbar",
+       [&w](RecordKind) {
+         QTest::mouseClick(&Find<QToolButton>(w, "viewButton"), Qt::LeftButton);
+       }},
+      {"menu", [&w](RecordKind) { Find<QAction>(w, "viewItemAction").trigger(); }},
+      {"context menu", [&w](RecordKind) { Find<QAction>(w, "viewItemContextAction").trigger(); }},
       {"double-click",
        [&w](RecordKind kind) {
          RecordGrid& grid = w.gridOf(kind);
@@ -172,15 +180,18 @@ TEST_F(ItemActionsTest, OnAnEmptyListNoCommandOpensOrAsksAnything) {
   startWith(kTwoOfEach);
   MainWindow& w = main();
   const std::vector<std::pair<const char*, std::function<void()>>> commands{
-      {"view button", [&w] { QTest::mouseClick(&w.viewButton, Qt::LeftButton); }},
-      {"view menu", [&w] { w.viewItemAction.trigger(); }},
-      {"view context menu", [&w] { w.viewItemContextAction.trigger(); }},
-      {"delete", [&w] { QTest::mouseClick(&w.deleteButton, Qt::LeftButton); }},
-      {"edit", [&w] { QTest::mouseClick(&w.editButton, Qt::LeftButton); }},
-      {"copy", [&w] { QTest::mouseClick(&w.copyButton, Qt::LeftButton); }},
-      {"subscriptions button", [&w] { w.subscriptionsButton.click(); }},
-      {"subscriptions menu", [&w] { w.subscriptionsAction.trigger(); }},
-      {"subscriptions context menu", [&w] { w.subscriptionsContextAction.trigger(); }},
+      {"view button",
+       [&w] { QTest::mouseClick(&Find<QToolButton>(w, "viewButton"), Qt::LeftButton); }},
+      {"view menu", [&w] { Find<QAction>(w, "viewItemAction").trigger(); }},
+      {"view context menu", [&w] { Find<QAction>(w, "viewItemContextAction").trigger(); }},
+      {"delete",
+       [&w] { QTest::mouseClick(&Find<QToolButton>(w, "deleteButton"), Qt::LeftButton); }},
+      {"edit", [&w] { QTest::mouseClick(&Find<QToolButton>(w, "editButton"), Qt::LeftButton); }},
+      {"copy", [&w] { QTest::mouseClick(&Find<QToolButton>(w, "copyButton"), Qt::LeftButton); }},
+      {"subscriptions button", [&w] { Find<QToolButton>(w, "subscriptionsButton").click(); }},
+      {"subscriptions menu", [&w] { Find<QAction>(w, "subscriptionsAction").trigger(); }},
+      {"subscriptions context menu",
+       [&w] { Find<QAction>(w, "subscriptionsContextAction").trigger(); }},
   };
   for (const RecordKind kind : kKinds) {
     const ExpectedTables tables = ExpectedTablesOf(kind);
@@ -215,7 +226,7 @@ TEST_F(ItemActionsTest, DeleteAsksThenTakesTheRecordWithItsChildrenOnly) {
 
     dialogs_.clear();
     dialogs_.confirmAnswers = {false};
-    QTest::mouseClick(&main().deleteButton, Qt::LeftButton);
+    QTest::mouseClick(&Find<QToolButton>(main(), "deleteButton"), Qt::LeftButton);
     ASSERT_EQ(dialogs_.shown.size(), 1u);
     EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Confirm);
     EXPECT_EQ(dialogs_.shown[0].text.toStdString(), "Are your sure?");
@@ -230,7 +241,7 @@ TEST_F(ItemActionsTest, DeleteAsksThenTakesTheRecordWithItsChildrenOnly) {
     const Rows expected = everything(gone);
     ASSERT_LT(expected.size(), before.size());
     dialogs_.confirmAnswers = {true};
-    QTest::mouseClick(&main().deleteButton, Qt::LeftButton);
+    QTest::mouseClick(&Find<QToolButton>(main(), "deleteButton"), Qt::LeftButton);
     EXPECT_EQ(dialogs_.shown.size(), 2u);
     EXPECT_EQ(everything(), expected);
     EXPECT_EQ(names(kind), Rows{"A"});

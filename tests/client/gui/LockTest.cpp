@@ -4,6 +4,7 @@
 
 #include "ClientHarness.h"
 #include "ClientLock.h"
+#include "FindWidget.h"
 #include "RecordEditor.h"
 #include "SecretClipboard.h"
 
@@ -26,19 +27,21 @@ class LockTest : public ClientHarness {
 
   ClientLock& lock() { return client().clientLock(); }
 
-  int gridRows() { return main().webList.model()->rowCount(); }
+  int gridRows() { return Find<RecordGrid>(main(), "webList").model()->rowCount(); }
 };
 
 TEST_F(LockTest, IdleTimeHidesAnOpenEditorWhichTheMasterPasswordBringsBackAsItWas) {
-  main().webList.setCurrentIndex(main().webList.model()->index(0, 1));
-  main().copyPasswordAction.trigger();
+  Find<RecordGrid>(main(), "webList")
+      .setCurrentIndex(Find<RecordGrid>(main(), "webList").model()->index(0, 1));
+  Find<QAction>(main(), "copyPasswordAction").trigger();
   ASSERT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("s3cret"));
-  main().webList.setCurrentIndex(main().webList.model()->index(1, 1));
+  Find<RecordGrid>(main(), "webList")
+      .setCurrentIndex(Find<RecordGrid>(main(), "webList").model()->index(1, 1));
   bool checked = false;
   whenModal([&] {
     auto* editor = qobject_cast<RecordEditor*>(QApplication::activeModalWidget());
     ASSERT_NE(editor, nullptr);
-    editor->notesEdit.setPlainText(QStringLiteral("typed, not saved"));
+    Find<QPlainTextEdit>(*editor, "notesEdit").setPlainText(QStringLiteral("typed, not saved"));
     lock().setIdle(5min);
     clock_.advance(5min - 1ms);
     lock().checkIdle();  // what the idle timer does when it runs out
@@ -63,15 +66,16 @@ TEST_F(LockTest, IdleTimeHidesAnOpenEditorWhichTheMasterPasswordBringsBackAsItWa
     EXPECT_TRUE(main().isVisible());
     ASSERT_TRUE(editor->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), editor);
-    EXPECT_EQ(editor->notesEdit.toPlainText(), QStringLiteral("typed, not saved"));
-    EXPECT_EQ(editor->nameEdit.text(), QStringLiteral("News"));
+    EXPECT_EQ(Find<QPlainTextEdit>(*editor, "notesEdit").toPlainText(),
+              QStringLiteral("typed, not saved"));
+    EXPECT_EQ(Find<QLineEdit>(*editor, "nameEdit").text(), QStringLiteral("News"));
     EXPECT_EQ(gridRows(), 2);
-    EXPECT_EQ(main().webList.selectedId(), 2);
+    EXPECT_EQ(Find<RecordGrid>(main(), "webList").selectedId(), 2);
     checked = true;
     // The editor is still the one its Edit opened: saving it stores the text.
-    QTest::mouseClick(&editor->saveButton, Qt::LeftButton);
+    QTest::mouseClick(&Find<QToolButton>(*editor, "saveButton"), Qt::LeftButton);
   });
-  QTest::mouseClick(&main().editButton, Qt::LeftButton);
+  QTest::mouseClick(&Find<QToolButton>(main(), "editButton"), Qt::LeftButton);
   EXPECT_TRUE(checked);
   EXPECT_EQ(rows("select COMMENT from WEB where NAME = 'News'"), Rows{"typed, not saved"});
 }
@@ -95,15 +99,16 @@ TEST_F(LockTest, CtrlLInAnEditorLocksToo) {
   whenModal([&] {
     auto* editor = qobject_cast<RecordEditor*>(QApplication::activeModalWidget());
     ASSERT_NE(editor, nullptr);
-    QTest::keyClick(&editor->nameEdit, Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(&Find<QLineEdit>(*editor, "nameEdit"), Qt::Key_L, Qt::ControlModifier);
     locked = lock().isLocked();
     EXPECT_FALSE(editor->isVisible());
-    EXPECT_EQ(editor->nameEdit.text(), QStringLiteral("Mail"));  // the key typed nothing
+    EXPECT_EQ(Find<QLineEdit>(*editor, "nameEdit").text(),
+              QStringLiteral("Mail"));  // the key typed nothing
     typeAndLogin(QStringLiteral("pw"));
     EXPECT_TRUE(editor->isVisible());
     static_cast<QDialog*>(editor)->done(QDialog::Rejected);
   });
-  QTest::mouseClick(&main().editButton, Qt::LeftButton);
+  QTest::mouseClick(&Find<QToolButton>(main(), "editButton"), Qt::LeftButton);
   EXPECT_TRUE(locked);
 }
 

@@ -3,6 +3,7 @@
 
 #include "ClientHarness.h"
 #include "Eventually.h"
+#include "FindWidget.h"
 #include "PasswordHash.h"
 
 #include <QFileInfo>
@@ -23,15 +24,15 @@ TEST_F(LoginTest, FirstStartRegistersThenOnlyTheExactPasswordOpensTheMainWindow)
   EXPECT_TRUE(QFileInfo::exists(KeyFilePathFor(databasePath())));
   EXPECT_TRUE(login().isVisible());
   EXPECT_FALSE(main().isVisible());
-  EXPECT_TRUE(login().masterPasswordButton.isEnabled());
+  EXPECT_TRUE(Find<QToolButton>(login(), "masterPasswordButton").isEnabled());
 
   // No password yet: the login sends the user to the master-password window.
   whenModal([this] {
     ASSERT_TRUE(masterPassword().isVisible());
-    masterPassword().passwordEdit.setText(QStringLiteral("Secret 1 "));
-    masterPassword().confirmPasswordEdit.setText(QStringLiteral("Secret 1 "));
-    masterPassword().nameEdit.setText(QStringLiteral("Ann"));
-    QTest::mouseClick(&masterPassword().saveButton, Qt::LeftButton);
+    Find<QLineEdit>(masterPassword(), "passwordEdit").setText(QStringLiteral("Secret 1 "));
+    Find<QLineEdit>(masterPassword(), "confirmPasswordEdit").setText(QStringLiteral("Secret 1 "));
+    Find<QLineEdit>(masterPassword(), "nameEdit").setText(QStringLiteral("Ann"));
+    QTest::mouseClick(&Find<QToolButton>(masterPassword(), "saveButton"), Qt::LeftButton);
   });
   typeAndLogin(QString());
   EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Please set master password!")});
@@ -44,7 +45,7 @@ TEST_F(LoginTest, FirstStartRegistersThenOnlyTheExactPasswordOpensTheMainWindow)
     typeAndLogin(wrong);
     EXPECT_EQ(dialogs_.last(), QStringLiteral("Invalid password!")) << wrong.toStdString();
     EXPECT_FALSE(main().isVisible());
-    EXPECT_EQ(login().passwordEdit.text(), wrong);
+    EXPECT_EQ(Find<QLineEdit>(login(), "passwordEdit").text(), wrong);
   }
 
   dialogs_.clear();
@@ -62,39 +63,42 @@ TEST_F(LoginTest, AWrongPasswordHoldsTheNextTryUpEvenAfterARestart) {
   loginClock_ = std::make_unique<ManualClock>();
   ManualClock& clock = *loginClock_;
   startClient();
-  EXPECT_TRUE(login().loginButton.isEnabled());
-  EXPECT_EQ(login().waitLabel.text(), QString());
+  EXPECT_TRUE(Find<QToolButton>(login(), "loginButton").isEnabled());
+  EXPECT_EQ(Find<QLabel>(login(), "waitLabel").text(), QString());
 
   typeAndLogin(QStringLiteral("wrong"));
   EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Invalid password!")});
-  EXPECT_FALSE(login().loginButton.isEnabled());
-  EXPECT_EQ(login().waitLabel.text(), QStringLiteral("Wait 1 s before the next try"));
+  EXPECT_FALSE(Find<QToolButton>(login(), "loginButton").isEnabled());
+  EXPECT_EQ(Find<QLabel>(login(), "waitLabel").text(),
+            QStringLiteral("Wait 1 s before the next try"));
   // The field stays open with the wrong password selected, so that what is
   // typed meanwhile replaces it and is kept.
-  EXPECT_TRUE(login().passwordEdit.isEnabled());
-  EXPECT_EQ(login().passwordEdit.selectedText(), QStringLiteral("wrong"));
-  QTest::keyClicks(&login().passwordEdit, QStringLiteral("pw"));
-  EXPECT_EQ(login().passwordEdit.text(), QStringLiteral("pw"));
+  EXPECT_TRUE(Find<QLineEdit>(login(), "passwordEdit").isEnabled());
+  EXPECT_EQ(Find<QLineEdit>(login(), "passwordEdit").selectedText(), QStringLiteral("wrong"));
+  QTest::keyClicks(&Find<QLineEdit>(login(), "passwordEdit"), QStringLiteral("pw"));
+  EXPECT_EQ(Find<QLineEdit>(login(), "passwordEdit").text(), QStringLiteral("pw"));
   // Clicks and Return while waiting are not tries.
-  QTest::mouseClick(&login().loginButton, Qt::LeftButton);
-  QTest::keyClick(&login().passwordEdit, Qt::Key_Return);
+  QTest::mouseClick(&Find<QToolButton>(login(), "loginButton"), Qt::LeftButton);
+  QTest::keyClick(&Find<QLineEdit>(login(), "passwordEdit"), Qt::Key_Return);
   EXPECT_FALSE(main().isVisible());
   EXPECT_EQ(dialogs_.shown.size(), 1U);
 
   clock.advance(std::chrono::seconds(1));
   login().showWait();  // the window's next tick
-  EXPECT_TRUE(login().loginButton.isEnabled());
-  EXPECT_EQ(login().waitLabel.text(), QString());
-  EXPECT_EQ(login().passwordEdit.text(), QStringLiteral("pw"));
+  EXPECT_TRUE(Find<QToolButton>(login(), "loginButton").isEnabled());
+  EXPECT_EQ(Find<QLabel>(login(), "waitLabel").text(), QString());
+  EXPECT_EQ(Find<QLineEdit>(login(), "passwordEdit").text(), QStringLiteral("pw"));
   typeAndLogin(QStringLiteral("wrong again"));
-  EXPECT_EQ(login().waitLabel.text(), QStringLiteral("Wait 2 s before the next try"));
+  EXPECT_EQ(Find<QLabel>(login(), "waitLabel").text(),
+            QStringLiteral("Wait 2 s before the next try"));
 
   startClient();
-  EXPECT_FALSE(login().loginButton.isEnabled());
-  EXPECT_EQ(login().waitLabel.text(), QStringLiteral("Wait 2 s before the next try"));
+  EXPECT_FALSE(Find<QToolButton>(login(), "loginButton").isEnabled());
+  EXPECT_EQ(Find<QLabel>(login(), "waitLabel").text(),
+            QStringLiteral("Wait 2 s before the next try"));
   clock.advance(std::chrono::seconds(2));
   login().showWait();
-  EXPECT_TRUE(login().loginButton.isEnabled());
+  EXPECT_TRUE(Find<QToolButton>(login(), "loginButton").isEnabled());
   typeAndLogin(QStringLiteral("pw"));
   EXPECT_TRUE(main().isVisible());
   EXPECT_FALSE(QFileInfo::exists(dataDir() + QStringLiteral("/TRESORIA.LOGINDELAY")));
@@ -106,11 +110,12 @@ TEST_F(LoginTest, AWeakMasterPasswordIsSavedOnlyAfterAQuestion) {
   startClient();
   MasterPasswordWindow& form = masterPassword();
   form.show();
-  form.nameEdit.setText(QStringLiteral("Ann"));
-  form.passwordEdit.setText(QStringLiteral("annann"));
-  form.confirmPasswordEdit.setText(QStringLiteral("annann"));
-  EXPECT_EQ(form.strengthLabel.text(), QStringLiteral("Strength: Very weak"));
-  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
+  Find<QLineEdit>(form, "nameEdit").setText(QStringLiteral("Ann"));
+  Find<QLineEdit>(form, "passwordEdit").setText(QStringLiteral("annann"));
+  Find<QLineEdit>(form, "confirmPasswordEdit").setText(QStringLiteral("annann"));
+  EXPECT_EQ(Find<StrengthLabel>(form, "strengthLabel").text(),
+            QStringLiteral("Strength: Very weak"));
+  QTest::mouseClick(&Find<QToolButton>(form, "saveButton"), Qt::LeftButton);
   EXPECT_EQ(dialogs_.texts(),
             QStringList{"This master password is very weak: it is easy to guess. Save it anyway?"});
   EXPECT_TRUE(form.isVisible());
@@ -118,19 +123,21 @@ TEST_F(LoginTest, AWeakMasterPasswordIsSavedOnlyAfterAQuestion) {
 
   dialogs_.clear();
   dialogs_.confirmAnswers = {true};
-  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
+  QTest::mouseClick(&Find<QToolButton>(form, "saveButton"), Qt::LeftButton);
   EXPECT_FALSE(form.isVisible());
   EXPECT_EQ(MasterPasswordStore(db()).login(QStringLiteral("annann")), LoginResult::Accepted);
 
   // A generated one needs no question, and both fields get it.
   form.show();
   dialogs_.clear();
-  QTest::mouseClick(&form.generateButton, Qt::LeftButton);
-  EXPECT_EQ(form.passwordEdit.text().size(), 20);
-  EXPECT_EQ(form.confirmPasswordEdit.text(), form.passwordEdit.text());
-  EXPECT_EQ(form.strengthLabel.text(), QStringLiteral("Strength: Very strong"));
-  const QString generated = form.passwordEdit.text();
-  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
+  QTest::mouseClick(&Find<GenerateButton>(form, "generateButton"), Qt::LeftButton);
+  EXPECT_EQ(Find<QLineEdit>(form, "passwordEdit").text().size(), 20);
+  EXPECT_EQ(Find<QLineEdit>(form, "confirmPasswordEdit").text(),
+            Find<QLineEdit>(form, "passwordEdit").text());
+  EXPECT_EQ(Find<StrengthLabel>(form, "strengthLabel").text(),
+            QStringLiteral("Strength: Very strong"));
+  const QString generated = Find<QLineEdit>(form, "passwordEdit").text();
+  QTest::mouseClick(&Find<QToolButton>(form, "saveButton"), Qt::LeftButton);
   EXPECT_TRUE(dialogs_.shown.empty());
   EXPECT_EQ(MasterPasswordStore(db()).login(generated), LoginResult::Accepted);
 }
@@ -142,13 +149,13 @@ TEST_F(LoginTest, ReturnInThePasswordFieldLogsIn) {
     SCOPED_TRACE(key);
     startClient();
     dialogs_.clear();
-    login().passwordEdit.setText(QStringLiteral("wrong"));
-    QTest::keyClick(&login().passwordEdit, key);
+    Find<QLineEdit>(login(), "passwordEdit").setText(QStringLiteral("wrong"));
+    QTest::keyClick(&Find<QLineEdit>(login(), "passwordEdit"), key);
     EXPECT_EQ(dialogs_.texts(), QStringList{QStringLiteral("Invalid password!")});
     EXPECT_FALSE(main().isVisible());
 
-    login().passwordEdit.setText(QStringLiteral("pw"));
-    QTest::keyClick(&login().passwordEdit, key);
+    Find<QLineEdit>(login(), "passwordEdit").setText(QStringLiteral("pw"));
+    QTest::keyClick(&Find<QLineEdit>(login(), "passwordEdit"), key);
     EXPECT_TRUE(main().isVisible());
     EXPECT_FALSE(login().isVisible());
   }
@@ -157,7 +164,7 @@ TEST_F(LoginTest, ReturnInThePasswordFieldLogsIn) {
 TEST_F(LoginTest, StoredPasswordIsAHashAndLocksTheRegistrationButton) {
   registerOwner(QStringLiteral("pw"));
   startClient();
-  EXPECT_FALSE(login().masterPasswordButton.isEnabled());
+  EXPECT_FALSE(Find<QToolButton>(login(), "masterPasswordButton").isEnabled());
 
   db::Statement query(db(), QStringLiteral("select pass from MASTERPASSWORD"));
   ASSERT_TRUE(query.next());
@@ -193,25 +200,27 @@ TEST_F(LoginTest, SaveChecksShowTheFirstFailureAndFocusItsField) {
     QLineEdit* focus;
   } cases[] = {
       {"nothing at all", "", "", "", "", "", QStringLiteral("You did n\u043Et enter anything!"),
-       &form.nameEdit},
+       &Find<QLineEdit>(form, "nameEdit")},
       {"only server settings", "", "", "", "host", "21100",
-       QStringLiteral("You did n\u043Et enter anything!"), &form.nameEdit},
+       QStringLiteral("You did n\u043Et enter anything!"), &Find<QLineEdit>(form, "nameEdit")},
       {"blank password with a name", "   ", "   ", "Ann", "", "", "Enter password!",
-       &form.passwordEdit},
+       &Find<QLineEdit>(form, "passwordEdit")},
       {"different confirmation", "abc", "abd", "Ann", "", "",
-       "The password and confirm password are not the same!", &form.confirmPasswordEdit},
-      {"letters as port", "abc", "abc", "Ann", "", "21x", "Invalid Port!", &form.portEdit},
+       "The password and confirm password are not the same!",
+       &Find<QLineEdit>(form, "confirmPasswordEdit")},
+      {"letters as port", "abc", "abc", "Ann", "", "21x", "Invalid Port!",
+       &Find<QLineEdit>(form, "portEdit")},
   };
   form.show();
   QApplication::setActiveWindow(&form);
   for (const auto& c : cases) {
-    form.passwordEdit.setText(c.pass);
-    form.confirmPasswordEdit.setText(c.confirm);
-    form.nameEdit.setText(c.name);
-    form.hostEdit.setText(c.host);
-    form.portEdit.setText(c.port);
+    Find<QLineEdit>(form, "passwordEdit").setText(c.pass);
+    Find<QLineEdit>(form, "confirmPasswordEdit").setText(c.confirm);
+    Find<QLineEdit>(form, "nameEdit").setText(c.name);
+    Find<QLineEdit>(form, "hostEdit").setText(c.host);
+    Find<QLineEdit>(form, "portEdit").setText(c.port);
     dialogs_.clear();
-    QTest::mouseClick(&form.saveButton, Qt::LeftButton);
+    QTest::mouseClick(&Find<QToolButton>(form, "saveButton"), Qt::LeftButton);
     EXPECT_EQ(dialogs_.texts(), QStringList{c.message}) << c.what;
     EXPECT_TRUE(c.focus->hasFocus()) << c.what;
     EXPECT_TRUE(form.isVisible()) << c.what;
@@ -225,23 +234,24 @@ TEST_F(LoginTest, PortOutsideTheRangeIsRefusedAndAnEmptyPortIsStoredAsNull) {
   startClient();
   MasterPasswordWindow& form = masterPassword();
   form.show();
-  form.passwordEdit.setText(kStrong);
-  form.confirmPasswordEdit.setText(kStrong);
+  Find<QLineEdit>(form, "passwordEdit").setText(kStrong);
+  Find<QLineEdit>(form, "confirmPasswordEdit").setText(kStrong);
   for (const QString& port :
        {QStringLiteral("0"), QStringLiteral("65536"), QStringLiteral("99999")}) {
-    form.portEdit.setText(port);
+    Find<QLineEdit>(form, "portEdit").setText(port);
     dialogs_.clear();
-    QTest::mouseClick(&form.saveButton, Qt::LeftButton);
+    QTest::mouseClick(&Find<QToolButton>(form, "saveButton"), Qt::LeftButton);
     ASSERT_EQ(dialogs_.shown.size(), 1u) << port.toStdString();
     EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
     EXPECT_TRUE(form.isVisible());
   }
-  form.portEdit.setText(QStringLiteral("123456"));
-  EXPECT_EQ(form.portEdit.text(), QStringLiteral("12345"));  // five characters at most
+  Find<QLineEdit>(form, "portEdit").setText(QStringLiteral("123456"));
+  EXPECT_EQ(Find<QLineEdit>(form, "portEdit").text(),
+            QStringLiteral("12345"));  // five characters at most
 
-  form.portEdit.clear();
+  Find<QLineEdit>(form, "portEdit").clear();
   dialogs_.clear();
-  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
+  QTest::mouseClick(&Find<QToolButton>(form, "saveButton"), Qt::LeftButton);
   EXPECT_TRUE(dialogs_.shown.empty());
   EXPECT_FALSE(form.isVisible());
   db::Statement port(db(), QStringLiteral("select PORT from MASTERPASSWORD"));
@@ -253,32 +263,32 @@ TEST_F(LoginTest, ReopeningAndSavingWithoutChangesKeepsEveryValueAndThePassword)
   startClient();
   MasterPasswordWindow& form = masterPassword();
   form.show();
-  form.passwordEdit.setText(kStrong);
-  form.confirmPasswordEdit.setText(kStrong);
-  form.nameEdit.setText(QStringLiteral(" Ann "));
-  form.countryCombo.setEditText(QStringLiteral("Atlantis"));
-  form.notesEdit.setText(QStringLiteral("notes"));
-  form.hostEdit.setText(QStringLiteral("server.lan"));
-  form.portEdit.setText(QStringLiteral("65535"));
-  form.userEdit.setText(QStringLiteral("u"));
-  form.serverPasswordEdit.setText(QStringLiteral("server pw"));
-  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
+  Find<QLineEdit>(form, "passwordEdit").setText(kStrong);
+  Find<QLineEdit>(form, "confirmPasswordEdit").setText(kStrong);
+  Find<QLineEdit>(form, "nameEdit").setText(QStringLiteral(" Ann "));
+  Find<QComboBox>(form, "countryCombo").setEditText(QStringLiteral("Atlantis"));
+  Find<QLineEdit>(form, "notesEdit").setText(QStringLiteral("notes"));
+  Find<QLineEdit>(form, "hostEdit").setText(QStringLiteral("server.lan"));
+  Find<QLineEdit>(form, "portEdit").setText(QStringLiteral("65535"));
+  Find<QLineEdit>(form, "userEdit").setText(QStringLiteral("u"));
+  Find<QLineEdit>(form, "serverPasswordEdit").setText(QStringLiteral("server pw"));
+  QTest::mouseClick(&Find<QToolButton>(form, "saveButton"), Qt::LeftButton);
   ASSERT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
 
   form.show();  // loads the stored row again
-  EXPECT_TRUE(form.passwordEdit.text().isEmpty());
-  EXPECT_TRUE(form.confirmPasswordEdit.text().isEmpty());
-  EXPECT_EQ(form.nameEdit.text(), QStringLiteral(" Ann "));
-  EXPECT_EQ(form.countryCombo.currentText(), QStringLiteral("Atlantis"));
-  EXPECT_EQ(form.countryCombo.currentIndex(), -1);
-  EXPECT_EQ(form.portEdit.text(), QStringLiteral("65535"));
-  EXPECT_EQ(form.serverPasswordEdit.text(), QStringLiteral("server pw"));
-  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
+  EXPECT_TRUE(Find<QLineEdit>(form, "passwordEdit").text().isEmpty());
+  EXPECT_TRUE(Find<QLineEdit>(form, "confirmPasswordEdit").text().isEmpty());
+  EXPECT_EQ(Find<QLineEdit>(form, "nameEdit").text(), QStringLiteral(" Ann "));
+  EXPECT_EQ(Find<QComboBox>(form, "countryCombo").currentText(), QStringLiteral("Atlantis"));
+  EXPECT_EQ(Find<QComboBox>(form, "countryCombo").currentIndex(), -1);
+  EXPECT_EQ(Find<QLineEdit>(form, "portEdit").text(), QStringLiteral("65535"));
+  EXPECT_EQ(Find<QLineEdit>(form, "serverPasswordEdit").text(), QStringLiteral("server pw"));
+  QTest::mouseClick(&Find<QToolButton>(form, "saveButton"), Qt::LeftButton);
   ASSERT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
 
   form.show();
-  EXPECT_EQ(form.notesEdit.text(), QStringLiteral("notes"));
-  EXPECT_EQ(form.hostEdit.text(), QStringLiteral("server.lan"));
+  EXPECT_EQ(Find<QLineEdit>(form, "notesEdit").text(), QStringLiteral("notes"));
+  EXPECT_EQ(Find<QLineEdit>(form, "hostEdit").text(), QStringLiteral("server.lan"));
   form.close();
   typeAndLogin(kStrong);
   EXPECT_TRUE(main().isVisible());
@@ -304,15 +314,15 @@ TEST_F(LoginTest, StoredValuesLongerThanTheirFieldsAreShownAndSavedWhole) {
 
   MasterPasswordWindow& form = masterPassword();
   form.show();
-  EXPECT_EQ(form.nameEdit.text(), name);
-  EXPECT_EQ(form.countryCombo.currentText(), country);
-  EXPECT_EQ(form.notesEdit.text(), notes);
-  EXPECT_EQ(form.hostEdit.text(), host);
-  EXPECT_EQ(form.serverPasswordEdit.text(), password);
-  QTest::keyClick(&form.nameEdit, Qt::Key_End);
-  QTest::keyClicks(&form.nameEdit, QStringLiteral("xy"));
-  EXPECT_EQ(form.nameEdit.text(), name) << "typing stays bounded";
-  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
+  EXPECT_EQ(Find<QLineEdit>(form, "nameEdit").text(), name);
+  EXPECT_EQ(Find<QComboBox>(form, "countryCombo").currentText(), country);
+  EXPECT_EQ(Find<QLineEdit>(form, "notesEdit").text(), notes);
+  EXPECT_EQ(Find<QLineEdit>(form, "hostEdit").text(), host);
+  EXPECT_EQ(Find<QLineEdit>(form, "serverPasswordEdit").text(), password);
+  QTest::keyClick(&Find<QLineEdit>(form, "nameEdit"), Qt::Key_End);
+  QTest::keyClicks(&Find<QLineEdit>(form, "nameEdit"), QStringLiteral("xy"));
+  EXPECT_EQ(Find<QLineEdit>(form, "nameEdit").text(), name) << "typing stays bounded";
+  QTest::mouseClick(&Find<QToolButton>(form, "saveButton"), Qt::LeftButton);
   ASSERT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
   EXPECT_EQ(rows("select * from MASTERPASSWORD"), stored);
 
@@ -320,12 +330,13 @@ TEST_F(LoginTest, StoredValuesLongerThanTheirFieldsAreShownAndSavedWhole) {
   db().exec(QStringLiteral("update MASTERPASSWORD set Name = 'Ann', PORT = 123456"));
   const Rows badPort = rows("select * from MASTERPASSWORD");
   form.show();
-  EXPECT_EQ(form.nameEdit.maxLength(), 200) << "the limit comes back for a shorter value";
-  EXPECT_EQ(form.portEdit.text(), QStringLiteral("123456"));
-  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
+  EXPECT_EQ(Find<QLineEdit>(form, "nameEdit").maxLength(), 200)
+      << "the limit comes back for a shorter value";
+  EXPECT_EQ(Find<QLineEdit>(form, "portEdit").text(), QStringLiteral("123456"));
+  QTest::mouseClick(&Find<QToolButton>(form, "saveButton"), Qt::LeftButton);
   ASSERT_EQ(dialogs_.shown.size(), 1u);
   EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
-  EXPECT_EQ(form.focusWidget(), &form.portEdit);
+  EXPECT_EQ(form.focusWidget(), &Find<QLineEdit>(form, "portEdit"));
   EXPECT_EQ(rows("select * from MASTERPASSWORD"), badPort);
   form.close();
 }
@@ -334,16 +345,17 @@ TEST_F(LoginTest, ACountryFromTheListIsSelectedAndABlankOneIsStoredAsNull) {
   startClient();
   MasterPasswordWindow& form = masterPassword();
   form.show();
-  form.passwordEdit.setText(kStrong);
-  form.confirmPasswordEdit.setText(kStrong);
-  form.countryCombo.setEditText(QStringLiteral("St Lucia"));
-  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
+  Find<QLineEdit>(form, "passwordEdit").setText(kStrong);
+  Find<QLineEdit>(form, "confirmPasswordEdit").setText(kStrong);
+  Find<QComboBox>(form, "countryCombo").setEditText(QStringLiteral("St Lucia"));
+  QTest::mouseClick(&Find<QToolButton>(form, "saveButton"), Qt::LeftButton);
   form.show();
-  EXPECT_EQ(form.countryCombo.itemText(form.countryCombo.currentIndex()),
+  EXPECT_EQ(Find<QComboBox>(form, "countryCombo")
+                .itemText(Find<QComboBox>(form, "countryCombo").currentIndex()),
             QStringLiteral("St Lucia"));
 
-  form.countryCombo.setEditText(QStringLiteral("   "));
-  QTest::mouseClick(&form.saveButton, Qt::LeftButton);
+  Find<QComboBox>(form, "countryCombo").setEditText(QStringLiteral("   "));
+  QTest::mouseClick(&Find<QToolButton>(form, "saveButton"), Qt::LeftButton);
   ASSERT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
   db::Statement country(db(), QStringLiteral("select Country from MASTERPASSWORD"));
   ASSERT_TRUE(country.next());
@@ -354,22 +366,24 @@ TEST_F(LoginTest, ACountryFromTheListIsSelectedAndABlankOneIsStoredAsNull) {
 // eye also reveals on a keyboard click and stays so.
 TEST_F(LoginTest, EyeButtonsRevealWhileHeld) {
   startClient();
-  EXPECT_EQ(login().passwordEdit.style()->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
-                                                    &login().passwordEdit),
+  EXPECT_EQ(Find<QLineEdit>(login(), "passwordEdit")
+                .style()
+                ->styleHint(QStyle::SH_LineEdit_PasswordCharacter, nullptr,
+                            &Find<QLineEdit>(login(), "passwordEdit")),
             '*');
-  QTest::mousePress(&login().passwordEye, Qt::LeftButton);
-  EXPECT_EQ(login().passwordEdit.echoMode(), QLineEdit::Normal);
-  QTest::mouseRelease(&login().passwordEye, Qt::LeftButton);
-  EXPECT_EQ(login().passwordEdit.echoMode(), QLineEdit::Password);
+  QTest::mousePress(&Find<RevealButton>(login(), "passwordEye"), Qt::LeftButton);
+  EXPECT_EQ(Find<QLineEdit>(login(), "passwordEdit").echoMode(), QLineEdit::Normal);
+  QTest::mouseRelease(&Find<RevealButton>(login(), "passwordEye"), Qt::LeftButton);
+  EXPECT_EQ(Find<QLineEdit>(login(), "passwordEdit").echoMode(), QLineEdit::Password);
 
   MasterPasswordWindow& form = masterPassword();
   form.show();
-  QTest::mouseClick(&form.serverPasswordEye, Qt::LeftButton);
-  EXPECT_EQ(form.serverPasswordEdit.echoMode(), QLineEdit::Password);
-  form.serverPasswordEye.click();
-  EXPECT_EQ(form.serverPasswordEdit.echoMode(), QLineEdit::Normal);
-  form.passwordEye.click();
-  EXPECT_EQ(form.passwordEdit.echoMode(), QLineEdit::Password);
+  QTest::mouseClick(&Find<RevealButton>(form, "serverPasswordEye"), Qt::LeftButton);
+  EXPECT_EQ(Find<QLineEdit>(form, "serverPasswordEdit").echoMode(), QLineEdit::Password);
+  Find<RevealButton>(form, "serverPasswordEye").click();
+  EXPECT_EQ(Find<QLineEdit>(form, "serverPasswordEdit").echoMode(), QLineEdit::Normal);
+  Find<RevealButton>(form, "passwordEye").click();
+  EXPECT_EQ(Find<QLineEdit>(form, "passwordEdit").echoMode(), QLineEdit::Password);
 }
 
 }  // namespace

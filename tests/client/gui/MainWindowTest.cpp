@@ -3,6 +3,7 @@
 
 #include "ClientHarness.h"
 #include "ComputerEditor.h"
+#include "FindWidget.h"
 #include "RecordEditor.h"
 #include "Styles.h"
 
@@ -39,7 +40,7 @@ class MainWindowTest : public ClientHarness {
 
   QStringList styleEntries(bool checkedOnly = false) {
     QStringList names;
-    for (const QAction* entry : main().looksMenu.actions()) {
+    for (const QAction* entry : Find<QMenu>(main(), "looksMenu").actions()) {
       if (!checkedOnly || entry->isChecked()) {
         names << entry->text();
       }
@@ -53,22 +54,24 @@ TEST_F(MainWindowTest, ShowsItsPagesToolbarAndMenus) {
   registered_ = true;
   startClient();
   for (const RecordGrid* grid :
-       {&main().webList, &main().cardList, &main().bankAccountList, &main().computerList}) {
+       {&Find<RecordGrid>(main(), "webList"), &Find<RecordGrid>(main(), "cardList"),
+        &Find<RecordGrid>(main(), "bankAccountList"), &Find<RecordGrid>(main(), "computerList")}) {
     EXPECT_EQ(grid->model()->rowCount(), 1) << "one blank row under the header until shown";
   }
   startLoggedIn();
   MainWindow& w = main();
 
   EXPECT_EQ(w.windowTitle(), QStringLiteral("Tresoria"));
-  ASSERT_EQ(w.pageTabs.count(), 4);
-  EXPECT_EQ(w.pageTabs.currentWidget(), &w.webPage);
+  ASSERT_EQ(Find<QTabWidget>(w, "pageTabs").count(), 4);
+  EXPECT_EQ(Find<QTabWidget>(w, "pageTabs").currentWidget(), &Find<QWidget>(w, "webPage"));
   const QStringList captions{"Account - 0", "Card - 0", "Bank account - 0", "Computer - 0"};
-  const std::vector<RecordGrid*> grids{&w.webList, &w.cardList, &w.bankAccountList,
-                                       &w.computerList};
+  const std::vector<RecordGrid*> grids{
+      &Find<RecordGrid>(w, "webList"), &Find<RecordGrid>(w, "cardList"),
+      &Find<RecordGrid>(w, "bankAccountList"), &Find<RecordGrid>(w, "computerList")};
   const std::vector<int> columns{4, 7, 3, 4};
   for (int page = 0; page < 4; ++page) {
-    EXPECT_EQ(w.pageTabs.tabText(page), captions[page]);
-    EXPECT_FALSE(w.pageTabs.tabIcon(page).isNull());
+    EXPECT_EQ(Find<QTabWidget>(w, "pageTabs").tabText(page), captions[page]);
+    EXPECT_FALSE(Find<QTabWidget>(w, "pageTabs").tabIcon(page).isNull());
     EXPECT_EQ(grids[page]->model()->columnCount(), columns[page]);
     EXPECT_EQ(grids[page]->model()->rowCount(), 0) << "only the header when empty";
     EXPECT_EQ(grids[page]->columnWidth(0), 0) << "the ID column is hidden";
@@ -77,19 +80,19 @@ TEST_F(MainWindowTest, ShowsItsPagesToolbarAndMenus) {
 
   // Left to right: two at the left edge, then eleven packed against the right edge.
   const std::vector<std::pair<QToolButton*, QString>> toolbar{
-      {&w.masterPasswordButton, "Master Passwor Setting"},
-      {&w.settingsButton, "Settings"},
-      {&w.subscriptionsButton, "Subscriptions"},
-      {&w.excelButton, "Export to Excel"},
-      {&w.viewButton, "View Item"},
-      {&w.copySecretButton, "Copy Password"},
-      {&w.shareItemButton, "Share Item"},
-      {&w.shareFilesButton, "Share File"},
-      {&w.browseButton, "Browse"},
-      {&w.copyButton, "Copy"},
-      {&w.addButton, "Add"},
-      {&w.editButton, "Edit"},
-      {&w.deleteButton, "Delete"}};
+      {&Find<QToolButton>(w, "masterPasswordButton"), "Master Passwor Setting"},
+      {&Find<QToolButton>(w, "settingsButton"), "Settings"},
+      {&Find<QToolButton>(w, "subscriptionsButton"), "Subscriptions"},
+      {&Find<QToolButton>(w, "excelButton"), "Export to Excel"},
+      {&Find<QToolButton>(w, "viewButton"), "View Item"},
+      {&Find<QToolButton>(w, "copySecretButton"), "Copy Password"},
+      {&Find<QToolButton>(w, "shareItemButton"), "Share Item"},
+      {&Find<QToolButton>(w, "shareFilesButton"), "Share File"},
+      {&Find<QToolButton>(w, "browseButton"), "Browse"},
+      {&Find<QToolButton>(w, "copyButton"), "Copy"},
+      {&Find<QToolButton>(w, "addButton"), "Add"},
+      {&Find<QToolButton>(w, "editButton"), "Edit"},
+      {&Find<QToolButton>(w, "deleteButton"), "Delete"}};
   int left = -1;
   for (const auto& [button, hint] : toolbar) {
     EXPECT_EQ(button->toolTip(), hint);
@@ -100,8 +103,9 @@ TEST_F(MainWindowTest, ShowsItsPagesToolbarAndMenus) {
       left = button->x();
     }
   }
-  EXPECT_EQ(w.deleteButton.geometry().right(), w.toolBar.width() - 1);
-  EXPECT_LT(w.settingsButton.x(), w.width() / 2);
+  EXPECT_EQ(Find<QToolButton>(w, "deleteButton").geometry().right(),
+            Find<QWidget>(w, "toolBar").width() - 1);
+  EXPECT_LT(Find<QToolButton>(w, "settingsButton").x(), w.width() / 2);
 
   // The captions show as "Menu" and "Server", their first letters marked for Alt.
   const QList<QAction*> menus = w.menuBar()->actions();
@@ -109,28 +113,30 @@ TEST_F(MainWindowTest, ShowsItsPagesToolbarAndMenus) {
   EXPECT_EQ(menus[0]->text(), QStringLiteral("&Menu"));
   EXPECT_EQ(menus[1]->text(), QStringLiteral("&Server"));
   QStringList entries;
-  for (const QAction* entry : w.mainMenu.actions()) {
+  for (const QAction* entry : Find<QMenu>(w, "mainMenu").actions()) {
     entries << entry->text();
   }
   EXPECT_EQ(entries, (QStringList{"Subscriptions", "Browse", "Share Files", "Backup", "Restore",
                                   "Export To XML", "Import From XML", "CSV Export Bitwarden",
                                   "Share Item", "View Item", "About", "", "Copy User Name",
                                   "Copy Password", "Copy Card Number", "", "Lock"}));
-  EXPECT_EQ(w.getDatabaseAction.text(), QStringLiteral("Get database from server"));
-  EXPECT_EQ(w.putDatabaseAction.text(), QStringLiteral("Put database to server"));
+  EXPECT_EQ(Find<QAction>(w, "getDatabaseAction").text(),
+            QStringLiteral("Get database from server"));
+  EXPECT_EQ(Find<QAction>(w, "putDatabaseAction").text(), QStringLiteral("Put database to server"));
 }
 
 TEST_F(MainWindowTest, SubscriptionControlsFollowTheCardPage) {
   startLoggedIn();
   MainWindow& w = main();
   const auto subscriptionsShown = [&w] {
-    return std::array{w.subscriptionsButton.isVisible(), w.subscriptionsAction.isVisible(),
-                      w.subscriptionsContextAction.isVisible()};
+    return std::array{Find<QToolButton>(w, "subscriptionsButton").isVisible(),
+                      Find<QAction>(w, "subscriptionsAction").isVisible(),
+                      Find<QAction>(w, "subscriptionsContextAction").isVisible()};
   };
   EXPECT_EQ(subscriptionsShown(), (std::array{false, false, false}));
-  w.pageTabs.setCurrentWidget(&w.cardPage);
+  Find<QTabWidget>(w, "pageTabs").setCurrentWidget(&Find<QWidget>(w, "cardPage"));
   EXPECT_EQ(subscriptionsShown(), (std::array{true, true, true}));
-  w.pageTabs.setCurrentWidget(&w.bankAccountPage);
+  Find<QTabWidget>(w, "pageTabs").setCurrentWidget(&Find<QWidget>(w, "bankAccountPage"));
   EXPECT_EQ(subscriptionsShown(), (std::array{false, false, false}));
 }
 
@@ -151,7 +157,9 @@ TEST_F(MainWindowTest, EveryListShowsADatabasePutInPlace) {
   ASSERT_NO_THROW(session().replaceWith(candidate));
 
   MainWindow& w = main();
-  for (RecordGrid* grid : {&w.webList, &w.cardList, &w.bankAccountList, &w.computerList}) {
+  for (RecordGrid* grid :
+       {&Find<RecordGrid>(w, "webList"), &Find<RecordGrid>(w, "cardList"),
+        &Find<RecordGrid>(w, "bankAccountList"), &Find<RecordGrid>(w, "computerList")}) {
     ASSERT_EQ(grid->model()->rowCount(), 1) << grid->objectName().toStdString();
     EXPECT_TRUE(grid->model()->index(0, 1).data().toString().startsWith(QStringLiteral("new ")));
   }
@@ -163,25 +171,26 @@ TEST_F(MainWindowTest, ContextMenuShowsSubscriptionsOnCardsAndBrowseOnAccounts) 
   const struct {
     QWidget* page;
     bool subscriptions, browse;
-  } cases[] = {{&w.webPage, false, true},
-               {&w.cardPage, true, false},
-               {&w.bankAccountPage, false, false},
-               {&w.computerPage, false, false}};
+  } cases[] = {{&Find<QWidget>(w, "webPage"), false, true},
+               {&Find<QWidget>(w, "cardPage"), true, false},
+               {&Find<QWidget>(w, "bankAccountPage"), false, false},
+               {&Find<QWidget>(w, "computerPage"), false, false}};
   for (const auto& c : cases) {
-    w.pageTabs.setCurrentWidget(c.page);
-    emit w.contextMenu.aboutToShow();
-    EXPECT_EQ(w.subscriptionsContextAction.isVisible(), c.subscriptions);
-    EXPECT_EQ(w.browseContextAction.isVisible(), c.browse);
-    EXPECT_TRUE(w.shareItemContextAction.isVisible());
-    EXPECT_TRUE(w.viewItemContextAction.isVisible());
+    Find<QTabWidget>(w, "pageTabs").setCurrentWidget(c.page);
+    emit Find<QMenu>(w, "contextMenu").aboutToShow();
+    EXPECT_EQ(Find<QAction>(w, "subscriptionsContextAction").isVisible(), c.subscriptions);
+    EXPECT_EQ(Find<QAction>(w, "browseContextAction").isVisible(), c.browse);
+    EXPECT_TRUE(Find<QAction>(w, "shareItemContextAction").isVisible());
+    EXPECT_TRUE(Find<QAction>(w, "viewItemContextAction").isVisible());
   }
 }
 
 TEST_F(MainWindowTest, AddOpensTheComputerEditorOnlyOnTheComputerPage) {
   startLoggedIn();
   MainWindow& w = main();
-  for (QWidget* page : {&w.webPage, &w.cardPage, &w.bankAccountPage, &w.computerPage}) {
-    w.pageTabs.setCurrentWidget(page);
+  for (QWidget* page : {&Find<QWidget>(w, "webPage"), &Find<QWidget>(w, "cardPage"),
+                        &Find<QWidget>(w, "bankAccountPage"), &Find<QWidget>(w, "computerPage")}) {
+    Find<QTabWidget>(w, "pageTabs").setCurrentWidget(page);
     w.lastEditAction = 0;
     QWidget* opened = nullptr;
     whenModal([&opened] {
@@ -190,9 +199,9 @@ TEST_F(MainWindowTest, AddOpensTheComputerEditorOnlyOnTheComputerPage) {
         opened->close();
       }
     });
-    QTest::mouseClick(&w.addButton, Qt::LeftButton);
+    QTest::mouseClick(&Find<QToolButton>(w, "addButton"), Qt::LeftButton);
     EXPECT_EQ(w.lastEditAction, 1);
-    if (page == &w.computerPage) {
+    if (page == &Find<QWidget>(w, "computerPage")) {
       EXPECT_NE(dynamic_cast<ComputerEditor*>(opened), nullptr);
     } else {
       EXPECT_NE(dynamic_cast<RecordEditor*>(opened), nullptr);
@@ -240,7 +249,7 @@ TEST_F(MainWindowKeysTest, GridKeysViewAddEditAndDeleteOnEveryPage) {
   MainWindow& w = main();
   for (const RecordKind kind :
        {RecordKind::Web, RecordKind::Card, RecordKind::BankAccount, RecordKind::Computer}) {
-    w.pageTabs.setCurrentWidget(&w.pageOf(kind));
+    Find<QTabWidget>(w, "pageTabs").setCurrentWidget(&w.pageOf(kind));
     RecordGrid& grid = w.gridOf(kind);
     const std::string editor =
         kind == RecordKind::Computer ? "tresoria::ComputerEditor" : "tresoria::RecordEditor";
@@ -257,7 +266,9 @@ TEST_F(MainWindowKeysTest, GridKeysViewAddEditAndDeleteOnEveryPage) {
     };
     for (const auto& c : opening) {
       SCOPED_TRACE(QKeySequence(c.key).toString().toStdString() + " on " +
-                   w.pageTabs.tabText(w.pageTabs.currentIndex()).toStdString());
+                   Find<QTabWidget>(w, "pageTabs")
+                       .tabText(Find<QTabWidget>(w, "pageTabs").currentIndex())
+                       .toStdString());
       w.lastEditAction = 0;
       EXPECT_EQ(openedBy(grid, c.key), c.window);
       EXPECT_EQ(w.lastEditAction, c.whatAction);
@@ -283,11 +294,12 @@ TEST_F(MainWindowKeysTest, AltLettersAndF10OpenTheMenusFromAnyControl) {
     QKeyCombination key;
     QMenu* menu;
   } cases[] = {
-      {Qt::ALT | Qt::Key_M, &w.mainMenu},
-      {Qt::ALT | Qt::Key_S, &w.serverMenu},
-      {Qt::Key_F10, &w.mainMenu},
+      {Qt::ALT | Qt::Key_M, &Find<QMenu>(w, "mainMenu")},
+      {Qt::ALT | Qt::Key_S, &Find<QMenu>(w, "serverMenu")},
+      {Qt::Key_F10, &Find<QMenu>(w, "mainMenu")},
   };
-  for (QWidget* target : std::initializer_list<QWidget*>{&w.webList, &w.searchEdit}) {
+  for (QWidget* target : std::initializer_list<QWidget*>{&Find<RecordGrid>(w, "webList"),
+                                                         &Find<QLineEdit>(w, "searchEdit")}) {
     for (const auto& c : cases) {
       SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
       press(*target, c.key);
@@ -306,16 +318,17 @@ TEST_F(MainWindowKeysTest, CtrlFGoesToTheSearchFieldWhereReturnSearches) {
       "('Bob', 'b.example.com', 'bob@example.com')",
   });
   MainWindow& w = main();
-  RecordGrid& web = w.webList;
-  w.searchEdit.setText(QStringLiteral("old text"));
+  RecordGrid& web = Find<RecordGrid>(w, "webList");
+  Find<QLineEdit>(w, "searchEdit").setText(QStringLiteral("old text"));
   press(web, Qt::CTRL | Qt::Key_F);
-  EXPECT_TRUE(w.searchEdit.hasFocus());
-  QTest::keyClicks(&w.searchEdit, QStringLiteral("ann"));
-  EXPECT_EQ(w.searchEdit.text(), QStringLiteral("ann")) << "the old text was selected";
+  EXPECT_TRUE(Find<QLineEdit>(w, "searchEdit").hasFocus());
+  QTest::keyClicks(&Find<QLineEdit>(w, "searchEdit"), QStringLiteral("ann"));
+  EXPECT_EQ(Find<QLineEdit>(w, "searchEdit").text(), QStringLiteral("ann"))
+      << "the old text was selected";
 
   // Return steps from match to match, as the Search button does, and views nothing.
   for (const TableCell expected : {TableCell{0, 1}, TableCell{0, 3}, TableCell{2, 1}}) {
-    EXPECT_EQ(openedBy(w.searchEdit, Qt::Key_Return), "");
+    EXPECT_EQ(openedBy(Find<QLineEdit>(w, "searchEdit"), Qt::Key_Return), "");
     EXPECT_EQ((TableCell{web.currentIndex().row(), web.currentIndex().column()}), expected);
   }
 }
@@ -327,13 +340,16 @@ TEST_F(MainWindowKeysTest, CtrlFGoesToTheSearchFieldWhereReturnSearches) {
 TEST_F(MainWindowTest, AtItsLeastSizeEveryPageShowsEveryControlWhole) {
   startWith(kOneOfEach);
   MainWindow& w = main();
-  QTabBar& tabs = *w.pageTabs.tabBar();
+  QTabBar& tabs = *Find<QTabWidget>(w, "pageTabs").tabBar();
   std::optional<QSize> least;
-  for (QWidget* page : {&w.webPage, &w.cardPage, &w.bankAccountPage, &w.computerPage}) {
-    w.pageTabs.setCurrentWidget(page);
+  for (QWidget* page : {&Find<QWidget>(w, "webPage"), &Find<QWidget>(w, "cardPage"),
+                        &Find<QWidget>(w, "bankAccountPage"), &Find<QWidget>(w, "computerPage")}) {
+    Find<QTabWidget>(w, "pageTabs").setCurrentWidget(page);
     w.resize(1, 1);  // as small as the window lets itself be
     QCoreApplication::processEvents();
-    const std::string caption = w.pageTabs.tabText(w.pageTabs.currentIndex()).toStdString();
+    const std::string caption = Find<QTabWidget>(w, "pageTabs")
+                                    .tabText(Find<QTabWidget>(w, "pageTabs").currentIndex())
+                                    .toStdString();
     SCOPED_TRACE(caption);
     EXPECT_EQ(w.size(), w.minimumSize());
     if (least) {
@@ -342,19 +358,23 @@ TEST_F(MainWindowTest, AtItsLeastSizeEveryPageShowsEveryControlWhole) {
     least = w.size();
 
     std::vector<std::pair<std::string, QRect>> controls;
-    for (QToolButton* button : w.toolBar.findChildren<QToolButton*>()) {
+    for (QToolButton* button : Find<QWidget>(w, "toolBar").findChildren<QToolButton*>()) {
       if (button->isVisible()) {
         controls.emplace_back(button->toolTip().toStdString(),
                               QRect(button->mapTo(&w, QPoint(0, 0)), button->size()));
       }
     }
     // The Card page adds Subscriptions; the Account and Card pages copy a secret.
-    const bool copies = page == &w.webPage || page == &w.cardPage;
-    EXPECT_EQ(controls.size(), (page == &w.cardPage ? 12u : 11u) + (copies ? 1u : 0u));
+    const bool copies =
+        page == &Find<QWidget>(w, "webPage") || page == &Find<QWidget>(w, "cardPage");
+    EXPECT_EQ(controls.size(),
+              (page == &Find<QWidget>(w, "cardPage") ? 12u : 11u) + (copies ? 1u : 0u));
     controls.emplace_back("Search",
-                          QRect(w.searchButton.mapTo(&w, QPoint(0, 0)), w.searchButton.size()));
+                          QRect(Find<QPushButton>(w, "searchButton").mapTo(&w, QPoint(0, 0)),
+                                Find<QPushButton>(w, "searchButton").size()));
     controls.emplace_back("search field",
-                          QRect(w.searchEdit.mapTo(&w, QPoint(0, 0)), w.searchEdit.size()));
+                          QRect(Find<QLineEdit>(w, "searchEdit").mapTo(&w, QPoint(0, 0)),
+                                Find<QLineEdit>(w, "searchEdit").size()));
     for (std::size_t i = 0; i < controls.size(); ++i) {
       EXPECT_TRUE(w.rect().contains(controls[i].second)) << controls[i].first;
       for (std::size_t j = i + 1; j < controls.size(); ++j) {
@@ -362,7 +382,8 @@ TEST_F(MainWindowTest, AtItsLeastSizeEveryPageShowsEveryControlWhole) {
             << controls[i].first << " and " << controls[j].first;
       }
     }
-    EXPECT_GE(w.searchEdit.width(), w.searchEdit.minimumSizeHint().width());
+    EXPECT_GE(Find<QLineEdit>(w, "searchEdit").width(),
+              Find<QLineEdit>(w, "searchEdit").minimumSizeHint().width());
     EXPECT_TRUE(w.rect().contains(QRect(tabs.mapTo(&w, QPoint(0, 0)), tabs.size())));
     for (int tab = 0; tab < tabs.count(); ++tab) {
       EXPECT_TRUE(tabs.rect().contains(tabs.tabRect(tab))) << "tab " << tab;
@@ -418,7 +439,7 @@ TEST_F(MainWindowTest, PickingAStyleRestylesChecksItAndIsRestoredAtTheNextStart)
   const QPalette before = QApplication::palette();
 
   QAction* carbon = nullptr;
-  for (QAction* entry : main().looksMenu.actions()) {
+  for (QAction* entry : Find<QMenu>(main(), "looksMenu").actions()) {
     if (entry->text() == QStringLiteral("Carbon")) {
       carbon = entry;
     }
@@ -477,7 +498,7 @@ TEST_F(MainWindowTest, ADatabaseThatCannotBeOpenedGivesOneWarningAndStillShowsTh
   ASSERT_EQ(dialogs_.shown.size(), 1u) << dialogs_.texts().join(u'|').toStdString();
   EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Warning);
   EXPECT_EQ(dialogs_.shown[0].text, QStringLiteral("file is encrypted or is not a database"));
-  EXPECT_TRUE(main().looksMenu.actions().isEmpty());
+  EXPECT_TRUE(Find<QMenu>(main(), "looksMenu").actions().isEmpty());
   EXPECT_TRUE(login().isVisible());
   EXPECT_EQ(styles::ActiveStyleName(), QStringLiteral("Windows"));
 

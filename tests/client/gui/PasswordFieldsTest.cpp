@@ -3,6 +3,7 @@
 
 #include "ClientHarness.h"
 #include "ComputerEditor.h"
+#include "FindWidget.h"
 #include "RecordEditor.h"
 
 #include <algorithm>
@@ -33,7 +34,9 @@ std::ptrdiff_t PlaceIn(const std::vector<QWidget*>& chain, const QWidget* widget
 
 class PasswordFieldsTest : public ClientHarness {
  protected:
-  void showPage(RecordKind kind) { main().pageTabs.setCurrentWidget(&main().pageOf(kind)); }
+  void showPage(RecordKind kind) {
+    Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&main().pageOf(kind));
+  }
 
   // Runs `inWindow` while the modal window that `opener` opens is shown.
   void inModal(QToolButton& opener, const std::function<void()>& inWindow) {
@@ -76,47 +79,55 @@ TEST_F(PasswordFieldsTest, TabGoesFromThePasswordToItsConfirmationAndThenToTheBu
   const auto showEditor = [&](RecordKind kind) {
     return [this, kind](const std::function<void()>& check) {
       showPage(kind);
-      inModal(main().addButton, check);
+      inModal(Find<QToolButton>(main(), "addButton"), check);
     };
   };
   const PasswordRow rows[] = {
       {"master password",
        showMaster,
-       &master.passwordEdit,
-       &master.confirmPasswordEdit,
-       {&master.passwordEye, &master.confirmPasswordEye, &master.generateButton},
-       &master.hostEdit},
+       &Find<QLineEdit>(master, "passwordEdit"),
+       &Find<QLineEdit>(master, "confirmPasswordEdit"),
+       {&Find<RevealButton>(master, "passwordEye"),
+        &Find<RevealButton>(master, "confirmPasswordEye"),
+        &Find<GenerateButton>(master, "generateButton")},
+       &Find<QLineEdit>(master, "hostEdit")},
       {"server password",
        showMaster,
-       &master.serverPasswordEdit,
+       &Find<QLineEdit>(master, "serverPasswordEdit"),
        nullptr,
-       {&master.serverPasswordEye, &master.generateServerPasswordButton},
-       &master.saveButton},
+       {&Find<RevealButton>(master, "serverPasswordEye"),
+        &Find<GenerateButton>(master, "generateServerPasswordButton")},
+       &Find<QToolButton>(master, "saveButton")},
       {"web account",
        showEditor(RecordKind::Web),
-       &editor.passwordEdit,
-       &editor.confirmPasswordEdit,
-       {&editor.passwordEye, &editor.generateButton, &editor.copyPasswordButton},
-       &editor.browseButton},
+       &Find<QLineEdit>(editor, "passwordEdit"),
+       &Find<QLineEdit>(editor, "confirmPasswordEdit"),
+       {&Find<RevealToggle>(editor, "passwordEye"), &Find<GenerateButton>(editor, "generateButton"),
+        &Find<QToolButton>(editor, "copyPasswordButton")},
+       &Find<QToolButton>(editor, "browseButton")},
       {"card",
        showEditor(RecordKind::Card),
-       &editor.passwordEdit,
-       &editor.confirmPasswordEdit,
-       {&editor.passwordEye, &editor.pinEye, &editor.copyNumberButton},
-       &editor.saveButton,
+       &Find<QLineEdit>(editor, "passwordEdit"),
+       &Find<QLineEdit>(editor, "confirmPasswordEdit"),
+       {&Find<RevealToggle>(editor, "passwordEye"), &Find<RevealToggle>(editor, "pinEye"),
+        &Find<QToolButton>(editor, "copyNumberButton")},
+       &Find<QToolButton>(editor, "saveButton"),
        "1 2"},
       {"computer account",
        [&](const std::function<void()>& check) {
          showPage(RecordKind::Computer);
-         inModal(main().addButton, [&] {
-           computer.pageTabs.setCurrentWidget(&computer.accountsPage);
+         inModal(Find<QToolButton>(main(), "addButton"), [&] {
+           Find<QTabWidget>(computer, "pageTabs")
+               .setCurrentWidget(&Find<QWidget>(computer, "accountsPage"));
            check();
          });
        },
-       &computer.passwordEdit,
-       &computer.confirmPasswordEdit,
-       {&computer.passwordEye, &computer.generateButton, &computer.copyPasswordButton},
-       &computer.confirmAccountButton},
+       &Find<QLineEdit>(computer, "passwordEdit"),
+       &Find<QLineEdit>(computer, "confirmPasswordEdit"),
+       {&Find<RevealToggle>(computer, "passwordEye"),
+        &Find<GenerateButton>(computer, "generateButton"),
+        &Find<QToolButton>(computer, "copyPasswordButton")},
+       &Find<QPushButton>(computer, "confirmAccountButton")},
   };
   for (const PasswordRow& row : rows) {
     SCOPED_TRACE(row.window);
@@ -172,7 +183,7 @@ TEST_F(PasswordFieldsTest, TypingThroughAFormFillsEachFieldAndPressesNoButton) {
   const auto inEditor = [this](RecordKind kind) {
     return [this, kind](const std::function<void()>& check) {
       showPage(kind);
-      inModal(main().addButton, check);
+      inModal(Find<QToolButton>(main(), "addButton"), check);
     };
   };
   const Form forms[] = {
@@ -182,54 +193,56 @@ TEST_F(PasswordFieldsTest, TypingThroughAFormFillsEachFieldAndPressesNoButton) {
          check();
          master.hide();
        },
-       {{&master.passwordEdit, "one two"},
-        {&master.confirmPasswordEdit, "one two"},
-        {&master.nameEdit, "Ann Lee"},
-        {&master.phoneEdit, "+1 555"},
-        {&master.emailEdit, "ann@example.com"},
-        {&master.countryCombo, nullptr},
-        {&master.stateEdit, "New York"},
-        {&master.provinceEdit, "Up state"},
-        {&master.cityEdit, "San Jose"},
-        {&master.addressEdit, "1 Main St"},
-        {&master.notesEdit, "a note"}},
-       {&master.passwordEdit, &master.confirmPasswordEdit}},
+       {{&Find<QLineEdit>(master, "passwordEdit"), "one two"},
+        {&Find<QLineEdit>(master, "confirmPasswordEdit"), "one two"},
+        {&Find<QLineEdit>(master, "nameEdit"), "Ann Lee"},
+        {&Find<QLineEdit>(master, "phoneEdit"), "+1 555"},
+        {&Find<QLineEdit>(master, "emailEdit"), "ann@example.com"},
+        {&Find<QComboBox>(master, "countryCombo"), nullptr},
+        {&Find<QLineEdit>(master, "stateEdit"), "New York"},
+        {&Find<QLineEdit>(master, "provinceEdit"), "Up state"},
+        {&Find<QLineEdit>(master, "cityEdit"), "San Jose"},
+        {&Find<QLineEdit>(master, "addressEdit"), "1 Main St"},
+        {&Find<QLineEdit>(master, "notesEdit"), "a note"}},
+       {&Find<QLineEdit>(master, "passwordEdit"), &Find<QLineEdit>(master, "confirmPasswordEdit")}},
       {"web account",
        inEditor(RecordKind::Web),
-       {{&editor.nameEdit, "My Mail"},
-        {&editor.urlEdit, "mail.example"},
-        {&editor.emailEdit, "ann@example.com"},
-        {&editor.userEdit, "ann lee"},
-        {&editor.passwordEdit, "p w"},
-        {&editor.confirmPasswordEdit, "p w"},
-        {&editor.notesEdit, "a note"}},
-       {&editor.passwordEdit, &editor.confirmPasswordEdit}},
+       {{&Find<QLineEdit>(editor, "nameEdit"), "My Mail"},
+        {&Find<QLineEdit>(editor, "urlEdit"), "mail.example"},
+        {&Find<QLineEdit>(editor, "emailEdit"), "ann@example.com"},
+        {&Find<QLineEdit>(editor, "userEdit"), "ann lee"},
+        {&Find<QLineEdit>(editor, "passwordEdit"), "p w"},
+        {&Find<QLineEdit>(editor, "confirmPasswordEdit"), "p w"},
+        {&Find<QPlainTextEdit>(editor, "notesEdit"), "a note"}},
+       {&Find<QLineEdit>(editor, "passwordEdit"), &Find<QLineEdit>(editor, "confirmPasswordEdit")}},
       {"card",
        inEditor(RecordKind::Card),
-       {{&editor.nameEdit, "Travel card"},
-        {&editor.urlEdit, "Visa Gold"},
-        {&editor.emailEdit, "4111"},
-        {&editor.userEdit, "12/30"},
-        {&editor.passwordEdit, "1 3"},
-        {&editor.confirmPasswordEdit, "1 34"},
-        {&editor.cardHolderEdit, "ANN LEE"},
-        {&editor.notesEdit, "a note"}},
-       {&editor.passwordEdit, &editor.confirmPasswordEdit}},
+       {{&Find<QLineEdit>(editor, "nameEdit"), "Travel card"},
+        {&Find<QLineEdit>(editor, "urlEdit"), "Visa Gold"},
+        {&Find<QLineEdit>(editor, "emailEdit"), "4111"},
+        {&Find<QLineEdit>(editor, "userEdit"), "12/30"},
+        {&Find<QLineEdit>(editor, "passwordEdit"), "1 3"},
+        {&Find<QLineEdit>(editor, "confirmPasswordEdit"), "1 34"},
+        {&Find<QLineEdit>(editor, "cardHolderEdit"), "ANN LEE"},
+        {&Find<QPlainTextEdit>(editor, "notesEdit"), "a note"}},
+       {&Find<QLineEdit>(editor, "passwordEdit"), &Find<QLineEdit>(editor, "confirmPasswordEdit")}},
       {"computer account",
        [&](const std::function<void()>& check) {
          showPage(RecordKind::Computer);
-         inModal(main().addButton, [&] {
-           computer.pageTabs.setCurrentWidget(&computer.accountsPage);
+         inModal(Find<QToolButton>(main(), "addButton"), [&] {
+           Find<QTabWidget>(computer, "pageTabs")
+               .setCurrentWidget(&Find<QWidget>(computer, "accountsPage"));
            check();
          });
        },
-       {{&computer.accountNameEdit, "home router"},
-        {&computer.accountUrlEdit, "http://router.lan"},
-        {&computer.userEdit, "ad min"},
-        {&computer.passwordEdit, "p w"},
-        {&computer.confirmPasswordEdit, "p w"},
-        {&computer.accountNotesEdit, "a note"}},
-       {&computer.passwordEdit, &computer.confirmPasswordEdit}},
+       {{&Find<QLineEdit>(computer, "accountNameEdit"), "home router"},
+        {&Find<QLineEdit>(computer, "accountUrlEdit"), "http://router.lan"},
+        {&Find<QLineEdit>(computer, "userEdit"), "ad min"},
+        {&Find<QLineEdit>(computer, "passwordEdit"), "p w"},
+        {&Find<QLineEdit>(computer, "confirmPasswordEdit"), "p w"},
+        {&Find<QPlainTextEdit>(computer, "accountNotesEdit"), "a note"}},
+       {&Find<QLineEdit>(computer, "passwordEdit"),
+        &Find<QLineEdit>(computer, "confirmPasswordEdit")}},
   };
   const auto textOf = [](QWidget* field) {
     if (auto* line = qobject_cast<QLineEdit*>(field)) {
@@ -269,14 +282,16 @@ TEST_F(PasswordFieldsTest, AGeneratedMasterPasswordIsShownUntilTheWindowIsShownA
   for (int showing = 0; showing < 2; ++showing) {
     SCOPED_TRACE(showing);
     form.show();
-    EXPECT_EQ(form.passwordEdit.echoMode(), QLineEdit::Password);
-    EXPECT_EQ(form.confirmPasswordEdit.echoMode(), QLineEdit::Password);
-    QTest::mouseClick(&form.generateButton, Qt::LeftButton);
-    EXPECT_EQ(form.passwordEdit.text().size(), 20);
-    EXPECT_EQ(form.confirmPasswordEdit.text(), form.passwordEdit.text());
-    EXPECT_EQ(form.passwordEdit.echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(form.confirmPasswordEdit.echoMode(), QLineEdit::Normal);
-    EXPECT_EQ(form.serverPasswordEdit.echoMode(), QLineEdit::Password) << "not the server password";
+    EXPECT_EQ(Find<QLineEdit>(form, "passwordEdit").echoMode(), QLineEdit::Password);
+    EXPECT_EQ(Find<QLineEdit>(form, "confirmPasswordEdit").echoMode(), QLineEdit::Password);
+    QTest::mouseClick(&Find<GenerateButton>(form, "generateButton"), Qt::LeftButton);
+    EXPECT_EQ(Find<QLineEdit>(form, "passwordEdit").text().size(), 20);
+    EXPECT_EQ(Find<QLineEdit>(form, "confirmPasswordEdit").text(),
+              Find<QLineEdit>(form, "passwordEdit").text());
+    EXPECT_EQ(Find<QLineEdit>(form, "passwordEdit").echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(Find<QLineEdit>(form, "confirmPasswordEdit").echoMode(), QLineEdit::Normal);
+    EXPECT_EQ(Find<QLineEdit>(form, "serverPasswordEdit").echoMode(), QLineEdit::Password)
+        << "not the server password";
     form.hide();
   }
 }

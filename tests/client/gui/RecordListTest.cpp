@@ -1,6 +1,7 @@
 // The four record lists after login, and the search over the list shown.
 
 #include "ClientHarness.h"
+#include "FindWidget.h"
 #include "Styles.h"
 
 #include <QFontMetrics>
@@ -20,8 +21,8 @@ class RecordListTest : public ClientHarness {
   // main window's first showing fills the lists from them.
   QStringList captions() {
     QStringList texts;
-    for (int page = 0; page < main().pageTabs.count(); ++page) {
-      texts << main().pageTabs.tabText(page);
+    for (int page = 0; page < Find<QTabWidget>(main(), "pageTabs").count(); ++page) {
+      texts << Find<QTabWidget>(main(), "pageTabs").tabText(page);
     }
     return texts;
   }
@@ -63,8 +64,8 @@ class RecordListTest : public ClientHarness {
   }
 
   void search(const QString& text) {
-    main().searchEdit.setText(text);
-    QTest::mouseClick(&main().searchButton, Qt::LeftButton);
+    Find<QLineEdit>(main(), "searchEdit").setText(text);
+    QTest::mouseClick(&Find<QPushButton>(main(), "searchButton"), Qt::LeftButton);
   }
 };
 
@@ -93,12 +94,13 @@ TEST_F(RecordListTest, CaptionsCountTheRecordsOfEachPage) {
   MainWindow& w = main();
   EXPECT_EQ(captions(),
             (QStringList{"Account - 0", "Card - 0", "Bank account - 0", "Computer - 1"}));
-  for (const RecordGrid* empty : {&w.webList, &w.cardList, &w.bankAccountList}) {
+  for (const RecordGrid* empty : {&Find<RecordGrid>(w, "webList"), &Find<RecordGrid>(w, "cardList"),
+                                  &Find<RecordGrid>(w, "bankAccountList")}) {
     EXPECT_EQ(empty->records().rowCount(), 0);
     EXPECT_FALSE(empty->hasRecords());
     EXPECT_FALSE(w.hasRecords(empty));
   }
-  EXPECT_TRUE(w.hasRecords(&w.computerList));
+  EXPECT_TRUE(w.hasRecords(&Find<RecordGrid>(w, "computerList")));
   EXPECT_TRUE(w.hasRecords()) << "one record on any page is enough";
 
   seed(
@@ -112,10 +114,10 @@ TEST_F(RecordListTest, CaptionsCountTheRecordsOfEachPage) {
   w.refillComputerList();
   EXPECT_EQ(captions(),
             (QStringList{"Account - 3", "Card - 1", "Bank account - 2", "Computer - 0"}));
-  EXPECT_EQ(w.webList.records().rowCount(), 3);
-  EXPECT_EQ(w.bankAccountList.records().rowCount(), 2);
-  EXPECT_EQ(w.computerList.records().rowCount(), 0);
-  EXPECT_FALSE(w.hasRecords(&w.computerList));
+  EXPECT_EQ(Find<RecordGrid>(w, "webList").records().rowCount(), 3);
+  EXPECT_EQ(Find<RecordGrid>(w, "bankAccountList").records().rowCount(), 2);
+  EXPECT_EQ(Find<RecordGrid>(w, "computerList").records().rowCount(), 0);
+  EXPECT_FALSE(w.hasRecords(&Find<RecordGrid>(w, "computerList")));
 }
 
 TEST_F(RecordListTest, ColumnsShowTheRecordUnderItsHeaderWithTheHiddenId) {
@@ -134,14 +136,16 @@ TEST_F(RecordListTest, ColumnsShowTheRecordUnderItsHeaderWithTheHiddenId) {
     QStringList header;
     QStringList row;
   } cases[] = {
-      {&w.webList,
+      {&Find<RecordGrid>(w, "webList"),
        {"ID", "Name", "URL", "Email"},
        {"4711", "Mail", "mail.example.com", "ann@example.com"}},
-      {&w.cardList,
+      {&Find<RecordGrid>(w, "cardList"),
        {"ID", "Name", "Cardtype", "Cardnumber", "Cardvalid", "Card Holder", "Subscriptions"},
        {"12", "Visa card", "Visa", "4111111111111111", "12/30", "ANN SMITH", ""}},
-      {&w.bankAccountList, {"ID", "Name", "IBAN"}, {"7", "Savings", "DE89"}},
-      {&w.computerList, {"ID", "Name", "Host", "OS"}, {"100", "Desk", "desk.lan", "Linux"}},
+      {&Find<RecordGrid>(w, "bankAccountList"), {"ID", "Name", "IBAN"}, {"7", "Savings", "DE89"}},
+      {&Find<RecordGrid>(w, "computerList"),
+       {"ID", "Name", "Host", "OS"},
+       {"100", "Desk", "desk.lan", "Linux"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.header.join(u',').toStdString());
@@ -170,10 +174,12 @@ TEST_F(RecordListTest, NamesSortByCharacterCodeWithNoNameFirst) {
   });
   const QStringList expected{"", "Mango", "Zebra", "apple"};
   MainWindow& w = main();
-  for (const RecordGrid* grid : {&w.webList, &w.cardList, &w.bankAccountList, &w.computerList}) {
+  for (const RecordGrid* grid :
+       {&Find<RecordGrid>(w, "webList"), &Find<RecordGrid>(w, "cardList"),
+        &Find<RecordGrid>(w, "bankAccountList"), &Find<RecordGrid>(w, "computerList")}) {
     EXPECT_EQ(column(*grid, 1), expected) << header(*grid).join(u',').toStdString();
   }
-  EXPECT_EQ(column(w.webList, 2), (QStringList{"n", "m", "z", "a"}));
+  EXPECT_EQ(column(Find<RecordGrid>(w, "webList"), 2), (QStringList{"n", "m", "z", "a"}));
 }
 
 TEST_F(RecordListTest, FittedColumnsFollowTheirWidestTextUpTo200Pixels) {
@@ -187,26 +193,27 @@ TEST_F(RecordListTest, FittedColumnsFollowTheirWidestTextUpTo200Pixels) {
       "insert into PCOMPUTER (NAME, HOST, OS) values ('D', 'desk.lan', 'A very long OS name')",
   });
   MainWindow& w = main();
-  const QFontMetrics metrics(w.webList.font());
+  const QFontMetrics metrics(Find<RecordGrid>(w, "webList").font());
   // The header is the widest text of the Email column.
   ASSERT_GT(metrics.horizontalAdvance(QStringLiteral("Email")),
             metrics.horizontalAdvance(QStringLiteral("y@z")));
-  EXPECT_EQ(w.webList.columnWidth(3), metrics.horizontalAdvance(QStringLiteral("Email")) + 15);
-  EXPECT_EQ(w.webList.columnWidth(1),
+  EXPECT_EQ(Find<RecordGrid>(w, "webList").columnWidth(3),
+            metrics.horizontalAdvance(QStringLiteral("Email")) + 15);
+  EXPECT_EQ(Find<RecordGrid>(w, "webList").columnWidth(1),
             metrics.horizontalAdvance(QStringLiteral("Bank portal")) + 15);
-  EXPECT_EQ(w.webList.columnWidth(2),
+  EXPECT_EQ(Find<RecordGrid>(w, "webList").columnWidth(2),
             metrics.horizontalAdvance(QStringLiteral("mail.example.com")) + 15);
-  for (const auto& [grid, columns] :
-       std::vector<std::pair<const RecordGrid*, std::vector<int>>>{{&w.cardList, {1, 2, 3, 4, 5}},
-                                                                   {&w.bankAccountList, {1, 2}},
-                                                                   {&w.computerList, {1, 2, 3}}}) {
+  for (const auto& [grid, columns] : std::vector<std::pair<const RecordGrid*, std::vector<int>>>{
+           {&Find<RecordGrid>(w, "cardList"), {1, 2, 3, 4, 5}},
+           {&Find<RecordGrid>(w, "bankAccountList"), {1, 2}},
+           {&Find<RecordGrid>(w, "computerList"), {1, 2, 3}}}) {
     for (const int col : columns) {
       EXPECT_EQ(grid->columnWidth(col), fittedWidth(*grid, col))
           << header(*grid).value(col).toStdString();
     }
     EXPECT_EQ(grid->columnWidth(0), 0);
   }
-  EXPECT_EQ(w.cardList.columnWidth(6),
+  EXPECT_EQ(Find<RecordGrid>(w, "cardList").columnWidth(6),
             std::max(78, metrics.horizontalAdvance(QStringLiteral("Subscriptions")) + 15))
       << "the subscription count fits its header";
 
@@ -239,7 +246,8 @@ TEST_F(RecordListTest, FittedColumnsFollowTheirWidestTextUpTo200Pixels) {
     db::Statement rename(db(), QStringLiteral("update WEB set NAME = :n where NAME <> 'Mail'"));
     rename.bind(QStringLiteral("n"), n.name).exec();
     w.refillWebList();
-    EXPECT_EQ(w.webList.columnWidth(1), n.width) << metrics.horizontalAdvance(n.name) << " px";
+    EXPECT_EQ(Find<RecordGrid>(w, "webList").columnWidth(1), n.width)
+        << metrics.horizontalAdvance(n.name) << " px";
   }
 }
 
@@ -251,7 +259,7 @@ TEST_F(RecordListTest, CardsShowTheirOwnSubscriptionCount) {
       "(3, 'News')",
   });
   MainWindow& w = main();
-  const RecordGrid& cards = w.cardList;
+  const RecordGrid& cards = Find<RecordGrid>(w, "cardList");
   EXPECT_EQ(column(cards, 6), (QStringList{"2", "", "1"}));
   EXPECT_TRUE(cards.records().isMarked(0));
   EXPECT_FALSE(cards.records().isMarked(1));
@@ -268,7 +276,7 @@ TEST_F(RecordListTest, CardsShowTheirOwnSubscriptionCount) {
 // and widens to show its whole header.
 TEST_F(RecordListTest, TheSubscriptionsColumnFitsItsHeaderAndKeeps78AsItsLeast) {
   startWith({"insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('V', 'Visa', '1')"});
-  RecordGrid& cards = main().cardList;
+  RecordGrid& cards = Find<RecordGrid>(main(), "cardList");
   const QFont original = cards.font();
   for (const int pixels : {6, 13, 20}) {
     QFont font = original;
@@ -296,8 +304,8 @@ TEST_F(RecordListTest, CardsWithSubscriptionsAreDrawnInBlueAndShowTheirSelection
       "insert into CARDSUBSCRIPTION (CARDID, NAME) values (1, 'Music')",
   });
   MainWindow& w = main();
-  w.pageTabs.setCurrentWidget(&w.cardPage);
-  RecordGrid& cards = w.cardList;
+  Find<QTabWidget>(w, "pageTabs").setCurrentWidget(&Find<QWidget>(w, "cardPage"));
+  RecordGrid& cards = Find<RecordGrid>(w, "cardList");
   for (const QString& look : styles::StyleNames()) {
     SCOPED_TRACE(look.toStdString());
     ASSERT_TRUE(styles::TrySetStyle(look));
@@ -360,7 +368,7 @@ TEST_F(RecordListTest, CardsWithSubscriptionsAreDrawnInBlueAndShowTheirSelection
 TEST_F(RecordListTest, TheCurrentRowStaysAcrossARefill) {
   startWith({"insert into WEB (NAME) values ('a'), ('b'), ('c'), ('d')"});
   MainWindow& w = main();
-  RecordGrid& web = w.webList;
+  RecordGrid& web = Find<RecordGrid>(w, "webList");
   web.setCurrentIndex(web.model()->index(2, 1));
   seed("insert into WEB (NAME) values ('e')");
   w.refillWebList();
@@ -390,7 +398,7 @@ TEST_F(RecordListTest, SearchStepsFromMatchToMatchThenStartsOverFromTheTop) {
       "('ANNUAL', 'report.example.com', 'annie@mail.org'), "
       "('Bob', 'b.example.com', 'bob@example.com')",
   });
-  const RecordGrid& web = main().webList;
+  const RecordGrid& web = Find<RecordGrid>(main(), "webList");
   ASSERT_EQ(column(web, 1), (QStringList{"ANNUAL", "Bob", "Joanna"}));
   const std::vector<TableCell> steps{{0, 1}, {0, 3}, {2, 1}, {2, 2}, {0, 0}, {0, 1}, {0, 3}};
   for (std::size_t i = 0; i < steps.size(); ++i) {
@@ -410,7 +418,7 @@ TEST_F(RecordListTest, SearchShowsAMatchFarDownAndGoesBackToTheTop) {
       "insert into WEB (NAME, URL) select printf('Row %03d', i), "
       "case i when 90 then 'needle.org' else 'hay.org' end from n",
   });
-  RecordGrid& web = main().webList;
+  RecordGrid& web = Find<RecordGrid>(main(), "webList");
   const auto shown = [&web](int row) {
     return web.viewport()->rect().contains(web.visualRect(web.model()->index(row, 1)));
   };
@@ -432,7 +440,7 @@ TEST_F(RecordListTest, SearchLooksAtTheShownCellsOnly) {
       "'4111222233334444')",
   });
   MainWindow& w = main();
-  RecordGrid& web = w.webList;
+  RecordGrid& web = Find<RecordGrid>(w, "webList");
   const auto moveTo = [&web](int row, int col) {
     web.setCurrentIndex(web.model()->index(row, col));
   };
@@ -461,9 +469,9 @@ TEST_F(RecordListTest, SearchLooksAtTheShownCellsOnly) {
   EXPECT_EQ(current(web), (TableCell{0, 0}));
 
   // The button searches the page shown.
-  w.pageTabs.setCurrentWidget(&w.cardPage);
+  Find<QTabWidget>(w, "pageTabs").setCurrentWidget(&Find<QWidget>(w, "cardPage"));
   search(QStringLiteral("2222"));
-  EXPECT_EQ(current(w.cardList), (TableCell{0, 3}));
+  EXPECT_EQ(current(Find<RecordGrid>(w, "cardList")), (TableCell{0, 3}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "ClientHarness.h"
 #include "Eventually.h"
+#include "FindWidget.h"
 #include "ItemViewer.h"
 #include "StandInTool.h"
 #include "SubscriptionsWindow.h"
@@ -43,11 +44,11 @@ class SubscriptionsTest : public ClientHarness {
  protected:
   void startWith(std::initializer_list<const char*> inserts) {
     ClientHarness::startWith(inserts);
-    main().pageTabs.setCurrentWidget(&main().cardPage);
+    Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&Find<QWidget>(main(), "cardPage"));
   }
 
   void selectCard(int row) {
-    RecordGrid& cards = main().cardList;
+    RecordGrid& cards = Find<RecordGrid>(main(), "cardList");
     cards.setCurrentIndex(cards.model()->index(row, 1));
   }
 
@@ -84,7 +85,10 @@ class SubscriptionsTest : public ClientHarness {
   bool openSubscriptions(int card, const std::function<void(Window&)>& inWindow) {
     selectCard(card);
     return withSubscriptions(
-        [this] { QTest::mouseClick(&main().subscriptionsButton, Qt::LeftButton); }, inWindow);
+        [this] {
+          QTest::mouseClick(&Find<QToolButton>(main(), "subscriptionsButton"), Qt::LeftButton);
+        },
+        inWindow);
   }
 
   // The text the viewer showed when `trigger` opened it, or nothing.
@@ -94,7 +98,8 @@ class SubscriptionsTest : public ClientHarness {
       QWidget* modal = QApplication::activeModalWidget();
       if (auto* view = qobject_cast<ItemViewer*>(modal)) {
         // The raw text keeps no-break spaces, which the plain text turns into spaces.
-        text = view->textView.document()
+        text = Find<QPlainTextEdit>(*view, "textView")
+                   .document()
                    ->toRawText()
                    .replace(QChar::ParagraphSeparator, QLatin1Char('\n'))
                    .toStdString();
@@ -110,7 +115,7 @@ class SubscriptionsTest : public ClientHarness {
 
   static Rows column(const Window& w, int column) {
     Rows texts;
-    const SubscriptionTable& table = w.subscriptions;
+    const SubscriptionTable& table = Find<SubscriptionTable>(w, "subscriptions");
     for (int row = 0; row < table.rowCount(); ++row) {
       texts.push_back(table.index(row, column).data().toString().toStdString());
     }
@@ -119,14 +124,17 @@ class SubscriptionsTest : public ClientHarness {
 
   // Opens the cell editor of a cell, as typing into the current cell does.
   static QLineEdit* editCell(Window& w, int row, int column) {
-    const QModelIndex cell = w.subscriptions.index(row, column);
-    w.subscriptionGrid.setCurrentIndex(cell);
-    w.subscriptionGrid.edit(cell);
-    return qobject_cast<QLineEdit*>(w.subscriptionGrid.indexWidget(cell));
+    const QModelIndex cell = Find<SubscriptionTable>(w, "subscriptions").index(row, column);
+    Find<SubscriptionGrid>(w, "subscriptionGrid").setCurrentIndex(cell);
+    Find<SubscriptionGrid>(w, "subscriptionGrid").edit(cell);
+    return qobject_cast<QLineEdit*>(
+        Find<SubscriptionGrid>(w, "subscriptionGrid").indexWidget(cell));
   }
 
-  std::string countCell(int card) { return main().cardList.records().cell(card, 6).toStdString(); }
-  bool marked(int card) { return main().cardList.records().isMarked(card); }
+  std::string countCell(int card) {
+    return Find<RecordGrid>(main(), "cardList").records().cell(card, 6).toStdString();
+  }
+  bool marked(int card) { return Find<RecordGrid>(main(), "cardList").records().isMarked(card); }
 
   StandInTool opener_{QStringLiteral("xdg-open")};  // the browser
 };
@@ -135,9 +143,10 @@ TEST_F(SubscriptionsTest, EveryCommandOpensTheSelectedCardsSubscriptionsInNameOr
   startWith(kCards);
   MainWindow& w = main();
   const std::vector<std::pair<const char*, std::function<void()>>> commands{
-      {"toolbar", [&w] { QTest::mouseClick(&w.subscriptionsButton, Qt::LeftButton); }},
-      {"menu", [&w] { w.subscriptionsAction.trigger(); }},
-      {"context menu", [&w] { w.subscriptionsContextAction.trigger(); }},
+      {"toolbar",
+       [&w] { QTest::mouseClick(&Find<QToolButton>(w, "subscriptionsButton"), Qt::LeftButton); }},
+      {"menu", [&w] { Find<QAction>(w, "subscriptionsAction").trigger(); }},
+      {"context menu", [&w] { Find<QAction>(w, "subscriptionsContextAction").trigger(); }},
   };
   const struct {
     int card;
@@ -154,10 +163,10 @@ TEST_F(SubscriptionsTest, EveryCommandOpensTheSelectedCardsSubscriptionsInNameOr
       SCOPED_TRACE(std::string(what) + ", " + c.heading);
       selectCard(c.card);
       EXPECT_TRUE(withSubscriptions(command, [&](Window& s) {
-        EXPECT_EQ(s.cardNameLabel.text().toStdString(), c.heading);
+        EXPECT_EQ(Find<QLabel>(s, "cardNameLabel").text().toStdString(), c.heading);
         EXPECT_EQ(column(s, Column::Name), c.names);
         EXPECT_EQ(column(s, Column::CardId), Rows(c.names.size(), c.cardId));
-        EXPECT_TRUE(s.subscriptionGrid.isColumnHidden(Column::CardId));
+        EXPECT_TRUE(Find<SubscriptionGrid>(s, "subscriptionGrid").isColumnHidden(Column::CardId));
       }));
     }
   }
@@ -174,12 +183,13 @@ TEST_F(SubscriptionsTest, TheCommandsDoNothingOnTheOtherPages) {
   w.refillBankAccountList();
   w.refillComputerList();
   selectCard(kMaster);
-  for (QWidget* page : {&w.webPage, &w.bankAccountPage, &w.computerPage}) {
-    w.pageTabs.setCurrentWidget(page);
+  for (QWidget* page : {&Find<QWidget>(w, "webPage"), &Find<QWidget>(w, "bankAccountPage"),
+                        &Find<QWidget>(w, "computerPage")}) {
+    Find<QTabWidget>(w, "pageTabs").setCurrentWidget(page);
     for (const auto& command : std::vector<std::function<void()>>{
-             [&w] { w.subscriptionsButton.click(); },
-             [&w] { w.subscriptionsAction.trigger(); },
-             [&w] { w.subscriptionsContextAction.trigger(); },
+             [&w] { Find<QToolButton>(w, "subscriptionsButton").click(); },
+             [&w] { Find<QAction>(w, "subscriptionsAction").trigger(); },
+             [&w] { Find<QAction>(w, "subscriptionsContextAction").trigger(); },
          }) {
       EXPECT_FALSE(withSubscriptions(command, [](Window&) {}));
     }
@@ -193,30 +203,30 @@ TEST_F(SubscriptionsTest, RowsTypedInAreStoredWithTheCardsIdAndCountedInTheCardL
 
   // A started row that nothing was typed into is not kept.
   EXPECT_TRUE(openSubscriptions(kAmex, [](Window& s) {
-    QTest::keyClick(&s.subscriptionGrid, Qt::Key_Insert);
-    EXPECT_EQ(s.subscriptions.rowCount(), 1);
-    QTest::keyClick(&s.subscriptionGrid, Qt::Key_Insert);
-    EXPECT_EQ(s.subscriptions.rowCount(), 1);
+    QTest::keyClick(&Find<SubscriptionGrid>(s, "subscriptionGrid"), Qt::Key_Insert);
+    EXPECT_EQ(Find<SubscriptionTable>(s, "subscriptions").rowCount(), 1);
+    QTest::keyClick(&Find<SubscriptionGrid>(s, "subscriptionGrid"), Qt::Key_Insert);
+    EXPECT_EQ(Find<SubscriptionTable>(s, "subscriptions").rowCount(), 1);
   }));
   EXPECT_EQ(rows("select count(*) from CARDSUBSCRIPTION"), Rows{"5"});
   EXPECT_EQ(countCell(kAmex), "");
   EXPECT_FALSE(marked(kAmex));
 
   EXPECT_TRUE(openSubscriptions(kAmex, [this](Window& s) {
-    QTest::keyClick(&s.subscriptionGrid, Qt::Key_Insert);
+    QTest::keyClick(&Find<SubscriptionGrid>(s, "subscriptionGrid"), Qt::Key_Insert);
     QLineEdit* name = editCell(s, 0, Column::Name);
     ASSERT_NE(name, nullptr);
     QTest::keyClicks(name, QStringLiteral("Music"));
     QTest::keyClick(name, Qt::Key_Return);
     QCoreApplication::processEvents();  // Return commits through the event queue
-    SubscriptionTable& table = s.subscriptions;
+    SubscriptionTable& table = Find<SubscriptionTable>(s, "subscriptions");
     EXPECT_TRUE(
         table.setData(table.index(0, Column::Amount), QStringLiteral("12.5"), Qt::EditRole));
     EXPECT_TRUE(
         table.setData(table.index(0, Column::Date), QStringLiteral("1.2.2024"), Qt::EditRole));
 
     // Down on the last row starts the next one; the row left is written at once.
-    QTest::keyClick(&s.subscriptionGrid, Qt::Key_Down);
+    QTest::keyClick(&Find<SubscriptionGrid>(s, "subscriptionGrid"), Qt::Key_Down);
     EXPECT_EQ(table.rowCount(), 2);
     EXPECT_EQ(rows("select CARDID, NAME from CARDSUBSCRIPTION where ID > 5"), Rows{"7|Music"});
     QLineEdit* second = editCell(s, 1, Column::Name);
@@ -239,8 +249,10 @@ TEST_F(SubscriptionsTest, DeleteAndDeleteAllAskFirstAndTouchOnlyThisCard) {
   startWith(kCards);
   const Rows visa = rows("select * from CARDSUBSCRIPTION where CARDID = 5 order by ID");
   EXPECT_TRUE(openSubscriptions(kMaster, [&](Window& s) {
-    s.subscriptionGrid.setCurrentIndex(s.subscriptions.index(1, Column::Plan));  // b
-    for (QPushButton* button : {&s.deleteButton, &s.deleteAllButton}) {
+    Find<SubscriptionGrid>(s, "subscriptionGrid")
+        .setCurrentIndex(Find<SubscriptionTable>(s, "subscriptions").index(1, Column::Plan));  // b
+    for (QPushButton* button :
+         {&Find<QPushButton>(s, "deleteButton"), &Find<QPushButton>(s, "deleteAllButton")}) {
       dialogs_.clear();
       dialogs_.confirmAnswers = {false};
       QTest::mouseClick(button, Qt::LeftButton);
@@ -252,14 +264,14 @@ TEST_F(SubscriptionsTest, DeleteAndDeleteAllAskFirstAndTouchOnlyThisCard) {
     }
 
     dialogs_.confirmAnswers = {true};
-    QTest::mouseClick(&s.deleteButton, Qt::LeftButton);
+    QTest::mouseClick(&Find<QPushButton>(s, "deleteButton"), Qt::LeftButton);
     EXPECT_EQ(column(s, Column::Name), (Rows{"a", "c"}));
     EXPECT_EQ(rows("select NAME from CARDSUBSCRIPTION where CARDID = 9 order by NAME"),
               (Rows{"a", "c"}));
 
     dialogs_.confirmAnswers = {true};
-    QTest::mouseClick(&s.deleteAllButton, Qt::LeftButton);
-    EXPECT_EQ(s.subscriptions.rowCount(), 0);
+    QTest::mouseClick(&Find<QPushButton>(s, "deleteAllButton"), Qt::LeftButton);
+    EXPECT_EQ(Find<SubscriptionTable>(s, "subscriptions").rowCount(), 0);
   }));
   EXPECT_EQ(rows("select count(*) from CARDSUBSCRIPTION where CARDID = 9"), Rows{"0"});
   EXPECT_EQ(rows("select * from CARDSUBSCRIPTION where CARDID = 5 order by ID"), visa);
@@ -273,10 +285,11 @@ TEST_F(SubscriptionsTest, OnAnEmptyListNothingIsDeletedViewedBrowsedOrAsked) {
   const Rows before = rows("select * from CARDSUBSCRIPTION order by ID");
   EXPECT_TRUE(openSubscriptions(kAmex, [&](Window& s) {
     dialogs_.confirmAnswers = {true, true};
-    QTest::mouseClick(&s.deleteButton, Qt::LeftButton);
-    QTest::mouseClick(&s.deleteAllButton, Qt::LeftButton);
+    QTest::mouseClick(&Find<QPushButton>(s, "deleteButton"), Qt::LeftButton);
+    QTest::mouseClick(&Find<QPushButton>(s, "deleteAllButton"), Qt::LeftButton);
     for (QAction* action :
-         {&s.viewItemAction, &s.viewItemContextAction, &s.browseAction, &s.browseContextAction}) {
+         {&Find<QAction>(s, "viewItemAction"), &Find<QAction>(s, "viewItemContextAction"),
+          &Find<QAction>(s, "browseAction"), &Find<QAction>(s, "browseContextAction")}) {
       EXPECT_EQ(viewed([action] { action->trigger(); }), std::nullopt)
           << action->text().toStdString();
     }
@@ -289,7 +302,7 @@ TEST_F(SubscriptionsTest, OnAnEmptyListNothingIsDeletedViewedBrowsedOrAsked) {
 TEST_F(SubscriptionsTest, AmountsAndDatesAreShownGroupedAndEditedPlain) {
   startWith(kCards);
   EXPECT_TRUE(openSubscriptions(kVisa, [](Window& s) {
-    const SubscriptionTable& table = s.subscriptions;
+    const SubscriptionTable& table = Find<SubscriptionTable>(s, "subscriptions");
     const auto shown = [&](int column) {
       return table.index(0, column).data(Qt::DisplayRole).toString().toStdString();
     };
@@ -328,8 +341,8 @@ TEST_F(SubscriptionsTest, ABadAmountOrDateIsRefusedOnceAndTheCellStaysInEditing)
   startWith(kCards);
   const Rows before = rows("select * from CARDSUBSCRIPTION order by ID");
   EXPECT_TRUE(openSubscriptions(kVisa, [this](Window& s) {
-    SubscriptionTable& table = s.subscriptions;
-    dialogs_.whileShown = [&s] { s.deleteAllButton.setFocus(); };
+    SubscriptionTable& table = Find<SubscriptionTable>(s, "subscriptions");
+    dialogs_.whileShown = [&s] { Find<QPushButton>(s, "deleteAllButton").setFocus(); };
     const struct {
       Column column;
       const char* typed;
@@ -344,10 +357,11 @@ TEST_F(SubscriptionsTest, ABadAmountOrDateIsRefusedOnceAndTheCellStaysInEditing)
         {"Down", [](QLineEdit* e) { QTest::keyClick(e, Qt::Key_Down); }},
         {"click on another row",
          [&s, otherRow](QLineEdit*) {
-           QTest::mouseClick(s.subscriptionGrid.viewport(), Qt::LeftButton, {},
-                             s.subscriptionGrid.visualRect(otherRow).center());
+           QTest::mouseClick(
+               Find<SubscriptionGrid>(s, "subscriptionGrid").viewport(), Qt::LeftButton, {},
+               Find<SubscriptionGrid>(s, "subscriptionGrid").visualRect(otherRow).center());
          }},
-        {"Insert a new row", [&s](QLineEdit*) { s.addButton.click(); }},
+        {"Insert a new row", [&s](QLineEdit*) { Find<QPushButton>(s, "addButton").click(); }},
         {"close the window", [&s](QLineEdit*) { s.close(); }},
     };
     for (const auto& c : cases) {
@@ -372,11 +386,13 @@ TEST_F(SubscriptionsTest, ABadAmountOrDateIsRefusedOnceAndTheCellStaysInEditing)
         EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
         EXPECT_TRUE(dialogs_.shown[0].text.contains(QString::fromLatin1(c.typed)))
             << dialogs_.shown[0].text.toStdString();
-        EXPECT_EQ(s.subscriptionGrid.indexWidget(cell), editor) << "the cell stays in editing";
+        EXPECT_EQ(Find<SubscriptionGrid>(s, "subscriptionGrid").indexWidget(cell), editor)
+            << "the cell stays in editing";
         EXPECT_TRUE(editor->isVisible());
         EXPECT_TRUE(editor->hasFocus()) << "back in the cell once the message is gone";
         EXPECT_EQ(editor->text().toStdString(), c.typed);
-        EXPECT_EQ(s.subscriptionGrid.currentIndex(), cell) << "no other cell taken";
+        EXPECT_EQ(Find<SubscriptionGrid>(s, "subscriptionGrid").currentIndex(), cell)
+            << "no other cell taken";
         EXPECT_TRUE(s.isVisible());
         EXPECT_EQ(table.rowCount(), 2);
         QTest::keyClick(editor, Qt::Key_Escape);
@@ -395,13 +411,15 @@ TEST_F(SubscriptionsTest, ABadAmountOrDateIsRefusedOnceAndTheCellStaysInEditing)
 TEST_F(SubscriptionsTest, TypingEditsTheCurrentCellAndNeverAnotherRow) {
   startWith(kCards);
   EXPECT_TRUE(openSubscriptions(kVisa, [](Window& s) {
-    const SubscriptionTable& table = s.subscriptions;
+    const SubscriptionTable& table = Find<SubscriptionTable>(s, "subscriptions");
     const QModelIndex news = table.index(1, Column::Amount);
     ASSERT_NE(editCell(s, 1, Column::Amount), nullptr);
-    s.subscriptionGrid.setFocus();  // the cell is open, but the grid holds the focus
-    QTest::keyClicks(&s.subscriptionGrid, QStringLiteral("10.99"));
-    EXPECT_EQ(s.subscriptionGrid.currentIndex(), news);
-    QLineEdit* editor = qobject_cast<QLineEdit*>(s.subscriptionGrid.indexWidget(news));
+    Find<SubscriptionGrid>(s, "subscriptionGrid")
+        .setFocus();  // the cell is open, but the grid holds the focus
+    QTest::keyClicks(&Find<SubscriptionGrid>(s, "subscriptionGrid"), QStringLiteral("10.99"));
+    EXPECT_EQ(Find<SubscriptionGrid>(s, "subscriptionGrid").currentIndex(), news);
+    QLineEdit* editor =
+        qobject_cast<QLineEdit*>(Find<SubscriptionGrid>(s, "subscriptionGrid").indexWidget(news));
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(editor->text(), QStringLiteral("10.99"));
     QTest::keyClick(editor, Qt::Key_Return);
@@ -409,10 +427,10 @@ TEST_F(SubscriptionsTest, TypingEditsTheCurrentCellAndNeverAnotherRow) {
 
     // Not in editing: a key starts editing the current cell, or does nothing.
     const QModelIndex music = table.index(0, Column::Plan);
-    s.subscriptionGrid.setCurrentIndex(music);
-    s.subscriptionGrid.setFocus();
-    QTest::keyClicks(&s.subscriptionGrid, QStringLiteral("N"));
-    EXPECT_EQ(s.subscriptionGrid.currentIndex(), music);
+    Find<SubscriptionGrid>(s, "subscriptionGrid").setCurrentIndex(music);
+    Find<SubscriptionGrid>(s, "subscriptionGrid").setFocus();
+    QTest::keyClicks(&Find<SubscriptionGrid>(s, "subscriptionGrid"), QStringLiteral("N"));
+    EXPECT_EQ(Find<SubscriptionGrid>(s, "subscriptionGrid").currentIndex(), music);
   }));
   EXPECT_EQ(rows("select NAME, AMOUNT from CARDSUBSCRIPTION where CARDID = 5 order by ID"),
             (Rows{"Music|1234.5", "News|10.99"}));
@@ -424,20 +442,24 @@ TEST_F(SubscriptionsTest, PasswordsAreMaskedUntilShown) {
   startWith(kCards);
   for (int opening = 0; opening < 2; ++opening) {
     EXPECT_TRUE(openSubscriptions(kVisa, [](Window& s) {
-      const QModelIndex music = s.subscriptions.index(0, Column::Pass);
-      const QModelIndex news = s.subscriptions.index(1, Column::Pass);
-      EXPECT_FALSE(s.showPasswordsButton.isChecked());
-      EXPECT_EQ(s.subscriptionGrid.shownText(music), QString(8, QChar(0x2022)));
-      EXPECT_EQ(s.subscriptionGrid.shownText(news), QString());  // nothing to hide
-      EXPECT_EQ(s.subscriptionGrid.shownText(s.subscriptions.index(0, Column::User)),
+      const QModelIndex music = Find<SubscriptionTable>(s, "subscriptions").index(0, Column::Pass);
+      const QModelIndex news = Find<SubscriptionTable>(s, "subscriptions").index(1, Column::Pass);
+      EXPECT_FALSE(Find<QPushButton>(s, "showPasswordsButton").isChecked());
+      EXPECT_EQ(Find<SubscriptionGrid>(s, "subscriptionGrid").shownText(music),
+                QString(8, QChar(0x2022)));
+      EXPECT_EQ(Find<SubscriptionGrid>(s, "subscriptionGrid").shownText(news),
+                QString());  // nothing to hide
+      EXPECT_EQ(Find<SubscriptionGrid>(s, "subscriptionGrid")
+                    .shownText(Find<SubscriptionTable>(s, "subscriptions").index(0, Column::User)),
                 QStringLiteral("ann"));
       QLineEdit* editor = editCell(s, 0, Column::Pass);
       ASSERT_NE(editor, nullptr);
       EXPECT_EQ(editor->echoMode(), QLineEdit::Password);
       QTest::keyClick(editor, Qt::Key_Escape);
 
-      QTest::mouseClick(&s.showPasswordsButton, Qt::LeftButton);
-      EXPECT_EQ(s.subscriptionGrid.shownText(music), QStringLiteral("pw"));
+      QTest::mouseClick(&Find<QPushButton>(s, "showPasswordsButton"), Qt::LeftButton);
+      EXPECT_EQ(Find<SubscriptionGrid>(s, "subscriptionGrid").shownText(music),
+                QStringLiteral("pw"));
       editor = editCell(s, 0, Column::Pass);
       ASSERT_NE(editor, nullptr);
       EXPECT_EQ(editor->echoMode(), QLineEdit::Normal);
@@ -465,14 +487,15 @@ TEST_F(SubscriptionsTest, CellsLeftAsTheyWereAreNotRewritten) {
       QTest::keyClick(editor, Qt::Key_Return);
       QCoreApplication::processEvents();
     }
-    EXPECT_FALSE(s.subscriptions.hasPendingRow());
+    EXPECT_FALSE(Find<SubscriptionTable>(s, "subscriptions").hasPendingRow());
   }));
   EXPECT_EQ(rows("select * from CARDSUBSCRIPTION order by ID"), before);
 
   EXPECT_TRUE(openSubscriptions(kAmex, [](Window& s) {
-    QTest::mouseClick(&s.addButton, Qt::LeftButton);
-    QLineEdit* name =
-        qobject_cast<QLineEdit*>(s.subscriptionGrid.indexWidget(s.subscriptionGrid.currentIndex()));
+    QTest::mouseClick(&Find<QPushButton>(s, "addButton"), Qt::LeftButton);
+    QLineEdit* name = qobject_cast<QLineEdit*>(
+        Find<SubscriptionGrid>(s, "subscriptionGrid")
+            .indexWidget(Find<SubscriptionGrid>(s, "subscriptionGrid").currentIndex()));
     ASSERT_NE(name, nullptr) << "Add opens the new row's name";
     QTest::keyClicks(name, QStringLiteral("Films"));
   }));
@@ -489,28 +512,32 @@ TEST_F(SubscriptionsTest, NewRowsAreReachableAndVisibleAndColumnsFitTheirHeaders
              .arg(i, 2, 10, QLatin1Char('0')));
   }
   EXPECT_TRUE(openSubscriptions(kAmex, [](Window& s) {
-    ASSERT_EQ(s.subscriptions.rowCount(), 0);
-    EXPECT_TRUE(s.addButton.isVisible());
-    QTest::mouseClick(&s.addButton, Qt::LeftButton);
-    EXPECT_EQ(s.subscriptions.rowCount(), 1);
-    EXPECT_NE(s.subscriptionGrid.indexWidget(s.subscriptionGrid.currentIndex()), nullptr)
+    ASSERT_EQ(Find<SubscriptionTable>(s, "subscriptions").rowCount(), 0);
+    EXPECT_TRUE(Find<QPushButton>(s, "addButton").isVisible());
+    QTest::mouseClick(&Find<QPushButton>(s, "addButton"), Qt::LeftButton);
+    EXPECT_EQ(Find<SubscriptionTable>(s, "subscriptions").rowCount(), 1);
+    EXPECT_NE(Find<SubscriptionGrid>(s, "subscriptionGrid")
+                  .indexWidget(Find<SubscriptionGrid>(s, "subscriptionGrid").currentIndex()),
+              nullptr)
         << "the new row's name is open";
 
-    const QHeaderView& header = *s.subscriptionGrid.horizontalHeader();
+    const QHeaderView& header = *Find<SubscriptionGrid>(s, "subscriptionGrid").horizontalHeader();
     for (int column = Column::Name; column < Column::Count; ++column) {
       SCOPED_TRACE(column);
       EXPECT_GE(header.sectionSize(column), header.sectionSizeHint(column)) << "header cut";
     }
     EXPECT_LE(header.sectionViewportPosition(Column::Comment) + header.sectionSize(Column::Comment),
-              s.subscriptionGrid.viewport()->width())
+              Find<SubscriptionGrid>(s, "subscriptionGrid").viewport()->width())
         << "the notes column lies off-screen";
   }));
   EXPECT_TRUE(openSubscriptions(kMaster, [](Window& s) {
-    QTest::keyClick(&s.subscriptionGrid, Qt::Key_Insert);
-    const QModelIndex added = s.subscriptionGrid.currentIndex();
-    EXPECT_EQ(added.row(), s.subscriptions.rowCount() - 1);
-    EXPECT_TRUE(
-        s.subscriptionGrid.viewport()->rect().contains(s.subscriptionGrid.visualRect(added)))
+    QTest::keyClick(&Find<SubscriptionGrid>(s, "subscriptionGrid"), Qt::Key_Insert);
+    const QModelIndex added = Find<SubscriptionGrid>(s, "subscriptionGrid").currentIndex();
+    EXPECT_EQ(added.row(), Find<SubscriptionTable>(s, "subscriptions").rowCount() - 1);
+    EXPECT_TRUE(Find<SubscriptionGrid>(s, "subscriptionGrid")
+                    .viewport()
+                    ->rect()
+                    .contains(Find<SubscriptionGrid>(s, "subscriptionGrid").visualRect(added)))
         << "the new row is out of view";
   }));
 }
@@ -520,8 +547,8 @@ TEST_F(SubscriptionsTest, NewRowsAreReachableAndVisibleAndColumnsFitTheirHeaders
 TEST_F(SubscriptionsTest, ColumnsFitTheTextsTypedIntoAnEmptyTable) {
   startWith(kCards);
   EXPECT_TRUE(openSubscriptions(kAmex, [](Window& s) {
-    ASSERT_EQ(s.subscriptions.rowCount(), 0);
-    QTest::mouseClick(&s.addButton, Qt::LeftButton);
+    ASSERT_EQ(Find<SubscriptionTable>(s, "subscriptions").rowCount(), 0);
+    QTest::mouseClick(&Find<QPushButton>(s, "addButton"), Qt::LeftButton);
     const struct {
       Column column;
       const char* typed;
@@ -531,25 +558,31 @@ TEST_F(SubscriptionsTest, ColumnsFitTheTextsTypedIntoAnEmptyTable) {
         {Column::Currency, "EUR"},
         {Column::Date, "20.02.2024"},
     };
-    const int cellMargins = 2 * (s.subscriptionGrid.style()->pixelMetric(
-                                     QStyle::PM_FocusFrameHMargin, nullptr, &s.subscriptionGrid) +
+    const int cellMargins = 2 * (Find<SubscriptionGrid>(s, "subscriptionGrid")
+                                     .style()
+                                     ->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
+                                                   &Find<SubscriptionGrid>(s, "subscriptionGrid")) +
                                  1);
     for (const auto& c : cells) {
       SCOPED_TRACE(c.typed);
       // Add opened the name already.
-      QLineEdit* editor = c.column == Column::Name
-                              ? qobject_cast<QLineEdit*>(s.subscriptionGrid.indexWidget(
-                                    s.subscriptionGrid.currentIndex()))
-                              : editCell(s, 0, c.column);
+      QLineEdit* editor =
+          c.column == Column::Name
+              ? qobject_cast<QLineEdit*>(
+                    Find<SubscriptionGrid>(s, "subscriptionGrid")
+                        .indexWidget(Find<SubscriptionGrid>(s, "subscriptionGrid").currentIndex()))
+              : editCell(s, 0, c.column);
       ASSERT_NE(editor, nullptr);
       QTest::keyClicks(editor, QString::fromLatin1(c.typed));
       QTest::keyClick(editor, Qt::Key_Return);
       QCoreApplication::processEvents();  // Return commits through the event queue
-      const QModelIndex cell = s.subscriptions.index(0, c.column);
-      const QString shown = s.subscriptionGrid.shownText(cell);
+      const QModelIndex cell = Find<SubscriptionTable>(s, "subscriptions").index(0, c.column);
+      const QString shown = Find<SubscriptionGrid>(s, "subscriptionGrid").shownText(cell);
       ASSERT_FALSE(shown.isEmpty());
-      EXPECT_GE(s.subscriptionGrid.columnWidth(c.column),
-                s.subscriptionGrid.fontMetrics().horizontalAdvance(shown) + cellMargins)
+      EXPECT_GE(
+          Find<SubscriptionGrid>(s, "subscriptionGrid").columnWidth(c.column),
+          Find<SubscriptionGrid>(s, "subscriptionGrid").fontMetrics().horizontalAdvance(shown) +
+              cellMargins)
           << shown.toStdString() << " is cut";
     }
 
@@ -583,18 +616,20 @@ TEST_F(SubscriptionsTest, ViewShowsTheSubscriptionAsTextAndBrowseOpensItsAddress
       "Currency: \nDate: \nUser: \nPassword: \nNotes: ";
   EXPECT_TRUE(openSubscriptions(kVisa, [&](Window& s) {
     const auto select = [&s](int row) {
-      s.subscriptionGrid.setCurrentIndex(s.subscriptions.index(row, Column::Name));
+      Find<SubscriptionGrid>(s, "subscriptionGrid")
+          .setCurrentIndex(Find<SubscriptionTable>(s, "subscriptions").index(row, Column::Name));
     };
     select(0);
-    EXPECT_EQ(viewed([&s] { s.viewItemAction.trigger(); }), music);
-    EXPECT_EQ(viewed([&s] { s.viewItemContextAction.trigger(); }), music);
+    EXPECT_EQ(viewed([&s] { Find<QAction>(s, "viewItemAction").trigger(); }), music);
+    EXPECT_EQ(viewed([&s] { Find<QAction>(s, "viewItemContextAction").trigger(); }), music);
     select(1);
-    EXPECT_EQ(viewed([&s] { s.viewItemAction.trigger(); }), news);
-    s.browseAction.trigger();
+    EXPECT_EQ(viewed([&s] { Find<QAction>(s, "viewItemAction").trigger(); }), news);
+    Find<QAction>(s, "browseAction").trigger();
     EXPECT_EQ(StandInTool::running(), 0) << "a row without address opens nothing";
 
     select(0);
-    for (QAction* browse : {&s.browseAction, &s.browseContextAction}) {
+    for (QAction* browse :
+         {&Find<QAction>(s, "browseAction"), &Find<QAction>(s, "browseContextAction")}) {
       opener_.reset();
       browse->trigger();
       EXPECT_EVENTUALLY_EQ(opener_.arguments(), QStringList{"https://ann:pw@music.example.com"});
@@ -617,18 +652,19 @@ TEST_F(SubscriptionsTest, RowsGoneMeanwhileAreNeverWrittenToAnotherCard) {
         "delete from CARDSUBSCRIPTION where ID = 3;"
         "update CARDSUBSCRIPTION set CARDID = 5 where ID in (1, 4)");
     visa = visaNow();
-    SubscriptionTable& table = s.subscriptions;
+    SubscriptionTable& table = Find<SubscriptionTable>(s, "subscriptions");
     const auto type = [&](int row) {
-      s.subscriptionGrid.setCurrentIndex(table.index(row, Column::Plan));
+      Find<SubscriptionGrid>(s, "subscriptionGrid").setCurrentIndex(table.index(row, Column::Plan));
       EXPECT_TRUE(
           table.setData(table.index(row, Column::Plan), QStringLiteral("typed"), Qt::EditRole));
     };
 
-    type(0);                                                           // a
-    s.subscriptionGrid.setCurrentIndex(table.index(1, Column::Plan));  // b; a is posted
+    type(0);  // a
+    Find<SubscriptionGrid>(s, "subscriptionGrid")
+        .setCurrentIndex(table.index(1, Column::Plan));  // b; a is posted
     EXPECT_EQ(visaNow(), visa);
     dialogs_.confirmAnswers = {true};
-    QTest::mouseClick(&s.deleteButton, Qt::LeftButton);
+    QTest::mouseClick(&Find<QPushButton>(s, "deleteButton"), Qt::LeftButton);
     EXPECT_EQ(visaNow(), visa);
     ASSERT_EQ(column(s, Column::Name), (Rows{"a", "c"}));
     type(1);  // c, posted on close

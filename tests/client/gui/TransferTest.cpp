@@ -7,6 +7,7 @@
 #include "EventLog.h"
 #include "FileBytes.h"
 #include "FileStamp.h"
+#include "FindWidget.h"
 #include "RemoteClient.h"
 #include "RemoteServer.h"
 #include "ServerContext.h"
@@ -101,7 +102,7 @@ class TransferTest : public ClientHarness {
 
   QStringList gridNames() {
     QStringList all;
-    const QAbstractItemModel& model = *main().webList.model();
+    const QAbstractItemModel& model = *Find<RecordGrid>(main(), "webList").model();
     for (int row = 0; row < model.rowCount(); ++row) {
       all << model.index(row, 1).data().toString();
     }
@@ -114,11 +115,11 @@ class TransferTest : public ClientHarness {
 
   void get(std::initializer_list<bool> answers) {
     dialogs_.confirmAnswers = answers;
-    main().getDatabaseAction.trigger();
+    Find<QAction>(main(), "getDatabaseAction").trigger();
   }
   void put(std::initializer_list<bool> answers) {
     dialogs_.confirmAnswers = answers;
-    main().putDatabaseAction.trigger();
+    Find<QAction>(main(), "putDatabaseAction").trigger();
   }
 
   // Holds the server at the transfer's connection until its window's Cancel
@@ -162,14 +163,15 @@ class TransferTest : public ClientHarness {
 };
 
 TEST_F(TransferTest, GetThenPutRoundTripsTheWholeFile) {
-  main().pageTabs.setCurrentWidget(&main().cardPage);
+  Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&Find<QWidget>(main(), "cardPage"));
   const QByteArray before = ReadBytes(databasePath());
 
   get({true});
   EXPECT_EQ(dialogs_.texts(), (QStringList{"Are your sure?", "Database received."}));
   EXPECT_EQ(gridNames(), QStringList{"server account"});
-  EXPECT_EQ(main().pageTabs.currentWidget(), &main().webPage);
-  EXPECT_FALSE(main().subscriptionsButton.isVisible());
+  EXPECT_EQ(Find<QTabWidget>(main(), "pageTabs").currentWidget(),
+            &Find<QWidget>(main(), "webPage"));
+  EXPECT_FALSE(Find<QToolButton>(main(), "subscriptionsButton").isVisible());
   ASSERT_EQ(datedCopies().size(), 1);
   EXPECT_EQ(ReadBytes(dataDir() + QStringLiteral("/Tresoria/") + datedCopies().first()), before);
   EXPECT_TRUE(QFileInfo::exists(dataDir() + QStringLiteral("/TRESORIA.SYNC")));
