@@ -2,9 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
+
 namespace tresoria::db {
 
 namespace {
+
+std::atomic<KeyCost> gKeyCost{KeyCost::Standard};
 
 QString EngineMessage(sqlite3* handle, int rc) {
   if (handle != nullptr) {
@@ -26,6 +30,14 @@ int OpenFlags(Connection::Mode mode) {
 }
 
 }  // namespace
+
+void SetKeyCost(KeyCost cost) {
+  gKeyCost = cost;
+}
+
+int KeyIterations() {
+  return gKeyCost == KeyCost::LeastForTests ? 1 : kStandardKeyIterations;
+}
 
 // ---------------------------------------------------------------------------
 // Connection
@@ -70,6 +82,9 @@ void Connection::applyKey(const QString& passphrase) {
   // SQLCipher 4 writes another page format by default; files must move between builds.
   if (cipherMajor_ >= 4) {
     exec(QStringLiteral("PRAGMA cipher_compatibility = 3"));
+  }
+  if (KeyIterations() != kStandardKeyIterations) {
+    exec(QStringLiteral("PRAGMA kdf_iter = %1").arg(KeyIterations()));
   }
 }
 

@@ -30,6 +30,18 @@ class DatabaseError : public Error {
   int code_;
 };
 
+// The work of deriving a file's key from its pass phrase. A file keeps no record
+// of it: it opens only at the cost it was written with, so every program that
+// shares a file must use the same one.
+enum class KeyCost {
+  Standard,       // what the programs use
+  LeastForTests,  // only makes test runs faster
+};
+void SetKeyCost(KeyCost cost);
+// The PBKDF2 rounds of the cost in force.
+int KeyIterations();
+inline constexpr int kStandardKeyIterations = 64000;
+
 // The declared type of a NULL parameter. SQLite stores NULL alike for all of them;
 // the type keeps call sites self-explaining.
 enum class ValueType { Text, Integer, Float, Date };

@@ -54,6 +54,9 @@ void EncryptInPlace(const QString& path, const QString& passphrase) {
     attach.bind(QStringLiteral("file"), encrypted.fileName())
         .bind(QStringLiteral("key"), passphrase)
         .exec();
+    if (KeyIterations() != kStandardKeyIterations) {
+      plain.exec(QStringLiteral("PRAGMA encrypted.kdf_iter = %1").arg(KeyIterations()));
+    }
     plain.exec(QStringLiteral("SELECT sqlcipher_export('encrypted')"));
     plain.exec(QStringLiteral("DETACH DATABASE encrypted"));
   }

@@ -1,5 +1,7 @@
 #include "PageAuthenticator.h"
 
+#include "Database.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
@@ -12,7 +14,6 @@ namespace {
 
 constexpr int kSaltSize = 16;
 constexpr int kKeySize = 32;
-constexpr int kKeyIterations = 64000;
 constexpr int kMacKeyIterations = 2;
 constexpr unsigned char kMacSaltMask = 0x3a;
 constexpr int kTagSize = 20;
@@ -69,7 +70,7 @@ class PageAuthenticator::Mac {
     std::transform(salt, salt + kSaltSize, macSalt.begin(),
                    [](unsigned char byte) { return byte ^ kMacSaltMask; });
     if (PKCS5_PBKDF2_HMAC_SHA1(passphrase.constData(), static_cast<int>(passphrase.size()), salt,
-                               kSaltSize, kKeyIterations, kKeySize, key.data()) != 1 ||
+                               kSaltSize, KeyIterations(), kKeySize, key.data()) != 1 ||
         PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char*>(key.data()), kKeySize, macSalt.data(),
                                kSaltSize, kMacKeyIterations, kKeySize, macKey.data()) != 1) {
       return false;

@@ -11,6 +11,8 @@
 #include "TestRows.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -71,22 +73,12 @@ class CliHarness : public ::testing::Test {
     // The program checks a hash at the cost written into it: the least keeps
     // each run of it short.
     SetHashCost(HashCost::LeastForTests);
-    passphrase_ = ReadOrCreatePassphrase(databasePath());
-    db::Connection connection;
-    db::OpenLocalDatabase(connection, databasePath(), passphrase_);
-    OwnerForm owner;
-    owner.pass = owner.confirmPass = QStringLiteral("pw");
-    owner.name = QStringLiteral("Owner");
-    MasterPasswordStore(connection).save(owner);
-    connection.exec(QStringLiteral(
-        "insert into WEB (NAME, URL, EMAIL, USER, PASS) values "
-        "('Mail', 'mail.example.com', 'ann@example.com', 'ann', 'pw 1');"
-        "insert into WEB (NAME) values ('Bank site');"
-        "insert into WEB (NAME) values ('tab' || char(9) || 'name ');"
-        "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('Visa', 'VISA', '4111');"
-        "insert into CARDSUBSCRIPTION (CARDID, NAME) values (1, 'Music');"
-        "insert into BANKACCOUNT (NAME, IBAN) values ('Savings', 'BG00');"
-        "insert into PCOMPUTER (NAME, HOST) values ('Desk', 'desk.lan');"));
+    const Template& wallet = WalletTemplate();
+    ASSERT_TRUE(wallet.dir.isValid());
+    for (const QString& path : {databasePath(), KeyFilePathFor(databasePath())}) {
+      ASSERT_TRUE(QFile::copy(wallet.dir.filePath(QFileInfo(path).fileName()), path));
+    }
+    passphrase_ = wallet.passphrase;
   }
 
   QString dataDir() const { return dir_.path(); }
@@ -124,6 +116,38 @@ class CliHarness : public ::testing::Test {
   QTemporaryDir dir_;
   QTemporaryDir files_;
   QString passphrase_;
+
+ private:
+  // Made once per process and copied for each test: at the program's key cost
+  // a new wallet takes several derivations.
+  struct Template {
+    Template() {
+      const QString path = dir.filePath(QStringLiteral("TRESORIA.DB3"));
+      passphrase = ReadOrCreatePassphrase(path);
+      db::Connection connection;
+      db::OpenLocalDatabase(connection, path, passphrase);
+      OwnerForm owner;
+      owner.pass = owner.confirmPass = QStringLiteral("pw");
+      owner.name = QStringLiteral("Owner");
+      MasterPasswordStore(connection).save(owner);
+      connection.exec(QStringLiteral(
+          "insert into WEB (NAME, URL, EMAIL, USER, PASS) values "
+          "('Mail', 'mail.example.com', 'ann@example.com', 'ann', 'pw 1');"
+          "insert into WEB (NAME) values ('Bank site');"
+          "insert into WEB (NAME) values ('tab' || char(9) || 'name ');"
+          "insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('Visa', 'VISA', '4111');"
+          "insert into CARDSUBSCRIPTION (CARDID, NAME) values (1, 'Music');"
+          "insert into BANKACCOUNT (NAME, IBAN) values ('Savings', 'BG00');"
+          "insert into PCOMPUTER (NAME, HOST) values ('Desk', 'desk.lan');"));
+    }
+    QTemporaryDir dir;
+    QString passphrase;
+  };
+
+  static const Template& WalletTemplate() {
+    static const Template wallet;
+    return wallet;
+  }
 };
 
 }  // namespace tresoria::test

@@ -1,3 +1,5 @@
+#include "Database.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -27,6 +29,9 @@ int main(int argc, char** argv) {
   qputenv("XDG_CONFIG_HOME", QFile::encodeName(root.filePath(QStringLiteral("config"))));
   QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+  // Each test opens its files many times; the real cost is proven in KeyCostTest.
+  tresoria::db::SetKeyCost(tresoria::db::KeyCost::LeastForTests);
 
   testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

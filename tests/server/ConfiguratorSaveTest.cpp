@@ -3,6 +3,7 @@
 #include "ServerTestSupport.h"
 
 #include "ConfiguratorIni.h"
+#include "KeyCost.h"
 #include "ServerIni.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@ namespace tresoria::server::test {
 namespace {
 
 TEST(ConfiguratorSaveTest, TheServerStartsOnThePortTheConfiguratorSaved) {
+  const tresoria::test::StandardKeyCost keyCost;
   QTemporaryDir folder;
   ASSERT_TRUE(folder.isValid());
   const QString database = folder.filePath(QStringLiteral("data/TRESORIA.DB3"));

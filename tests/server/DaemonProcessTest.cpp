@@ -1,6 +1,7 @@
 #include "ServerTestSupport.h"
 
 #include "FrameChannel.h"
+#include "KeyCost.h"
 #include "TlsSetup.h"
 
 #include <QDir>
@@ -88,6 +89,7 @@ class DaemonProcessTest : public ::testing::Test {
     return false;
   }
 
+  const tresoria::test::StandardKeyCost keyCost_;
   QTemporaryDir dir_;
   QString programFolder_ = dir_.filePath(QStringLiteral("program folder"));
   QString databasePath_ = dir_.filePath(QStringLiteral("data/TRESORIA.DB3"));

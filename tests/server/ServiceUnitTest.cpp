@@ -5,6 +5,7 @@
 
 #include "ServerTestSupport.h"
 
+#include "KeyCost.h"
 #include "ServiceInstaller.h"
 
 #include <QDir>
@@ -101,6 +102,7 @@ class ServiceUnitTest : public ::testing::Test {
                           text);
   }
 
+  const tresoria::test::StandardKeyCost keyCost_;
   QTemporaryDir dir_;
   // A blank and a "%" in the folder's name try the unit's quoting.
   QString programFolder_ = dir_.filePath(QStringLiteral("opt/Tresoria 100%"));

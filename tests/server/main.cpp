@@ -1,3 +1,5 @@
+#include "Database.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,10 @@ int main(int argc, char** argv) {
   qputenv("XDG_RUNTIME_DIR", QFile::encodeName(root.filePath(QStringLiteral("runtime"))));
   QFile::setPermissions(root.filePath(QStringLiteral("runtime")),
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+  // Logins and probes open the database again and again. Suites that start the
+  // real program write its files at the real cost (StandardKeyCost).
+  tresoria::db::SetKeyCost(tresoria::db::KeyCost::LeastForTests);
 
   QCoreApplication app(argc, argv);
   testing::InitGoogleTest(&argc, argv);

@@ -1,6 +1,7 @@
 // Entry of the headless window tests: each test process gets its own settings
 // and runtime folders, so no test reads what another wrote.
 
+#include "Database.h"
 #include "Formats.h"
 #include "PasswordHash.h"
 
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
   tresoria::formats::FixProgramFormats();
   // Every window test registers an owner; the real cost would only slow them.
   tresoria::SetHashCost(tresoria::HashCost::LeastForTests);
+  // Each client run opens its wallet several times; no other program opens it.
+  tresoria::db::SetKeyCost(tresoria::db::KeyCost::LeastForTests);
   QApplication app(argc, argv);
   QApplication::setQuitOnLastWindowClosed(false);
   testing::InitGoogleTest(&argc, argv);

@@ -11,8 +11,14 @@ using test::U;
 
 // Every hash and every check costs a noticeable fraction of a second, so each
 // test makes only the ones it needs.
+class PasswordHashTest : public ::testing::Test {
+ protected:
+  // The suite's main runs at the least cost; these tests are about the real one.
+  void SetUp() override { SetHashCost(HashCost::Interactive); }
+  void TearDown() override { SetHashCost(HashCost::LeastForTests); }
+};
 
-TEST(PasswordHashTest, HashIsSaltedArgon2id) {
+TEST_F(PasswordHashTest, HashIsSaltedArgon2id) {
   const QString first = HashPassword("secret");
   const QString second = HashPassword("secret");
   EXPECT_TRUE(first.startsWith("$argon2id$v=19$m=65536,t=2,p=1$")) << first.toStdString();
@@ -25,7 +31,7 @@ TEST(PasswordHashTest, HashIsSaltedArgon2id) {
 
 // Test runs may choose the least cost; a hash keeps its cost, so it verifies
 // whatever the cost in force.
-TEST(PasswordHashTest, TheLeastCostIsForTestsOnlyAndHashesStayVerifiable) {
+TEST_F(PasswordHashTest, TheLeastCostIsForTestsOnlyAndHashesStayVerifiable) {
   SetHashCost(HashCost::LeastForTests);
   const QString cheap = HashPassword("secret");
   SetHashCost(HashCost::Interactive);
@@ -34,7 +40,7 @@ TEST(PasswordHashTest, TheLeastCostIsForTestsOnlyAndHashesStayVerifiable) {
   EXPECT_FALSE(VerifyPassword("Secret", cheap));
 }
 
-TEST(PasswordHashTest, VerifyIsExactAndCaseSensitive) {
+TEST_F(PasswordHashTest, VerifyIsExactAndCaseSensitive) {
   const QString hash = HashPassword("secret");
   for (const char* typed : {"Secret", "secret ", " secret", ""}) {
     SCOPED_TRACE(testing::Message() << "'" << typed << "'");
@@ -42,7 +48,7 @@ TEST(PasswordHashTest, VerifyIsExactAndCaseSensitive) {
   }
 }
 
-TEST(PasswordHashTest, PlainTextIsNotAHash) {
+TEST_F(PasswordHashTest, PlainTextIsNotAHash) {
   for (const char* text : {"secret", "", "old secret", "argon2id", "$ARGON2ID$v=19$"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(IsPasswordHash(text));
@@ -54,7 +60,7 @@ TEST(PasswordHashTest, PlainTextIsNotAHash) {
 
 // A lossy text conversion would make any two Cyrillic words of equal length
 // verify against each other.
-TEST(PasswordHashTest, NonLatinPasswordsAreComparedExactly) {
+TEST_F(PasswordHashTest, NonLatinPasswordsAreComparedExactly) {
   const QString hash = HashPassword(U(u"\u043F\u0430\u0440\u043E\u043B\u044C \u00FC"));
   EXPECT_TRUE(VerifyPassword(U(u"\u043F\u0430\u0440\u043E\u043B\u044C \u00FC"), hash));
   EXPECT_FALSE(VerifyPassword(U(u"\u0441\u0435\u043A\u0440\u0435\u0442 \u00FC"), hash));
