@@ -1,8 +1,8 @@
 #include "BenchSeed.h"
 
-#include "Database.h"
-#include "Tables.h"
-#include "XmlExchange.h"
+#include "client/core/XmlExchange.h"
+#include "common/Database.h"
+#include "common/Tables.h"
 
 #include <QDate>
 

@@ -3,7 +3,7 @@
 // Records of one kind for the figures: values of the columns' widths, amounts
 // and dates where the columns take them.
 
-#include "RecordKind.h"
+#include "client/core/RecordKind.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 #include "ServerBench.h"
 
-#include "Database.h"
-#include "KeyFile.h"
-#include "LocalDatabase.h"
+#include "common/Database.h"
+#include "common/KeyFile.h"
+#include "common/LocalDatabase.h"
 
 #include <QDir>
 #include <QElapsedTimer>

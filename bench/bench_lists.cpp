@@ -2,11 +2,11 @@
 // SELECT of the same rows, and one search step over 20,000 rows.
 
 #include "BenchSupport.h"
-#include "Database.h"
-#include "Formats.h"
-#include "LocalDatabase.h"
-#include "RecordGrid.h"
-#include "RecordLists.h"
+#include "client/RecordGrid.h"
+#include "client/core/Formats.h"
+#include "client/core/RecordLists.h"
+#include "common/Database.h"
+#include "common/LocalDatabase.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,9 +3,9 @@
 // and logins per second with 8 clients. The server is the real program.
 // Arguments: database size in MiB (256), rounds of plain, get and put (3).
 
-#include "Error.h"
-#include "RemoteClient.h"
 #include "ServerBench.h"
+#include "common/Error.h"
+#include "common/wire/RemoteClient.h"
 
 #include <QCoreApplication>
 #include <QDir>

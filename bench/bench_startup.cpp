@@ -2,14 +2,14 @@
 // check, and (with --login-window) the moment the login window is on screen.
 
 #include "BenchSupport.h"
-#include "ClientApplication.h"
-#include "Database.h"
-#include "Dialogs.h"
-#include "Formats.h"
-#include "KeyFile.h"
-#include "LocalDatabase.h"
-#include "LoginWindow.h"
-#include "MasterPasswordStore.h"
+#include "client/ClientApplication.h"
+#include "client/LoginWindow.h"
+#include "client/core/Formats.h"
+#include "client/core/MasterPasswordStore.h"
+#include "common/Database.h"
+#include "common/KeyFile.h"
+#include "common/LocalDatabase.h"
+#include "dialogs/Dialogs.h"
 
 #include <QApplication>
 #include <QDateTime>

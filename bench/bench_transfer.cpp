@@ -5,16 +5,16 @@
 // event loop while a file travels. The server is the real program.
 // Arguments: database size in MiB (256), rounds (3).
 
-#include "DatabaseSession.h"
-#include "DatedCopy.h"
-#include "FileStamp.h"
-#include "LocalDatabase.h"
-#include "PageAuthenticator.h"
-#include "RemoteClient.h"
 #include "ServerBench.h"
-#include "ServerTransfer.h"
-#include "StreamCopy.h"
-#include "TransferDialog.h"
+#include "client/TransferDialog.h"
+#include "client/core/DatabaseSession.h"
+#include "client/core/ServerTransfer.h"
+#include "common/DatedCopy.h"
+#include "common/FileStamp.h"
+#include "common/LocalDatabase.h"
+#include "common/PageAuthenticator.h"
+#include "common/StreamCopy.h"
+#include "common/wire/RemoteClient.h"
 
 #include <QApplication>
 #include <QDateTime>

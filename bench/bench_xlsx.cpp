@@ -7,9 +7,9 @@
 
 #include "BenchSeed.h"
 #include "BenchSupport.h"
-#include "Database.h"
-#include "LocalDatabase.h"
-#include "SpreadsheetExport.h"
+#include "client/core/SpreadsheetExport.h"
+#include "common/Database.h"
+#include "common/LocalDatabase.h"
 
 #include <QCoreApplication>
 #include <QFile>

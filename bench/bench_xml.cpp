@@ -8,11 +8,11 @@
 
 #include "BenchSeed.h"
 #include "BenchSupport.h"
-#include "BitwardenCsv.h"
-#include "Database.h"
-#include "LocalDatabase.h"
-#include "Tables.h"
-#include "XmlExchange.h"
+#include "client/core/BitwardenCsv.h"
+#include "client/core/XmlExchange.h"
+#include "common/Database.h"
+#include "common/LocalDatabase.h"
+#include "common/Tables.h"
 
 #include <QCoreApplication>
 #include <QDir>

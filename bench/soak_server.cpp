@@ -7,7 +7,7 @@
 
 #include "ServerBench.h"
 
-#include "RemoteClient.h"
+#include "common/wire/RemoteClient.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -3,7 +3,7 @@
 // Runs one request of tresoria-cli against a wallet, through the same core
 // pieces the windows use.
 
-#include "CommandLine.h"
+#include "cli/CommandLine.h"
 
 #include <QString>
 

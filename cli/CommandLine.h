@@ -2,8 +2,8 @@
 
 // What tresoria-cli was asked to do, read from its arguments.
 
-#include "ExchangeFormats.h"
-#include "RecordKind.h"
+#include "client/core/ExchangeFormats.h"
+#include "client/core/RecordKind.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
-#include "Terminal.h"
+#include "cli/Terminal.h"
 
-#include "FileDescriptor.h"
+#include "common/FileDescriptor.h"
 
 #include <QByteArray>
 

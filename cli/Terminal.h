@@ -3,7 +3,7 @@
 // What tresoria-cli needs of its terminal: the master password without echo,
 // and a transfer's progress.
 
-#include "DatabaseTransfers.h"
+#include "client/core/DatabaseTransfers.h"
 
 #include <QString>
 

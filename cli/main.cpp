@@ -1,10 +1,10 @@
-#include "CliCommands.h"
-#include "CommandLine.h"
-#include "CoreDumps.h"
-#include "DataFolder.h"
-#include "Formats.h"
-#include "Terminal.h"
-#include "Version.h"
+#include "cli/CliCommands.h"
+#include "cli/CommandLine.h"
+#include "cli/Terminal.h"
+#include "client/core/DataFolder.h"
+#include "client/core/Formats.h"
+#include "common/CoreDumps.h"
+#include "common/Version.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>

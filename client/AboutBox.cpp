@@ -1,10 +1,10 @@
-#include "AboutBox.h"
+#include "client/AboutBox.h"
 
-#include "DesktopTools.h"
-#include "FormHelpers.h"
+#include "client/DesktopTools.h"
+#include "client/FormHelpers.h"
 
-#include "Settings.h"
-#include "Version.h"
+#include "client/core/Settings.h"
+#include "common/Version.h"
 
 #include <QApplication>
 #include <QMouseEvent>

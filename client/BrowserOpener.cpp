@@ -1,8 +1,8 @@
-#include "BrowserOpener.h"
+#include "client/BrowserOpener.h"
 
-#include "BrowseTarget.h"
-#include "DesktopTools.h"
-#include "Dialogs.h"
+#include "client/DesktopTools.h"
+#include "client/core/BrowseTarget.h"
+#include "dialogs/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QWidget>

@@ -1,14 +1,14 @@
-#include "ClientApplication.h"
+#include "client/ClientApplication.h"
 
-#include "Styles.h"
+#include "looks/Styles.h"
 
-#include "ComputerEditor.h"
-#include "ItemViewer.h"
-#include "LoginWindow.h"
-#include "MainWindow.h"
-#include "MasterPasswordWindow.h"
-#include "RecordEditor.h"
-#include "SubscriptionsWindow.h"
+#include "client/ComputerEditor.h"
+#include "client/ItemViewer.h"
+#include "client/LoginWindow.h"
+#include "client/MainWindow.h"
+#include "client/MasterPasswordWindow.h"
+#include "client/RecordEditor.h"
+#include "client/SubscriptionsWindow.h"
 
 #include <QDir>
 

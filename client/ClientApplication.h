@@ -3,10 +3,10 @@
 // One run of the client: its seven windows, created once in a fixed order, and
 // the start that shows the login window while the main window stays hidden.
 
-#include "ClientContext.h"
-#include "ClientLock.h"
-#include "DatabaseSession.h"
-#include "SecretClipboard.h"
+#include "client/ClientContext.h"
+#include "client/ClientLock.h"
+#include "client/SecretClipboard.h"
+#include "client/core/DatabaseSession.h"
 
 #include <memory>
 

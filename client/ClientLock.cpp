@@ -1,10 +1,10 @@
-#include "ClientLock.h"
+#include "client/ClientLock.h"
 
-#include "FormHelpers.h"
-#include "LoginWindow.h"
-#include "MainWindow.h"
-#include "SecretClipboard.h"
-#include "Settings.h"
+#include "client/FormHelpers.h"
+#include "client/LoginWindow.h"
+#include "client/MainWindow.h"
+#include "client/SecretClipboard.h"
+#include "client/core/Settings.h"
 
 #include <QApplication>
 #include <QDBusConnection>

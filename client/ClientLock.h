@@ -5,14 +5,14 @@
 // login hides, the lists let go of their records, the clipboard of a secret;
 // only the master password shows them again, each as it was left.
 
-#include "ClientContext.h"
+#include "client/ClientContext.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
-#include "Clock.h"
+#include "common/Clock.h"
 
 #include <chrono>
 #include <vector>

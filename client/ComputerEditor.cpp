@@ -1,14 +1,14 @@
-#include "ComputerEditor.h"
+#include "client/ComputerEditor.h"
 
-#include "BrowserOpener.h"
-#include "ComputerRecord.h"
-#include "Database.h"
-#include "DatabaseSession.h"
-#include "Dialogs.h"
-#include "EditRecord.h"
-#include "FormHelpers.h"
-#include "Icons.h"
-#include "SecretClipboard.h"
+#include "client/BrowserOpener.h"
+#include "client/FormHelpers.h"
+#include "client/Icons.h"
+#include "client/SecretClipboard.h"
+#include "client/core/ComputerRecord.h"
+#include "client/core/DatabaseSession.h"
+#include "client/core/EditRecord.h"
+#include "common/Database.h"
+#include "dialogs/Dialogs.h"
 
 #include <QHeaderView>
 #include <QLabel>

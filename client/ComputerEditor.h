@@ -3,13 +3,13 @@
 // The computer editor: the computer's own fields, and its IP addresses and
 // accounts kept in two lists until Save writes everything at once.
 
-#include "ClientContext.h"
-#include "FormHelpers.h"
-#include "PasswordAssist.h"
-#include "RecordKind.h"
-#include "RecordRowsModel.h"
-#include "RevealButton.h"
-#include "Tables.h"
+#include "client/ClientContext.h"
+#include "client/FormHelpers.h"
+#include "client/PasswordAssist.h"
+#include "client/RevealButton.h"
+#include "client/core/RecordKind.h"
+#include "client/core/RecordRowsModel.h"
+#include "common/Tables.h"
 
 #include <QAction>
 #include <QDialog>

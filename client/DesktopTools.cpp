@@ -1,4 +1,4 @@
-#include "DesktopTools.h"
+#include "client/DesktopTools.h"
 
 #include <QApplication>
 #include <QProcess>

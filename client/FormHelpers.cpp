@@ -1,4 +1,4 @@
-#include "FormHelpers.h"
+#include "client/FormHelpers.h"
 
 #include <QAbstractItemView>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
-#include "Icons.h"
+#include "client/Icons.h"
 
-#include "Styles.h"
+#include "looks/Styles.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "ItemViewer.h"
+#include "client/ItemViewer.h"
 
-#include "FormHelpers.h"
-#include "Icons.h"
+#include "client/FormHelpers.h"
+#include "client/Icons.h"
 
 #include <QShowEvent>
 

@@ -2,7 +2,7 @@
 
 // The item viewer: shows a text read-only. The caller fills textView and shows it.
 
-#include "ClientContext.h"
+#include "client/ClientContext.h"
 
 #include <QDialog>
 #include <QPlainTextEdit>

@@ -1,14 +1,14 @@
-#include "LoginWindow.h"
+#include "client/LoginWindow.h"
 
-#include "FormHelpers.h"
+#include "client/FormHelpers.h"
 
-#include "DatabaseSession.h"
-#include "Dialogs.h"
-#include "Icons.h"
-#include "LoginDelay.h"
-#include "MainWindow.h"
-#include "MasterPasswordStore.h"
-#include "MasterPasswordWindow.h"
+#include "client/Icons.h"
+#include "client/MainWindow.h"
+#include "client/MasterPasswordWindow.h"
+#include "client/core/DatabaseSession.h"
+#include "client/core/LoginDelay.h"
+#include "client/core/MasterPasswordStore.h"
+#include "dialogs/Dialogs.h"
 
 #include <QCloseEvent>
 

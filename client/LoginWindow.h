@@ -2,9 +2,9 @@
 
 // The login window: stands between start-up and the main window.
 
-#include "ClientContext.h"
-#include "Clock.h"
-#include "RevealButton.h"
+#include "client/ClientContext.h"
+#include "client/RevealButton.h"
+#include "common/Clock.h"
 
 #include <QDateTime>
 #include <QDialog>

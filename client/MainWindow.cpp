@@ -1,14 +1,14 @@
-#include "MainWindow.h"
+#include "client/MainWindow.h"
 
-#include "AboutBox.h"
-#include "DatabaseSession.h"
-#include "Dialogs.h"
-#include "FormHelpers.h"
-#include "Icons.h"
-#include "MasterPasswordWindow.h"
-#include "SecretClipboard.h"
-#include "Settings.h"
-#include "Styles.h"
+#include "client/AboutBox.h"
+#include "client/FormHelpers.h"
+#include "client/Icons.h"
+#include "client/MasterPasswordWindow.h"
+#include "client/SecretClipboard.h"
+#include "client/core/DatabaseSession.h"
+#include "client/core/Settings.h"
+#include "dialogs/Dialogs.h"
+#include "looks/Styles.h"
 
 #include <QCloseEvent>
 #include <QCursor>

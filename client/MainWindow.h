@@ -3,13 +3,13 @@
 // The main window: the four record lists, and the hub from which every action
 // of the client starts.
 
-#include "ClientContext.h"
-#include "Clock.h"
-#include "Database.h"
-#include "DatabaseTransfers.h"
-#include "ExchangeFormats.h"
-#include "MailShare.h"
-#include "RecordGrid.h"
+#include "client/ClientContext.h"
+#include "client/RecordGrid.h"
+#include "client/core/DatabaseTransfers.h"
+#include "client/core/ExchangeFormats.h"
+#include "client/core/MailShare.h"
+#include "common/Clock.h"
+#include "common/Database.h"
 
 #include <QAction>
 #include <QDateTime>

@@ -1,20 +1,20 @@
 // The main window's exchange of records with files, with the mail program and with the
 // server.
 
-#include "MainWindow.h"
+#include "client/MainWindow.h"
 
-#include "DatabaseBackup.h"
-#include "DatabaseSession.h"
-#include "DatedCopy.h"
-#include "DesktopTools.h"
-#include "Dialogs.h"
-#include "ExchangeFormats.h"
-#include "FileReplace.h"
-#include "FileStamp.h"
-#include "ItemText.h"
-#include "MailShare.h"
-#include "Settings.h"
-#include "TransferDialog.h"
+#include "client/DesktopTools.h"
+#include "client/TransferDialog.h"
+#include "client/core/DatabaseBackup.h"
+#include "client/core/DatabaseSession.h"
+#include "client/core/ExchangeFormats.h"
+#include "client/core/ItemText.h"
+#include "client/core/MailShare.h"
+#include "client/core/Settings.h"
+#include "common/DatedCopy.h"
+#include "common/FileReplace.h"
+#include "common/FileStamp.h"
+#include "dialogs/Dialogs.h"
 
 #include <QApplication>
 #include <QDir>

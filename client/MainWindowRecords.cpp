@@ -1,18 +1,18 @@
 // The main window's record lists and what it does with the selected record.
 
-#include "MainWindow.h"
+#include "client/MainWindow.h"
 
-#include "BrowserOpener.h"
-#include "ComputerEditor.h"
-#include "DatabaseSession.h"
-#include "DeleteRecord.h"
-#include "Dialogs.h"
-#include "EditRecord.h"
-#include "ItemText.h"
-#include "ItemViewer.h"
-#include "RecordEditor.h"
-#include "SecretClipboard.h"
-#include "SubscriptionsWindow.h"
+#include "client/BrowserOpener.h"
+#include "client/ComputerEditor.h"
+#include "client/ItemViewer.h"
+#include "client/RecordEditor.h"
+#include "client/SecretClipboard.h"
+#include "client/SubscriptionsWindow.h"
+#include "client/core/DatabaseSession.h"
+#include "client/core/DeleteRecord.h"
+#include "client/core/EditRecord.h"
+#include "client/core/ItemText.h"
+#include "dialogs/Dialogs.h"
 
 namespace tresoria {
 

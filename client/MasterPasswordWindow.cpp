@@ -1,11 +1,11 @@
-#include "MasterPasswordWindow.h"
+#include "client/MasterPasswordWindow.h"
 
-#include "Countries.h"
-#include "DatabaseSession.h"
-#include "Dialogs.h"
-#include "FormHelpers.h"
-#include "Icons.h"
-#include "MasterPasswordStore.h"
+#include "client/FormHelpers.h"
+#include "client/Icons.h"
+#include "client/core/Countries.h"
+#include "client/core/DatabaseSession.h"
+#include "client/core/MasterPasswordStore.h"
+#include "dialogs/Dialogs.h"
 
 #include <QShowEvent>
 

@@ -3,9 +3,9 @@
 // The master-password window: registers or changes the master password and
 // keeps the owner's details and the server settings.
 
-#include "ClientContext.h"
-#include "PasswordAssist.h"
-#include "RevealButton.h"
+#include "client/ClientContext.h"
+#include "client/PasswordAssist.h"
+#include "client/RevealButton.h"
 
 #include <QComboBox>
 #include <QDialog>

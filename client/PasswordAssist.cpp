@@ -1,4 +1,4 @@
-#include "PasswordAssist.h"
+#include "client/PasswordAssist.h"
 
 #include <QEvent>
 #include <QLineEdit>

@@ -3,8 +3,8 @@
 // Help with a password field: a button that fills it with a new password, and
 // a label that tells how hard the typed one is to guess.
 
-#include "PasswordGenerator.h"
-#include "PasswordStrength.h"
+#include "client/core/PasswordGenerator.h"
+#include "client/core/PasswordStrength.h"
 
 #include <QLabel>
 #include <QStringList>

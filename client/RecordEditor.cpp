@@ -1,13 +1,13 @@
-#include "RecordEditor.h"
+#include "client/RecordEditor.h"
 
-#include "BrowserOpener.h"
-#include "Database.h"
-#include "DatabaseSession.h"
-#include "Dialogs.h"
-#include "FormHelpers.h"
-#include "Icons.h"
-#include "SecretClipboard.h"
-#include "Tables.h"
+#include "client/BrowserOpener.h"
+#include "client/FormHelpers.h"
+#include "client/Icons.h"
+#include "client/SecretClipboard.h"
+#include "client/core/DatabaseSession.h"
+#include "common/Database.h"
+#include "common/Tables.h"
+#include "dialogs/Dialogs.h"
 
 #include <QShowEvent>
 

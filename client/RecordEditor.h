@@ -3,11 +3,11 @@
 // The record editor for web accounts, cards and bank accounts: one set of
 // generic fields, re-labelled for the kind on every showing.
 
-#include "ClientContext.h"
-#include "EditRecord.h"
-#include "FormHelpers.h"
-#include "PasswordAssist.h"
-#include "RevealButton.h"
+#include "client/ClientContext.h"
+#include "client/FormHelpers.h"
+#include "client/PasswordAssist.h"
+#include "client/RevealButton.h"
+#include "client/core/EditRecord.h"
 
 #include <QAction>
 #include <QDialog>

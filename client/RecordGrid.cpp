@@ -1,6 +1,6 @@
-#include "RecordGrid.h"
+#include "client/RecordGrid.h"
 
-#include "Styles.h"
+#include "looks/Styles.h"
 
 #include <QFontMetrics>
 #include <QHash>

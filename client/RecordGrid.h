@@ -3,9 +3,9 @@
 // A record list on screen: a table view over a RecordTableModel. The header is
 // the fixed row 0; column 0 holds each record's ID and is hidden.
 
-#include "RecordKind.h"
-#include "RecordLists.h"
-#include "RecordTableModel.h"
+#include "client/core/RecordKind.h"
+#include "client/core/RecordLists.h"
+#include "client/core/RecordTableModel.h"
 
 #include <QColor>
 #include <QTableView>

@@ -1,6 +1,6 @@
-#include "RevealButton.h"
+#include "client/RevealButton.h"
 
-#include "Icons.h"
+#include "client/Icons.h"
 
 #include <QLineEdit>
 

@@ -1,5 +1,5 @@
-#include "SecretClipboard.h"
-#include "Settings.h"
+#include "client/SecretClipboard.h"
+#include "client/core/Settings.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -5,7 +5,7 @@
 // program ends or when it locks; but only while the clipboard still holds it,
 // so that whatever the user copied since stays.
 
-#include "Clock.h"
+#include "common/Clock.h"
 
 #include <QObject>
 #include <QString>

@@ -1,15 +1,15 @@
-#include "SubscriptionsWindow.h"
+#include "client/SubscriptionsWindow.h"
 
-#include "BrowserOpener.h"
-#include "Database.h"
-#include "DatabaseSession.h"
-#include "Dialogs.h"
-#include "FormHelpers.h"
-#include "Formats.h"
-#include "ItemViewer.h"
-#include "PasswordGenerator.h"
-#include "SecretClipboard.h"
-#include "Tables.h"
+#include "client/BrowserOpener.h"
+#include "client/FormHelpers.h"
+#include "client/ItemViewer.h"
+#include "client/SecretClipboard.h"
+#include "client/core/DatabaseSession.h"
+#include "client/core/Formats.h"
+#include "client/core/PasswordGenerator.h"
+#include "common/Database.h"
+#include "common/Tables.h"
+#include "dialogs/Dialogs.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>

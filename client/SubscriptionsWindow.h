@@ -3,8 +3,8 @@
 // The subscriptions of the selected card, edited in place; each row is written
 // as soon as it is posted.
 
-#include "ClientContext.h"
-#include "SubscriptionTable.h"
+#include "client/ClientContext.h"
+#include "client/core/SubscriptionTable.h"
 
 #include <QAction>
 #include <QDialog>

@@ -1,6 +1,6 @@
-#include "TransferDialog.h"
+#include "client/TransferDialog.h"
 
-#include "Error.h"
+#include "common/Error.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

@@ -4,7 +4,7 @@
 // what has moved so far (of the total, when known), the rate, and Cancel. The
 // transfer runs on a thread of its own, so the windows keep answering.
 
-#include "ServerTransfer.h"
+#include "client/core/ServerTransfer.h"
 
 #include <cstdint>
 #include <functional>

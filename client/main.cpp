@@ -1,12 +1,12 @@
-#include "ClientApplication.h"
-#include "CoreDumps.h"
-#include "DataFolder.h"
-#include "Dialogs.h"
-#include "Error.h"
-#include "Formats.h"
-#include "Icons.h"
-#include "MainWindow.h"
-#include "Version.h"
+#include "client/ClientApplication.h"
+#include "client/Icons.h"
+#include "client/MainWindow.h"
+#include "client/core/DataFolder.h"
+#include "client/core/Formats.h"
+#include "common/CoreDumps.h"
+#include "common/Error.h"
+#include "common/Version.h"
+#include "dialogs/Dialogs.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

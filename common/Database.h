@@ -4,7 +4,7 @@
 // client and server goes through it: one Connection per file, short-lived
 // Statements with named parameters, reads by column name.
 
-#include "Error.h"
+#include "common/Error.h"
 
 #include <QDate>
 #include <QString>

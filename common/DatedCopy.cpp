@@ -1,8 +1,8 @@
-#include "DatedCopy.h"
+#include "common/DatedCopy.h"
 
-#include "Error.h"
-#include "FileDescriptor.h"
-#include "FileReplace.h"
+#include "common/Error.h"
+#include "common/FileDescriptor.h"
+#include "common/FileReplace.h"
 
 #include <QDir>
 #include <QFile>

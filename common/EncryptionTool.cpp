@@ -1,7 +1,7 @@
-#include "EncryptionTool.h"
+#include "common/EncryptionTool.h"
 
-#include "Database.h"
-#include "FileReplace.h"
+#include "common/Database.h"
+#include "common/FileReplace.h"
 
 #include <QFile>
 #include <QFileInfo>

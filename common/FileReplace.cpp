@@ -1,7 +1,7 @@
-#include "FileReplace.h"
+#include "common/FileReplace.h"
 
-#include "Error.h"
-#include "FileDescriptor.h"
+#include "common/Error.h"
+#include "common/FileDescriptor.h"
 
 #include <QDir>
 #include <QFileInfo>

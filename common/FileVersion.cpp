@@ -1,4 +1,4 @@
-#include "FileVersion.h"
+#include "common/FileVersion.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
-#include "KeyFile.h"
+#include "common/KeyFile.h"
 
-#include "Database.h"
-#include "EncryptionTool.h"
-#include "Error.h"
+#include "common/Database.h"
+#include "common/EncryptionTool.h"
+#include "common/Error.h"
 
 #include <QDir>
 #include <QFile>

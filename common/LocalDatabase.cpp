@@ -1,8 +1,8 @@
-#include "LocalDatabase.h"
+#include "common/LocalDatabase.h"
 
-#include "Database.h"
-#include "EncryptionTool.h"
-#include "Schema.h"
+#include "common/Database.h"
+#include "common/EncryptionTool.h"
+#include "common/Schema.h"
 
 #include <QFile>
 #include <QFileInfo>

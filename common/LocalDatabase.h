@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PageAuthenticator.h"
+#include "common/PageAuthenticator.h"
 
 #include <QString>
 

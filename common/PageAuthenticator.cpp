@@ -1,6 +1,6 @@
-#include "PageAuthenticator.h"
+#include "common/PageAuthenticator.h"
 
-#include "Database.h"
+#include "common/Database.h"
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>

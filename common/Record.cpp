@@ -1,6 +1,6 @@
-#include "Record.h"
+#include "common/Record.h"
 
-#include "Database.h"
+#include "common/Database.h"
 
 #include <stdexcept>
 

@@ -4,7 +4,7 @@
 // table's columns type them. Lists, editors, item texts and the exchange
 // formats take records from here rather than rows of text by position.
 
-#include "Tables.h"
+#include "common/Tables.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,7 +1,7 @@
-#include "Schema.h"
+#include "common/Schema.h"
 
-#include "Database.h"
-#include "Tables.h"
+#include "common/Database.h"
+#include "common/Tables.h"
 
 #include <QStringList>
 

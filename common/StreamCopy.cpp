@@ -1,4 +1,4 @@
-#include "StreamCopy.h"
+#include "common/StreamCopy.h"
 
 #include <QBuffer>
 

@@ -1,6 +1,6 @@
-#include "Tables.h"
+#include "common/Tables.h"
 
-#include "Database.h"
+#include "common/Database.h"
 
 #include <algorithm>
 #include <stdexcept>

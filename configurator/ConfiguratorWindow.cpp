@@ -1,11 +1,11 @@
-#include "ConfiguratorWindow.h"
+#include "configurator/ConfiguratorWindow.h"
 
-#include "ConfiguratorIni.h"
-#include "Dialogs.h"
-#include "Error.h"
-#include "ServerIni.h"
-#include "ServiceControl.h"
-#include "SystemdAccess.h"
+#include "common/Error.h"
+#include "configurator/core/ConfiguratorIni.h"
+#include "configurator/core/ServiceControl.h"
+#include "dialogs/Dialogs.h"
+#include "ini/ServerIni.h"
+#include "systemd/SystemdAccess.h"
 
 #include <QDesktopServices>
 #include <QDir>

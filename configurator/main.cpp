@@ -1,11 +1,11 @@
 // TresoriaServerConf: edits the INI file of the server beside it and controls
 // the server's systemd service. Run it as root, as the service needs.
 
-#include "ConfiguratorWindow.h"
-#include "Dialogs.h"
-#include "Styles.h"
-#include "SystemdAccess.h"
-#include "Version.h"
+#include "common/Version.h"
+#include "configurator/ConfiguratorWindow.h"
+#include "dialogs/Dialogs.h"
+#include "looks/Styles.h"
+#include "systemd/SystemdAccess.h"
 
 #include <QApplication>
 #include <QTextStream>

@@ -2,7 +2,7 @@
 // and password hold, the log-in never changes which host or scheme is opened.
 // The input is the three texts, separated by NUL bytes.
 
-#include "BrowseTarget.h"
+#include "client/core/BrowseTarget.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // The amount and date readers of the client's forms and files: a value they
 // accept keeps its meaning when written back and read again.
 
-#include "Formats.h"
+#include "client/core/Formats.h"
 
 #include <cmath>
 #include <cstdint>

@@ -3,9 +3,9 @@
 // rest. Every refusal must be a tresoria::Error; anything else is a finding.
 
 #include "BufferSocket.h"
-#include "FrameChannel.h"
-#include "StreamFrames.h"
-#include "WireFrames.h"
+#include "common/wire/FrameChannel.h"
+#include "common/wire/StreamFrames.h"
+#include "common/wire/WireFrames.h"
 
 #include <chrono>
 #include <cstdint>

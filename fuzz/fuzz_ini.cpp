@@ -1,8 +1,8 @@
 // The server's INI file as both programs read it, and the configurator's edit
 // of it: whatever the file held, the edited file reads back with the new value.
 
-#include "IniFile.h"
-#include "ServerIni.h"
+#include "ini/IniFile.h"
+#include "ini/ServerIni.h"
 
 #include <cstdint>
 #include <cstdlib>

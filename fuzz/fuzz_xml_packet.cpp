@@ -1,7 +1,7 @@
 // The XML data packets an import reads: every refusal is a PacketError, and
 // every value of a packet that was read converts or is refused with one.
 
-#include "XmlPacket.h"
+#include "client/core/XmlPacket.h"
 
 #include <QBuffer>
 

@@ -1,4 +1,4 @@
-#include "ServerIni.h"
+#include "ini/ServerIni.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "Styles.h"
+#include "looks/Styles.h"
 
 #include <QApplication>
 #include <QPainter>

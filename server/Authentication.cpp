@@ -1,7 +1,7 @@
-#include "Authentication.h"
+#include "server/Authentication.h"
 
-#include "Database.h"
-#include "ServerContext.h"
+#include "common/Database.h"
+#include "server/ServerContext.h"
 
 namespace tresoria::server {
 

@@ -1,4 +1,4 @@
-#include "CommandLine.h"
+#include "server/CommandLine.h"
 
 namespace tresoria::server {
 

@@ -1,12 +1,12 @@
-#include "ConnectionSession.h"
+#include "server/ConnectionSession.h"
 
-#include "Authentication.h"
-#include "FileVersion.h"
-#include "FrameChannel.h"
-#include "ServerContext.h"
-#include "ServerMethods.h"
-#include "StreamFrames.h"
-#include "TlsSetup.h"
+#include "common/FileVersion.h"
+#include "common/wire/FrameChannel.h"
+#include "common/wire/StreamFrames.h"
+#include "common/wire/TlsSetup.h"
+#include "server/Authentication.h"
+#include "server/ServerContext.h"
+#include "server/ServerMethods.h"
 
 #include <QHostAddress>
 #include <QSslSocket>

@@ -1,4 +1,4 @@
-#include "EventLog.h"
+#include "server/EventLog.h"
 
 #include <syslog.h>
 #include <systemd/sd-journal.h>

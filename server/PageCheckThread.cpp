@@ -1,4 +1,4 @@
-#include "PageCheckThread.h"
+#include "server/PageCheckThread.h"
 
 namespace tresoria::server {
 

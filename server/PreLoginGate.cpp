@@ -1,4 +1,4 @@
-#include "PreLoginGate.h"
+#include "server/PreLoginGate.h"
 
 #include <algorithm>
 

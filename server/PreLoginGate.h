@@ -7,7 +7,7 @@
 // client, which logs in within moments, gets through with high probability
 // however fast the silent ones come back.
 
-#include "Clock.h"
+#include "common/Clock.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "RemoteServer.h"
+#include "server/RemoteServer.h"
 
-#include "ServerContext.h"
-#include "TlsSetup.h"
+#include "common/wire/TlsSetup.h"
+#include "server/ServerContext.h"
 
 #include <QTcpServer>
 

@@ -6,10 +6,10 @@
 // made to go (see PreLoginGate). It needs no event loop: the listener waits on
 // a thread of its own.
 
-#include "Error.h"
+#include "common/Error.h"
 
-#include "ConnectionSession.h"
-#include "PreLoginGate.h"
+#include "server/ConnectionSession.h"
+#include "server/PreLoginGate.h"
 
 #include <QHostAddress>
 #include <QThreadPool>

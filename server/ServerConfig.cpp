@@ -1,7 +1,7 @@
-#include "ServerConfig.h"
+#include "server/ServerConfig.h"
 
-#include "IniFile.h"
-#include "ServerIni.h"
+#include "ini/IniFile.h"
+#include "ini/ServerIni.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 // The service's settings from "TresoriaServer.ini" beside the program, with the
 // checks that stop a start and the two texts each failed check writes.
 
-#include "Error.h"
-#include "ServerIni.h"
+#include "common/Error.h"
+#include "ini/ServerIni.h"
 
 #include <QString>
 

@@ -3,9 +3,9 @@
 // What the login check, the remote methods and the connection threads share:
 // the database they serve, the writers, the put lock and the limits.
 
-#include "Clock.h"
-#include "EventLog.h"
-#include "ServerLog.h"
+#include "common/Clock.h"
+#include "server/EventLog.h"
+#include "server/ServerLog.h"
 
 #include <QDateTime>
 #include <QString>

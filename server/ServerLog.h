@@ -3,7 +3,7 @@
 // The text log "TresoriaServer.log" beside the program: one "date time<TAB>text"
 // line per entry, appended under a lock because every connection thread writes.
 
-#include "EventLog.h"
+#include "server/EventLog.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,16 +1,16 @@
-#include "ServerMethods.h"
+#include "server/ServerMethods.h"
 
-#include "Database.h"
-#include "DatedCopy.h"
-#include "FileReplace.h"
-#include "FileStamp.h"
-#include "FileVersion.h"
-#include "FileWriteback.h"
-#include "LocalDatabase.h"
-#include "PageCheckThread.h"
-#include "ServerContext.h"
-#include "StreamCopy.h"
-#include "WireFrames.h"
+#include "common/Database.h"
+#include "common/DatedCopy.h"
+#include "common/FileReplace.h"
+#include "common/FileStamp.h"
+#include "common/FileVersion.h"
+#include "common/LocalDatabase.h"
+#include "common/StreamCopy.h"
+#include "common/wire/FileWriteback.h"
+#include "common/wire/WireFrames.h"
+#include "server/PageCheckThread.h"
+#include "server/ServerContext.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,7 +3,7 @@
 // The remote-callable class: what an authenticated client may call by the name
 // "TTresoriaServerMethods." + method. Holds nothing, so every call stands alone.
 
-#include "Error.h"
+#include "common/Error.h"
 
 #include <QFile>
 #include <QString>

@@ -1,11 +1,11 @@
-#include "ServiceHost.h"
+#include "server/ServiceHost.h"
 
-#include "Database.h"
-#include "KeyFile.h"
-#include "RemoteServer.h"
-#include "ServerConfig.h"
-#include "ServerMethods.h"
-#include "SystemdAccess.h"
+#include "common/Database.h"
+#include "common/KeyFile.h"
+#include "server/RemoteServer.h"
+#include "server/ServerConfig.h"
+#include "server/ServerMethods.h"
+#include "systemd/SystemdAccess.h"
 
 #include <QDir>
 

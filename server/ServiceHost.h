@@ -3,9 +3,9 @@
 // The service object: reads the settings at start, runs the remote-method server
 // and answers stop, pause and continue. Plain class; main() wires it to signals.
 
-#include "EventLog.h"
-#include "ServerContext.h"
-#include "ServerLog.h"
+#include "server/EventLog.h"
+#include "server/ServerContext.h"
+#include "server/ServerLog.h"
 
 #include <QHostAddress>
 #include <QString>

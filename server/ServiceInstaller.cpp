@@ -1,7 +1,7 @@
-#include "ServiceInstaller.h"
+#include "server/ServiceInstaller.h"
 
-#include "ServerConfig.h"
-#include "SystemdAccess.h"
+#include "server/ServerConfig.h"
+#include "systemd/SystemdAccess.h"
 
 #include <QFileInfo>
 

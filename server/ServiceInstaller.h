@@ -3,7 +3,7 @@
 // Registers the program as the systemd service TresoriaServerMng and removes it
 // again. Each outcome is a sentence for the terminal and a success flag.
 
-#include "SystemdAccess.h"
+#include "systemd/SystemdAccess.h"
 
 #include <QString>
 #include <QStringList>

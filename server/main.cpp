@@ -1,13 +1,13 @@
 // TresoriaServer: with /install or /uninstall it registers or removes its systemd
 // service; without a switch it is the service itself and serves until SIGTERM.
 
-#include "CommandLine.h"
-#include "CoreDumps.h"
-#include "EventLog.h"
-#include "ServiceHost.h"
-#include "ServiceInstaller.h"
-#include "SignalBridge.h"
-#include "SystemdAccess.h"
+#include "common/CoreDumps.h"
+#include "server/CommandLine.h"
+#include "server/EventLog.h"
+#include "server/ServiceHost.h"
+#include "server/ServiceInstaller.h"
+#include "server/SignalBridge.h"
+#include "systemd/SystemdAccess.h"
 
 #include <QCoreApplication>
 #include <QTextStream>

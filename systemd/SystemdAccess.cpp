@@ -1,4 +1,4 @@
-#include "SystemdAccess.h"
+#include "systemd/SystemdAccess.h"
 
 #include <QDir>
 #include <QProcess>

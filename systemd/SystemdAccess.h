@@ -3,7 +3,7 @@
 // Everything the server and its configurator ask of systemd, in one small
 // interface: tests use a stand-in, since the build machines run no systemd.
 
-#include "Error.h"
+#include "common/Error.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
-#include "BitwardenCsv.h"
+#include "client/core/BitwardenCsv.h"
 
-#include "Database.h"
-#include "Error.h"
-#include "ExportFile.h"
+#include "client/core/ExportFile.h"
+#include "common/Database.h"
+#include "common/Error.h"
 
 #include <QIODevice>
 

@@ -1,4 +1,4 @@
-#include "BrowseTarget.h"
+#include "client/core/BrowseTarget.h"
 
 #include <QRegularExpression>
 

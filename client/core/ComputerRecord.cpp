@@ -1,6 +1,6 @@
-#include "ComputerRecord.h"
+#include "client/core/ComputerRecord.h"
 
-#include "Database.h"
+#include "common/Database.h"
 
 namespace tresoria {
 

@@ -3,8 +3,8 @@
 // A computer with its IP addresses and accounts, as the computer editor loads
 // and saves it.
 
-#include "Record.h"
-#include "Tables.h"
+#include "common/Record.h"
+#include "common/Tables.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,7 +1,7 @@
-#include "DataFolder.h"
+#include "client/core/DataFolder.h"
 
-#include "Error.h"
-#include "LocalDatabase.h"
+#include "common/Error.h"
+#include "common/LocalDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,10 +1,10 @@
-#include "DatabaseBackup.h"
+#include "client/core/DatabaseBackup.h"
 
-#include "Database.h"
-#include "DatabaseSession.h"
-#include "Error.h"
-#include "FileReplace.h"
-#include "TransferProgress.h"
+#include "client/core/DatabaseSession.h"
+#include "client/core/TransferProgress.h"
+#include "common/Database.h"
+#include "common/Error.h"
+#include "common/FileReplace.h"
 
 #include <QDir>
 #include <QFile>

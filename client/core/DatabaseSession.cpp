@@ -1,12 +1,12 @@
-#include "DatabaseSession.h"
+#include "client/core/DatabaseSession.h"
 
-#include "DatedCopy.h"
-#include "EncryptionTool.h"
-#include "Error.h"
-#include "FileReplace.h"
-#include "KeyFile.h"
-#include "LocalDatabase.h"
-#include "Schema.h"
+#include "common/DatedCopy.h"
+#include "common/EncryptionTool.h"
+#include "common/Error.h"
+#include "common/FileReplace.h"
+#include "common/KeyFile.h"
+#include "common/LocalDatabase.h"
+#include "common/Schema.h"
 
 #include <QDir>
 #include <QFile>

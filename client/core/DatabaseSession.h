@@ -3,7 +3,7 @@
 // The client's one connection to its database. Windows reach the data through
 // the session, never through another window.
 
-#include "Database.h"
+#include "common/Database.h"
 
 #include <QObject>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "DatabaseTransfers.h"
+#include "client/core/DatabaseTransfers.h"
 
-#include "DatabaseSession.h"
-#include "DatedCopy.h"
-#include "Error.h"
-#include "FileVersion.h"
+#include "client/core/DatabaseSession.h"
+#include "common/DatedCopy.h"
+#include "common/Error.h"
+#include "common/FileVersion.h"
 
 #include <QDir>
 #include <QFile>

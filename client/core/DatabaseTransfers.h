@@ -4,7 +4,7 @@
 // its last transfer, the transfer, and what follows it. The window and the
 // command line differ only in how they run the transfer and put the question.
 
-#include "ServerTransfer.h"
+#include "client/core/ServerTransfer.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
-#include "DeleteRecord.h"
+#include "client/core/DeleteRecord.h"
 
-#include "Database.h"
-#include "Tables.h"
+#include "common/Database.h"
+#include "common/Tables.h"
 
 namespace tresoria {
 

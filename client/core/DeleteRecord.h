@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RecordKind.h"
+#include "client/core/RecordKind.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
-#include "EditRecord.h"
+#include "client/core/EditRecord.h"
 
-#include "Database.h"
-#include "Formats.h"
-#include "Tables.h"
+#include "client/core/Formats.h"
+#include "common/Database.h"
+#include "common/Tables.h"
 
 #include <vector>
 

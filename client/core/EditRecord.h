@@ -3,8 +3,8 @@
 // The record editor's logic for web accounts, cards and bank accounts: the
 // texts of the kind's form columns, checked, and stored as a typed record.
 
-#include "Record.h"
-#include "RecordKind.h"
+#include "client/core/RecordKind.h"
+#include "common/Record.h"
 
 #include <QHash>
 #include <QString>

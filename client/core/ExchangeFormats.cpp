@@ -1,7 +1,7 @@
-#include "ExchangeFormats.h"
+#include "client/core/ExchangeFormats.h"
 
-#include "BitwardenCsv.h"
-#include "SpreadsheetExport.h"
+#include "client/core/BitwardenCsv.h"
+#include "client/core/SpreadsheetExport.h"
 
 namespace tresoria {
 

@@ -5,8 +5,8 @@
 // import commands, read the same descriptions, so that a new format is one
 // entry here.
 
-#include "RecordKind.h"
-#include "XmlExchange.h"
+#include "client/core/RecordKind.h"
+#include "client/core/XmlExchange.h"
 
 #include <QString>
 #include <QStringList>

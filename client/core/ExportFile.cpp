@@ -1,6 +1,6 @@
-#include "ExportFile.h"
+#include "client/core/ExportFile.h"
 
-#include "Error.h"
+#include "common/Error.h"
 
 namespace tresoria {
 

@@ -1,9 +1,9 @@
-#include "ItemText.h"
+#include "client/core/ItemText.h"
 
-#include "Database.h"
-#include "Formats.h"
-#include "Record.h"
-#include "Tables.h"
+#include "client/core/Formats.h"
+#include "common/Database.h"
+#include "common/Record.h"
+#include "common/Tables.h"
 
 namespace tresoria {
 

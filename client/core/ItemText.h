@@ -3,7 +3,7 @@
 // One record of any kind as plain text: shown by View, and in its e-mail
 // variant the body of a shared item.
 
-#include "RecordKind.h"
+#include "client/core/RecordKind.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,7 +1,7 @@
-#include "LoginDelay.h"
+#include "client/core/LoginDelay.h"
 
-#include "Error.h"
-#include "MasterPasswordStore.h"
+#include "client/core/MasterPasswordStore.h"
+#include "common/Error.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 // beside the database, not in it, so that neither a restart of the program nor
 // the command-line tool starts it again from nothing.
 
-#include "Clock.h"
+#include "common/Clock.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "MailShare.h"
+#include "client/core/MailShare.h"
 
 namespace tresoria {
 

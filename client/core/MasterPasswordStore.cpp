@@ -1,8 +1,8 @@
-#include "MasterPasswordStore.h"
+#include "client/core/MasterPasswordStore.h"
 
-#include "Database.h"
-#include "PasswordHash.h"
-#include "Tables.h"
+#include "client/core/PasswordHash.h"
+#include "common/Database.h"
+#include "common/Tables.h"
 
 #include <stdexcept>
 

@@ -1,5 +1,5 @@
-#include "PasswordGenerator.h"
-#include "Settings.h"
+#include "client/core/PasswordGenerator.h"
+#include "client/core/Settings.h"
 
 #include <sodium.h>
 

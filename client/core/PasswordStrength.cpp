@@ -1,4 +1,4 @@
-#include "PasswordStrength.h"
+#include "client/core/PasswordStrength.h"
 
 #include <zxcvbn.h>
 

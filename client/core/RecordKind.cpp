@@ -1,6 +1,6 @@
-#include "RecordKind.h"
+#include "client/core/RecordKind.h"
 
-#include "Tables.h"
+#include "common/Tables.h"
 
 namespace tresoria {
 

@@ -1,7 +1,7 @@
-#include "RecordLists.h"
+#include "client/core/RecordLists.h"
 
-#include "Database.h"
-#include "Tables.h"
+#include "common/Database.h"
+#include "common/Tables.h"
 
 #include <QHash>
 

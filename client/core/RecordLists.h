@@ -3,7 +3,7 @@
 // What the four record lists show: header texts, rows in name order with the
 // record's ID in column 0, and the page caption with the record count.
 
-#include "RecordKind.h"
+#include "client/core/RecordKind.h"
 
 #include <QStringList>
 

@@ -1,4 +1,4 @@
-#include "RecordRowsModel.h"
+#include "client/core/RecordRowsModel.h"
 
 namespace tresoria {
 

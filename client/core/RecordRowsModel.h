@@ -3,7 +3,7 @@
 // The rows of a child table that an editor keeps until its Save, shown in a
 // read-only grid; rows keep the order in which they were added.
 
-#include "Record.h"
+#include "common/Record.h"
 
 #include <QAbstractTableModel>
 #include <QStringList>

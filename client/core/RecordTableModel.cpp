@@ -1,4 +1,4 @@
-#include "RecordTableModel.h"
+#include "client/core/RecordTableModel.h"
 
 #include <QLocale>
 

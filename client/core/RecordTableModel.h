@@ -2,7 +2,7 @@
 
 // The rows of one record list as a table model, and the list's search.
 
-#include "RecordLists.h"
+#include "client/core/RecordLists.h"
 
 #include <QAbstractTableModel>
 

@@ -1,11 +1,11 @@
-#include "ServerTransfer.h"
+#include "client/core/ServerTransfer.h"
 
-#include "Database.h"
-#include "Error.h"
-#include "IniFile.h"
-#include "LocalDatabase.h"
-#include "MasterPasswordStore.h"
-#include "RemoteClient.h"
+#include "client/core/MasterPasswordStore.h"
+#include "common/Database.h"
+#include "common/Error.h"
+#include "common/LocalDatabase.h"
+#include "common/wire/RemoteClient.h"
+#include "ini/IniFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // on a worker thread and share only a TransferProgress with the window; the
 // window replaces or reopens the database itself, through the session.
 
-#include "TransferProgress.h"
+#include "client/core/TransferProgress.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
-#include "Settings.h"
+#include "client/core/Settings.h"
 
-#include "MailShare.h"
+#include "client/core/MailShare.h"
 
 #include <algorithm>
 #include <array>

@@ -1,10 +1,10 @@
-#include "SpreadsheetExport.h"
+#include "client/core/SpreadsheetExport.h"
 
-#include "Database.h"
-#include "Error.h"
-#include "FileReplace.h"
-#include "Tables.h"
-#include "XmlExchange.h"
+#include "client/core/XmlExchange.h"
+#include "common/Database.h"
+#include "common/Error.h"
+#include "common/FileReplace.h"
+#include "common/Tables.h"
 
 #include <QDate>
 #include <QDir>

@@ -3,7 +3,7 @@
 // A page's records as a spreadsheet workbook (.xlsx): the headers in row 1,
 // row 2 left empty, one row of the page's query per sheet row from row 3 on.
 
-#include "RecordKind.h"
+#include "client/core/RecordKind.h"
 
 #include <QString>
 

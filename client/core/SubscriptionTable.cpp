@@ -1,9 +1,9 @@
-#include "SubscriptionTable.h"
+#include "client/core/SubscriptionTable.h"
 
-#include "Database.h"
-#include "Formats.h"
-#include "ItemText.h"
-#include "Tables.h"
+#include "client/core/Formats.h"
+#include "client/core/ItemText.h"
+#include "common/Database.h"
+#include "common/Tables.h"
 
 #include <algorithm>
 

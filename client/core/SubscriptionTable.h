@@ -4,7 +4,7 @@
 // the database as soon as it is posted (on leaving a changed row, and at
 // close), by its ID and only ever within its own card.
 
-#include "Record.h"
+#include "common/Record.h"
 
 #include <QAbstractTableModel>
 #include <QVariant>

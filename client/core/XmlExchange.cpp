@@ -1,10 +1,10 @@
-#include "XmlExchange.h"
+#include "client/core/XmlExchange.h"
 
-#include "Database.h"
-#include "Error.h"
-#include "ExportFile.h"
-#include "Tables.h"
-#include "XmlPacket.h"
+#include "client/core/ExportFile.h"
+#include "client/core/XmlPacket.h"
+#include "common/Database.h"
+#include "common/Error.h"
+#include "common/Tables.h"
 
 #include <QDir>
 #include <QFile>

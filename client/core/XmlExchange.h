@@ -5,7 +5,7 @@
 // in a file of its own; an import links the children again to the new IDs
 // their parents get.
 
-#include "RecordKind.h"
+#include "client/core/RecordKind.h"
 
 #include <QString>
 #include <QStringList>

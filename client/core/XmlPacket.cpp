@@ -1,4 +1,4 @@
-#include "XmlPacket.h"
+#include "client/core/XmlPacket.h"
 
 #include <QIODevice>
 #include <QStringDecoder>

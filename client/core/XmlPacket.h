@@ -5,7 +5,7 @@
 // the record's non-null values. The writer streams rows to any device; the
 // reader takes packets written by other programs of the same layout too.
 
-#include "Error.h"
+#include "common/Error.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,4 +1,4 @@
-#include "FileWriteback.h"
+#include "common/wire/FileWriteback.h"
 
 #include <fcntl.h>
 

@@ -1,4 +1,4 @@
-#include "FrameChannel.h"
+#include "common/wire/FrameChannel.h"
 
 #include <QAbstractSocket>
 #include <QElapsedTimer>

@@ -4,7 +4,7 @@
 // event loop. Waiting is done in short slices so that a stop request is seen
 // soon; a peer that stays silent longer than the idle limit is given up.
 
-#include "WireFrames.h"
+#include "common/wire/WireFrames.h"
 
 #include <QByteArrayView>
 #include <QDeadlineTimer>

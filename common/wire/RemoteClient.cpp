@@ -1,12 +1,12 @@
-#include "RemoteClient.h"
+#include "common/wire/RemoteClient.h"
 
-#include "Error.h"
-#include "FileDescriptor.h"
-#include "FileReplace.h"
-#include "FileWriteback.h"
-#include "FrameChannel.h"
-#include "StreamFrames.h"
-#include "TlsSetup.h"
+#include "common/Error.h"
+#include "common/FileDescriptor.h"
+#include "common/FileReplace.h"
+#include "common/wire/FileWriteback.h"
+#include "common/wire/FrameChannel.h"
+#include "common/wire/StreamFrames.h"
+#include "common/wire/TlsSetup.h"
 
 #include <QDeadlineTimer>
 #include <QFile>

@@ -5,7 +5,7 @@
 // tresoria::Error whose text is fit to show: WireError for the link,
 // RemoteError for what the server refused, FileError for a local file.
 
-#include "WireFrames.h"
+#include "common/wire/WireFrames.h"
 
 #include <QScopeGuard>
 #include <QString>

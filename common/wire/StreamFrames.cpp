@@ -1,4 +1,4 @@
-#include "StreamFrames.h"
+#include "common/wire/StreamFrames.h"
 
 #include <QIODevice>
 

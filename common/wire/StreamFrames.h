@@ -4,7 +4,7 @@
 // stream-end frame. Neither side ever holds more than one chunk of a stream: the
 // receiver reads chunk payloads straight into the caller's buffer.
 
-#include "FrameChannel.h"
+#include "common/wire/FrameChannel.h"
 
 #include <QByteArray>
 

@@ -1,6 +1,6 @@
-#include "TlsSetup.h"
+#include "common/wire/TlsSetup.h"
 
-#include "WireFrames.h"
+#include "common/wire/WireFrames.h"
 
 #include <QList>
 #include <QSslCipher>

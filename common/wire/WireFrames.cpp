@@ -1,4 +1,4 @@
-#include "WireFrames.h"
+#include "common/wire/WireFrames.h"
 
 #include <QtEndian>
 

@@ -4,7 +4,7 @@
 // a one-byte type, a four-byte big-endian payload length and the payload; each
 // type has its own length limit, checked before anything is allocated.
 
-#include "Error.h"
+#include "common/Error.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,9 +1,9 @@
-#include "ConfiguratorIni.h"
+#include "configurator/core/ConfiguratorIni.h"
 
-#include "Error.h"
-#include "FileReplace.h"
-#include "IniFile.h"
-#include "ServerIni.h"
+#include "common/Error.h"
+#include "common/FileReplace.h"
+#include "ini/IniFile.h"
+#include "ini/ServerIni.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "ServiceControl.h"
+#include "configurator/core/ServiceControl.h"
 
 #include <QDir>
 #include <QFileInfo>

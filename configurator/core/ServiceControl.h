@@ -3,7 +3,7 @@
 // The service page's pieces without the window: which status item a state
 // selects, and what a failed start of the server program says.
 
-#include "SystemdAccess.h"
+#include "systemd/SystemdAccess.h"
 
 #include <QString>
 #include <QStringList>

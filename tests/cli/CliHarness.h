@@ -3,12 +3,12 @@
 // A wallet in a temporary folder and tresoria-cli run on it as a separate
 // process, with the master password on standard input.
 
-#include "Database.h"
-#include "KeyFile.h"
-#include "LocalDatabase.h"
-#include "MasterPasswordStore.h"
-#include "PasswordHash.h"
 #include "TestRows.h"
+#include "client/core/MasterPasswordStore.h"
+#include "client/core/PasswordHash.h"
+#include "common/Database.h"
+#include "common/KeyFile.h"
+#include "common/LocalDatabase.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // Every command of tresoria-cli that works on the wallet alone.
 
-#include "BitwardenCsv.h"
 #include "CliHarness.h"
 #include "FileBytes.h"
-#include "Version.h"
-#include "XmlExchange.h"
+#include "client/core/BitwardenCsv.h"
+#include "client/core/XmlExchange.h"
+#include "common/Version.h"
 
 #include <QBuffer>
 #include <QDeadlineTimer>

@@ -2,12 +2,12 @@
 // its own copy of the wallet, with the same key file.
 
 #include "CliHarness.h"
-#include "EventLog.h"
 #include "FileBytes.h"
 #include "ManualClock.h"
-#include "RemoteServer.h"
-#include "ServerContext.h"
-#include "ServerLog.h"
+#include "server/EventLog.h"
+#include "server/RemoteServer.h"
+#include "server/ServerContext.h"
+#include "server/ServerLog.h"
 
 #include <QDateTime>
 #include <QFile>

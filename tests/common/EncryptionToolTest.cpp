@@ -1,7 +1,7 @@
-#include "EncryptionTool.h"
+#include "common/EncryptionTool.h"
 
-#include "Database.h"
 #include "TestSupport.h"
+#include "common/Database.h"
 
 #include <QTemporaryDir>
 

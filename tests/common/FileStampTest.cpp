@@ -1,4 +1,4 @@
-#include "FileStamp.h"
+#include "common/FileStamp.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -2,11 +2,11 @@
 // programs' own cost: every way a wallet comes to be encrypted derives its key
 // with the cipher's standard rounds, and the page check agrees with them.
 
-#include "Database.h"
 #include "KeyCost.h"
-#include "LocalDatabase.h"
-#include "PageAuthenticator.h"
 #include "TestSupport.h"
+#include "common/Database.h"
+#include "common/LocalDatabase.h"
+#include "common/PageAuthenticator.h"
 
 #include <QTemporaryDir>
 

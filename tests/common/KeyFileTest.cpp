@@ -1,7 +1,7 @@
-#include "KeyFile.h"
+#include "common/KeyFile.h"
 
-#include "Database.h"
 #include "TestSupport.h"
+#include "common/Database.h"
 
 #include <QFile>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
-#include "LocalDatabase.h"
+#include "common/LocalDatabase.h"
 
-#include "Database.h"
-#include "Schema.h"
 #include "TestSupport.h"
+#include "common/Database.h"
+#include "common/Schema.h"
 
 #include <QFile>
 #include <QRandomGenerator>

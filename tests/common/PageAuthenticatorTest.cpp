@@ -1,11 +1,11 @@
 // Pages authenticated as they pass by must agree with the cipher: every page it
 // writes passes, in pieces of any size, and any change to a page fails there.
 
-#include "PageAuthenticator.h"
+#include "common/PageAuthenticator.h"
 
-#include "Database.h"
-#include "LocalDatabase.h"
 #include "TestSupport.h"
+#include "common/Database.h"
+#include "common/LocalDatabase.h"
 
 #include <QTemporaryDir>
 

@@ -1,4 +1,4 @@
-#include "Tables.h"
+#include "common/Tables.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 // plain-text snapshots of database contents, all through the project's own
 // database layer.
 
-#include "Database.h"
 #include "FileBytes.h"
 #include "TestRows.h"
+#include "common/Database.h"
 
 #include <QByteArray>
 #include <QString>

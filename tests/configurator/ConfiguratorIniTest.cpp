@@ -1,10 +1,10 @@
 // The INI values the configurator reads and writes, on real files, and the
 // texts of its service page.
 
-#include "ConfiguratorIni.h"
-#include "Error.h"
 #include "FileBytes.h"
-#include "ServiceControl.h"
+#include "common/Error.h"
+#include "configurator/core/ConfiguratorIni.h"
+#include "configurator/core/ServiceControl.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 // by script, the service page over a systemd stand-in, and a stand-in server
 // program that notes how it was started.
 
-#include "ConfiguratorWindow.h"
 #include "FindWidget.h"
+#include "configurator/ConfiguratorWindow.h"
 
 #include "Eventually.h"
 #include "FileBytes.h"

@@ -2,9 +2,9 @@
 
 #include "ServerTestSupport.h"
 
-#include "ConfiguratorIni.h"
 #include "KeyCost.h"
-#include "ServerIni.h"
+#include "configurator/core/ConfiguratorIni.h"
+#include "ini/ServerIni.h"
 
 #include <QDir>
 #include <QProcess>

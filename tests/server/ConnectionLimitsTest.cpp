@@ -3,7 +3,7 @@
 #include "ServerTestSupport.h"
 
 #include "Eventually.h"
-#include "PreLoginGate.h"
+#include "server/PreLoginGate.h"
 
 #include <QTcpSocket>
 

@@ -1,8 +1,8 @@
 #include "ServerTestSupport.h"
 
-#include "FrameChannel.h"
 #include "KeyCost.h"
-#include "TlsSetup.h"
+#include "common/wire/FrameChannel.h"
+#include "common/wire/TlsSetup.h"
 
 #include <QDir>
 #include <QElapsedTimer>

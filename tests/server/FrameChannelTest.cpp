@@ -4,7 +4,7 @@
 
 #include "ServerTestSupport.h"
 
-#include "FrameChannel.h"
+#include "common/wire/FrameChannel.h"
 
 #include <QRandomGenerator>
 #include <QTcpServer>

@@ -1,8 +1,8 @@
 #include "ServerTestSupport.h"
 
-#include "IniFile.h"
-#include "KeyFile.h"
-#include "ServiceHost.h"
+#include "common/KeyFile.h"
+#include "ini/IniFile.h"
+#include "server/ServiceHost.h"
 
 #include <QDir>
 #include <QStringEncoder>

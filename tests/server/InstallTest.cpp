@@ -1,7 +1,7 @@
 #include "ServerTestSupport.h"
 
-#include "CommandLine.h"
-#include "ServiceInstaller.h"
+#include "server/CommandLine.h"
+#include "server/ServiceInstaller.h"
 
 #include <QDir>
 

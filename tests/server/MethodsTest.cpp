@@ -1,14 +1,14 @@
 #include "ServerTestSupport.h"
 
-#include "Database.h"
-#include "DatedCopy.h"
-#include "Error.h"
-#include "FileStamp.h"
-#include "FrameChannel.h"
-#include "ServerMethods.h"
-#include "StreamCopy.h"
 #include "TlsPeer.h"
-#include "TlsSetup.h"
+#include "common/Database.h"
+#include "common/DatedCopy.h"
+#include "common/Error.h"
+#include "common/FileStamp.h"
+#include "common/StreamCopy.h"
+#include "common/wire/FrameChannel.h"
+#include "common/wire/TlsSetup.h"
+#include "server/ServerMethods.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "ServerTestSupport.h"
 
-#include "FrameChannel.h"
-#include "TlsSetup.h"
-#include "WireFrames.h"
+#include "common/wire/FrameChannel.h"
+#include "common/wire/TlsSetup.h"
+#include "common/wire/WireFrames.h"
 
 #include <QElapsedTimer>
 #include <QSslSocket>

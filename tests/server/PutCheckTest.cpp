@@ -3,12 +3,12 @@
 
 #include "ServerTestSupport.h"
 
-#include "Database.h"
-#include "DatedCopy.h"
-#include "FrameChannel.h"
-#include "ServerMethods.h"
-#include "StreamFrames.h"
-#include "TlsSetup.h"
+#include "common/Database.h"
+#include "common/DatedCopy.h"
+#include "common/wire/FrameChannel.h"
+#include "common/wire/StreamFrames.h"
+#include "common/wire/TlsSetup.h"
+#include "server/ServerMethods.h"
 
 #include <QBuffer>
 #include <QDir>

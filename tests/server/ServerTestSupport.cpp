@@ -1,10 +1,10 @@
 #include "ServerTestSupport.h"
 
-#include "Database.h"
-#include "KeyFile.h"
-#include "LocalDatabase.h"
-#include "TlsSetup.h"
-#include "WireFrames.h"
+#include "common/Database.h"
+#include "common/KeyFile.h"
+#include "common/LocalDatabase.h"
+#include "common/wire/TlsSetup.h"
+#include "common/wire/WireFrames.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -3,17 +3,17 @@
 // What the server's tests share: real database files with their key file, a real
 // server on 127.0.0.1, and the two stand-ins (journal, systemd) that record.
 
-#include "EventLog.h"
 #include "FileBytes.h"
-#include "FrameChannel.h"
 #include "ManualClock.h"
 #include "RecordingSystemd.h"
-#include "RemoteClient.h"
-#include "RemoteServer.h"
-#include "ServerContext.h"
-#include "ServerLog.h"
-#include "SystemdAccess.h"
 #include "TestRows.h"
+#include "common/wire/FrameChannel.h"
+#include "common/wire/RemoteClient.h"
+#include "server/EventLog.h"
+#include "server/RemoteServer.h"
+#include "server/ServerContext.h"
+#include "server/ServerLog.h"
+#include "systemd/SystemdAccess.h"
 
 #include <QByteArray>
 #include <QSslSocket>

@@ -6,7 +6,7 @@
 #include "ServerTestSupport.h"
 
 #include "KeyCost.h"
-#include "ServiceInstaller.h"
+#include "server/ServiceInstaller.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,9 +1,9 @@
 // Entry of the headless window tests: each test process gets its own settings
 // and runtime folders, so no test reads what another wrote.
 
-#include "Database.h"
-#include "Formats.h"
-#include "PasswordHash.h"
+#include "client/core/Formats.h"
+#include "client/core/PasswordHash.h"
+#include "common/Database.h"
 
 #include <QApplication>
 #include <QDir>

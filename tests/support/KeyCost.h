@@ -4,7 +4,7 @@
 // real programs open must be written at theirs, since a file opens only at the
 // cost it was written with.
 
-#include "Database.h"
+#include "common/Database.h"
 
 namespace tresoria::test {
 

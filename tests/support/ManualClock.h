@@ -4,7 +4,7 @@
 // step at each reading of the date (so that each reading names another
 // stamp). Safe to read from the server's threads.
 
-#include "Clock.h"
+#include "common/Clock.h"
 
 #include <mutex>
 

@@ -6,7 +6,7 @@
 // false it acts as systemctl does on a machine without systemd: unit files can
 // still be written and removed, every other request fails.
 
-#include "SystemdAccess.h"
+#include "systemd/SystemdAccess.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 // Answers every message box and file dialog of a program from a script, and
 // records what was shown, so modal paths run headless.
 
-#include "Dialogs.h"
+#include "dialogs/Dialogs.h"
 
 #include <QString>
 #include <QStringList>

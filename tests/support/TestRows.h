@@ -2,7 +2,7 @@
 
 // How every suite shows Qt texts and database rows in its checks and failures.
 
-#include "Database.h"
+#include "common/Database.h"
 
 #include <QLatin1Char>
 #include <QString>

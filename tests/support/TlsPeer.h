@@ -3,7 +3,7 @@
 // The server's side of the link for stand-in peers that speak the protocol
 // wrongly on purpose.
 
-#include "TlsSetup.h"
+#include "common/wire/TlsSetup.h"
 
 #include <QSslSocket>
 #include <QTcpServer>

@@ -1,10 +1,10 @@
 // The login export for another password manager: exact bytes, what a standard
 // CSV reader makes of them, and the file it writes.
 
-#include "BitwardenCsv.h"
+#include "client/core/BitwardenCsv.h"
 
-#include "Error.h"
 #include "TestSupport.h"
+#include "common/Error.h"
 
 #include <QBuffer>
 #include <QFile>

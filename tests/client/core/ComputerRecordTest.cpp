@@ -1,8 +1,8 @@
-#include "ComputerRecord.h"
+#include "client/core/ComputerRecord.h"
 
-#include "Database.h"
-#include "LocalDatabase.h"
 #include "TestSupport.h"
+#include "common/Database.h"
+#include "common/LocalDatabase.h"
 
 #include <QTemporaryDir>
 

@@ -1,4 +1,4 @@
-#include "Countries.h"
+#include "client/core/Countries.h"
 
 #include "TestSupport.h"
 

@@ -1,6 +1,6 @@
-#include "DataFolder.h"
+#include "client/core/DataFolder.h"
 
-#include "Error.h"
+#include "common/Error.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 // Backup and restore of the whole database on real files: the round trip, the
 // dated copy of what a restore replaced, and the files a restore refuses.
 
-#include "DatabaseBackup.h"
+#include "client/core/DatabaseBackup.h"
 
-#include "DatabaseSession.h"
-#include "Error.h"
+#include "client/core/DatabaseSession.h"
+#include "common/Error.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "DatabaseSession.h"
+#include "client/core/DatabaseSession.h"
 
-#include "KeyFile.h"
+#include "common/KeyFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 // writes exactly the files it proposes, for every kind it serves, and what the
 // XML export writes the XML import takes back.
 
-#include "ExchangeFormats.h"
+#include "client/core/ExchangeFormats.h"
 
 #include "TestSupport.h"
 

@@ -1,4 +1,4 @@
-#include "Formats.h"
+#include "client/core/Formats.h"
 
 #include "TestSupport.h"
 

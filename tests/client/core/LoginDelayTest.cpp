@@ -1,11 +1,11 @@
-#include "LoginDelay.h"
 #include "ManualClock.h"
+#include "client/core/LoginDelay.h"
 
-#include "Database.h"
-#include "Error.h"
 #include "FileBytes.h"
-#include "LocalDatabase.h"
-#include "MasterPasswordStore.h"
+#include "client/core/MasterPasswordStore.h"
+#include "common/Database.h"
+#include "common/Error.h"
+#include "common/LocalDatabase.h"
 
 #include <QDir>
 #include <QFile>

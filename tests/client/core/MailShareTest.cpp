@@ -1,7 +1,7 @@
 // What the mail program receives: xdg-email's arguments and the mailto: link,
 // whose every part must come back exactly as it went in.
 
-#include "MailShare.h"
+#include "client/core/MailShare.h"
 
 #include "TestSupport.h"
 

@@ -1,9 +1,9 @@
-#include "MasterPasswordStore.h"
+#include "client/core/MasterPasswordStore.h"
 
-#include "Database.h"
-#include "LocalDatabase.h"
-#include "PasswordHash.h"
 #include "TestSupport.h"
+#include "client/core/PasswordHash.h"
+#include "common/Database.h"
+#include "common/LocalDatabase.h"
 
 #include <QTemporaryDir>
 

@@ -1,5 +1,5 @@
-#include "PasswordGenerator.h"
-#include "PasswordStrength.h"
+#include "client/core/PasswordGenerator.h"
+#include "client/core/PasswordStrength.h"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "PasswordHash.h"
+#include "client/core/PasswordHash.h"
 
 #include "TestSupport.h"
 

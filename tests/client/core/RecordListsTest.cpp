@@ -1,12 +1,12 @@
 // The record lists without their windows: what a fill reads, the search step,
 // and deleting a record with its children.
 
-#include "DeleteRecord.h"
-#include "RecordLists.h"
-#include "RecordTableModel.h"
+#include "client/core/DeleteRecord.h"
+#include "client/core/RecordLists.h"
+#include "client/core/RecordTableModel.h"
 
-#include "Database.h"
 #include "TestSupport.h"
+#include "common/Database.h"
 
 #include <gtest/gtest.h>
 

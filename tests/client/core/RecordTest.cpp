@@ -1,12 +1,12 @@
-#include "Record.h"
+#include "common/Record.h"
 
-#include "Database.h"
-#include "EditRecord.h"
-#include "ItemText.h"
-#include "Tables.h"
 #include "TestSupport.h"
-#include "XmlExchange.h"
-#include "XmlPacket.h"
+#include "client/core/EditRecord.h"
+#include "client/core/ItemText.h"
+#include "client/core/XmlExchange.h"
+#include "client/core/XmlPacket.h"
+#include "common/Database.h"
+#include "common/Tables.h"
 
 #include <QBuffer>
 

@@ -2,15 +2,15 @@
 // sends what a real server never would: a file that is not a wallet, or half
 // a file before the connection drops.
 
-#include "DatabaseTransfers.h"
-#include "ServerTransfer.h"
+#include "client/core/DatabaseTransfers.h"
+#include "client/core/ServerTransfer.h"
 
-#include "Database.h"
-#include "Error.h"
-#include "FrameChannel.h"
-#include "LocalDatabase.h"
 #include "TlsPeer.h"
-#include "WireFrames.h"
+#include "common/Database.h"
+#include "common/Error.h"
+#include "common/LocalDatabase.h"
+#include "common/wire/FrameChannel.h"
+#include "common/wire/WireFrames.h"
 
 #include <QDir>
 #include <QFile>

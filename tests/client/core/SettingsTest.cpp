@@ -1,7 +1,7 @@
 // The settings file: each key as users and older versions wrote it, its
 // default, and what an unreadable value gives.
 
-#include "Settings.h"
+#include "client/core/Settings.h"
 
 #include <QTemporaryDir>
 

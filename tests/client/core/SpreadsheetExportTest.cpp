@@ -1,10 +1,10 @@
 // The spreadsheet export read back by a real spreadsheet reader: cell types,
 // number formats, the bold header, the rows of the joins and the file itself.
 
-#include "SpreadsheetExport.h"
+#include "client/core/SpreadsheetExport.h"
 
-#include "Error.h"
 #include "TestSupport.h"
+#include "common/Error.h"
 
 #include <QDir>
 #include <QFile>

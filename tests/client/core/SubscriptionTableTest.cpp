@@ -1,8 +1,8 @@
-#include "SubscriptionTable.h"
+#include "client/core/SubscriptionTable.h"
 
-#include "Database.h"
-#include "LocalDatabase.h"
 #include "TestSupport.h"
+#include "common/Database.h"
+#include "common/LocalDatabase.h"
 
 #include <QTemporaryDir>
 

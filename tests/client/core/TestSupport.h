@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Database.h"
-#include "LocalDatabase.h"
 #include "TestRows.h"
+#include "common/Database.h"
+#include "common/LocalDatabase.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,12 +2,12 @@
 // files of each kind, round trips, re-linking of children to new IDs, packets
 // written by hand, and imports that fail without changing a record.
 
-#include "XmlExchange.h"
+#include "client/core/XmlExchange.h"
 
-#include "Database.h"
-#include "RecordKind.h"
-#include "Tables.h"
 #include "TestSupport.h"
+#include "client/core/RecordKind.h"
+#include "common/Database.h"
+#include "common/Tables.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 // The XML data packet on its own: the exact bytes written, packets of the same
 // layout written by other programs, and input that must be refused cleanly.
 
-#include "XmlPacket.h"
+#include "client/core/XmlPacket.h"
 
 #include "TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "Database.h"
-#include "PasswordHash.h"
+#include "client/core/PasswordHash.h"
+#include "common/Database.h"
 
 #include <gtest/gtest.h>
 

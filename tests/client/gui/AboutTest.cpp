@@ -1,11 +1,11 @@
 // The About box in both languages, its settings and its two links.
 
-#include "AboutBox.h"
 #include "ClientHarness.h"
 #include "Eventually.h"
 #include "FindWidget.h"
 #include "StandInTool.h"
-#include "Version.h"
+#include "client/AboutBox.h"
+#include "common/Version.h"
 
 namespace tresoria::test {
 namespace {

@@ -2,12 +2,12 @@
 // by script and the mail program stood in for by a recording xdg-email.
 
 #include "ClientHarness.h"
-#include "DatabaseBackup.h"
 #include "Eventually.h"
-#include "FileStamp.h"
 #include "FindWidget.h"
-#include "ItemText.h"
 #include "StandInTool.h"
+#include "client/core/DatabaseBackup.h"
+#include "client/core/ItemText.h"
+#include "common/FileStamp.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 #include "ClientHarness.h"
 #include "Eventually.h"
 #include "FindWidget.h"
-#include "RecordEditor.h"
 #include "StandInTool.h"
+#include "client/RecordEditor.h"
 
 #include <QTemporaryFile>
 

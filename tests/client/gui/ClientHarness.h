@@ -3,19 +3,19 @@
 // A whole client run on a database in a temporary folder, driven through its
 // real windows with every message box answered by ScriptedDialogs.
 
-#include "ClientApplication.h"
-#include "Database.h"
 #include "FindWidget.h"
-#include "KeyFile.h"
-#include "LocalDatabase.h"
-#include "LoginWindow.h"
-#include "MainWindow.h"
 #include "ManualClock.h"
-#include "MasterPasswordStore.h"
-#include "MasterPasswordWindow.h"
 #include "ScriptedDialogs.h"
-#include "Settings.h"
 #include "TestRows.h"
+#include "client/ClientApplication.h"
+#include "client/LoginWindow.h"
+#include "client/MainWindow.h"
+#include "client/MasterPasswordWindow.h"
+#include "client/core/MasterPasswordStore.h"
+#include "client/core/Settings.h"
+#include "common/Database.h"
+#include "common/KeyFile.h"
+#include "common/LocalDatabase.h"
 
 #include <QApplication>
 #include <QSettings>

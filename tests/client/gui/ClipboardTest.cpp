@@ -2,11 +2,11 @@
 // managers, and taken off again.
 
 #include "ClientHarness.h"
-#include "ComputerEditor.h"
 #include "FindWidget.h"
-#include "RecordEditor.h"
-#include "SecretClipboard.h"
-#include "SubscriptionsWindow.h"
+#include "client/ComputerEditor.h"
+#include "client/RecordEditor.h"
+#include "client/SecretClipboard.h"
+#include "client/SubscriptionsWindow.h"
 
 #include <QClipboard>
 #include <QMimeData>

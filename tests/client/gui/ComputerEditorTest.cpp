@@ -2,8 +2,8 @@
 // accounts, and the one save that writes them all.
 
 #include "ClientHarness.h"
-#include "ComputerEditor.h"
 #include "FindWidget.h"
+#include "client/ComputerEditor.h"
 
 #include <QHeaderView>
 

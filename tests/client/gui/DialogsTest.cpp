@@ -1,6 +1,6 @@
 // The desktop's real message boxes, shown and answered headless.
 
-#include "Dialogs.h"
+#include "dialogs/Dialogs.h"
 
 #include <QApplication>
 #include <QFontMetrics>

@@ -3,7 +3,7 @@
 
 #include "ClientHarness.h"
 #include "FindWidget.h"
-#include "RecordEditor.h"
+#include "client/RecordEditor.h"
 
 #include <functional>
 #include <initializer_list>

@@ -1,12 +1,12 @@
 // The menu's exports and imports, driven through the main window with every
 // dialog answered by script.
 
-#include "BitwardenCsv.h"
 #include "ClientHarness.h"
 #include "Eventually.h"
-#include "FileStamp.h"
 #include "FindWidget.h"
 #include "StandInTool.h"
+#include "client/core/BitwardenCsv.h"
+#include "common/FileStamp.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,8 +2,8 @@
 
 #include "ClientHarness.h"
 #include "FindWidget.h"
-#include "ItemText.h"
-#include "ItemViewer.h"
+#include "client/ItemViewer.h"
+#include "client/core/ItemText.h"
 
 #include <functional>
 #include <initializer_list>

@@ -3,10 +3,10 @@
 // it was left.
 
 #include "ClientHarness.h"
-#include "ClientLock.h"
 #include "FindWidget.h"
-#include "RecordEditor.h"
-#include "SecretClipboard.h"
+#include "client/ClientLock.h"
+#include "client/RecordEditor.h"
+#include "client/SecretClipboard.h"
 
 #include <QClipboard>
 

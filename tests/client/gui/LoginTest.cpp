@@ -4,7 +4,7 @@
 #include "ClientHarness.h"
 #include "Eventually.h"
 #include "FindWidget.h"
-#include "PasswordHash.h"
+#include "client/core/PasswordHash.h"
 
 #include <QFileInfo>
 #include <QStyle>

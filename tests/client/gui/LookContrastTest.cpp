@@ -1,9 +1,9 @@
 // Every look keeps fields and icon outlines visible against its window: at
 // least 3:1 by the WCAG contrast ratio.
 
-#include "Icons.h"
-#include "RecordGrid.h"
-#include "Styles.h"
+#include "client/Icons.h"
+#include "client/RecordGrid.h"
+#include "looks/Styles.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -2,10 +2,10 @@
 // subscription controls, the context menu and the choice of editor.
 
 #include "ClientHarness.h"
-#include "ComputerEditor.h"
 #include "FindWidget.h"
-#include "RecordEditor.h"
-#include "Styles.h"
+#include "client/ComputerEditor.h"
+#include "client/RecordEditor.h"
+#include "looks/Styles.h"
 
 #include <QFile>
 #include <QMenuBar>

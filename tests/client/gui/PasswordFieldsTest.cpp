@@ -2,9 +2,9 @@
 // password, and the buttons beside the fields come after the fields.
 
 #include "ClientHarness.h"
-#include "ComputerEditor.h"
 #include "FindWidget.h"
-#include "RecordEditor.h"
+#include "client/ComputerEditor.h"
+#include "client/RecordEditor.h"
 
 #include <algorithm>
 #include <functional>

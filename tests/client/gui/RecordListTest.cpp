@@ -2,7 +2,7 @@
 
 #include "ClientHarness.h"
 #include "FindWidget.h"
-#include "Styles.h"
+#include "looks/Styles.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>

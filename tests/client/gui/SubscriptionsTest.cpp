@@ -3,9 +3,9 @@
 #include "ClientHarness.h"
 #include "Eventually.h"
 #include "FindWidget.h"
-#include "ItemViewer.h"
 #include "StandInTool.h"
-#include "SubscriptionsWindow.h"
+#include "client/ItemViewer.h"
+#include "client/SubscriptionsWindow.h"
 
 #include <QHeaderView>
 #include <QLineEdit>

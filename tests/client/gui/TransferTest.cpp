@@ -2,16 +2,16 @@
 // of the wallet, with the same key file as the client.
 
 #include "ClientHarness.h"
-#include "DatabaseSession.h"
-#include "DatedCopy.h"
-#include "EventLog.h"
 #include "FileBytes.h"
-#include "FileStamp.h"
 #include "FindWidget.h"
-#include "RemoteClient.h"
-#include "RemoteServer.h"
-#include "ServerContext.h"
-#include "ServerLog.h"
+#include "client/core/DatabaseSession.h"
+#include "common/DatedCopy.h"
+#include "common/FileStamp.h"
+#include "common/wire/RemoteClient.h"
+#include "server/EventLog.h"
+#include "server/RemoteServer.h"
+#include "server/ServerContext.h"
+#include "server/ServerLog.h"
 
 #include <QDateTime>
 #include <QDir>
