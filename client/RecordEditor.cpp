@@ -218,9 +218,7 @@ void RecordEditor::maskSecrets() {
 
 std::vector<RecordEditor::BoundField> RecordEditor::boundFields() {
   const std::array<QLineEdit*, 7> edits = rowEdits();
-  const std::array<QLabel*, 7> labels{&nameLabel,      &urlLabel,      &emailLabel,
-                                      &userLabel,      &passwordLabel, &confirmPasswordLabel,
-                                      &cardHolderLabel};
+  const std::array<QLabel*, 7> labels = rowLabels();
   std::vector<BoundField> bound;
   std::size_t row = 0;
   for (const db::Column* column : TablesOf(request_.kind).table.formColumns()) {
@@ -240,10 +238,14 @@ std::vector<RecordEditor::BoundField> RecordEditor::boundFields() {
 }
 
 void RecordEditor::showForm(const RecordForm& form) {
+  // Only the rows the kind's columns take are shown (a web account's
+  // confirmation among them).
   for (QLineEdit* edit : rowEdits()) {
     edit->setVisible(false);
   }
-  cardHolderLabel.setVisible(false);
+  for (QLabel* label : rowLabels()) {
+    label->setVisible(false);
+  }
   for (const BoundField& field : boundFields()) {
     field.label->setText(QString::fromUtf8(field.column->caption));
     field.label->setVisible(true);
@@ -253,6 +255,7 @@ void RecordEditor::showForm(const RecordForm& form) {
   if (request_.kind == RecordKind::Web) {
     const db::Column& password = TablesOf(request_.kind).table.column(QStringLiteral("PASS"));
     confirmPasswordLabel.setText(QStringLiteral("Confirm Pass:"));
+    confirmPasswordLabel.setVisible(true);
     confirmPasswordEdit.setVisible(true);
     ShowWhole(confirmPasswordEdit, form.confirmPassword, password.editorLimit());
   }
@@ -270,6 +273,12 @@ RecordForm RecordEditor::typedForm() {
   }
   form.setText(QStringLiteral("COMMENT"), notesEdit.toPlainText());
   return form;
+}
+
+std::array<QLabel*, 7> RecordEditor::rowLabels() {
+  return {&nameLabel,      &urlLabel,      &emailLabel,
+          &userLabel,      &passwordLabel, &confirmPasswordLabel,
+          &cardHolderLabel};
 }
 
 std::array<QLineEdit*, 7> RecordEditor::rowEdits() {

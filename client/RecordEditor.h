@@ -65,8 +65,9 @@ class RecordEditor final : public QDialog {
   void maskSecrets();
   RecordForm typedForm();
   void focusField(const QString& field);
-  // The single-line fields, top to bottom.
+  // The single-line fields, top to bottom, and their captions.
   std::array<QLineEdit*, 7> rowEdits();
+  std::array<QLabel*, 7> rowLabels();
 
   // Controls are members declared parents first (see MainWindow).
   QVBoxLayout layout{this};
