@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -124,11 +125,15 @@ class TransferTest : public ClientHarness {
 
   // Holds the server at the transfer's connection until its window's Cancel
   // has been pressed, so the cancel lands before the transfer can finish.
-  void cancelOnceUnderWay() {
+  // Presses Cancel once the progress window shows and `ready` holds; the server
+  // answers nothing until then.
+  void cancelOnceUnderWay(std::function<bool()> ready = [] { return true; }) {
     holdConnections_ = true;
     released_ = false;
     auto* timer = new QTimer(qApp);  // ends with the test's last event
-    QObject::connect(timer, &QTimer::timeout, timer, [this, timer] {
+    QObject::connect(timer, &QTimer::timeout, timer, [this, timer, ready = std::move(ready)] {
+      if (!ready())
+        return;
       for (QWidget* window : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QProgressDialog*>(window); dialog && dialog->isVisible()) {
           QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
@@ -312,12 +317,12 @@ TEST_F(TransferTest, CancelStopsEitherTransferAndTheWindowAnswersMeanwhile) {
   QObject::connect(&heartbeat, &QTimer::timeout, [&ticks] { ++ticks; });
   heartbeat.start(10);
 
-  cancelOnceUnderWay();
+  cancelOnceUnderWay([&ticks] { return ticks >= 3; });
   get({true});
   EXPECT_EQ(dialogs_.last(), QStringLiteral("The transfer was cancelled."));
   EXPECT_EQ(ReadBytes(databasePath()), local);
   EXPECT_TRUE(datedCopies().isEmpty());
-  EXPECT_GT(ticks, 0) << "the event loop ran during the get";
+  EXPECT_GE(ticks, 3) << "the event loop ran during the get";
 
   session().close();
   makeLarge(databasePath(), 4);
