@@ -69,7 +69,16 @@ QString Stamp() {
 class Runner {
  public:
   Runner(const Request& request, const QString& dataFolder, Console& console)
-      : request_(request), console_(console), session_(QDir(dataFolder).absolutePath()) {}
+      : request_(request), console_(console), session_(QDir(dataFolder).absolutePath()) {
+    // A person at a terminal learns why nothing happens; a script just waits.
+    session_.connection().setBusyNotice([this] {
+      if (console_.progress != nullptr && !toldOfWait_) {
+        toldOfWait_ = true;
+        Print(console_.progress,
+              QStringLiteral("Waiting for another program to finish writing to the wallet..."));
+      }
+    });
+  }
 
   void open() {
     // An empty file is a wallet the window is still making: nothing to log in to.
@@ -239,6 +248,7 @@ class Runner {
   const Request& request_;
   Console& console_;
   DatabaseSession session_;
+  bool toldOfWait_ = false;
 };
 
 }  // namespace

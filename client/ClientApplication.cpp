@@ -35,6 +35,9 @@ ClientApplication::ClientApplication(const QString& dataDir, Dialogs& dialogs,
                                                              .windows = {},
                                                              .endProgram = std::move(endProgram),
                                                              .lock = {}})) {
+  // A window that waited for a long import of another program would freeze;
+  // after a short wait it says the wallet is busy, and the typed text stays.
+  session_->setBusyWait(kWindowBusyWait);
   styles::InstallSystemLook();
   ClientWindows& windows = context_->windows;
   main_ = Create(*context_, windows.mainWindow);

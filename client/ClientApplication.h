@@ -8,9 +8,14 @@
 #include "client/SecretClipboard.h"
 #include "client/core/DatabaseSession.h"
 
+#include <chrono>
 #include <memory>
 
 namespace tresoria {
+
+// How long the windows wait for another program's write before they say the
+// wallet is busy.
+inline constexpr std::chrono::milliseconds kWindowBusyWait = std::chrono::seconds(3);
 
 class ClientApplication {
  public:

@@ -312,7 +312,7 @@ void ComputerEditor::onShow() {
   }
   nameEdit.setFocus();
   passwordEye.startMasked(true);
-  shownComputer_ = db::Record(db::ComputerTable());
+  loaded_ = ComputerRecord{};
   addresses.setRows({});
   accounts.setRows({});
   addressesChanged = accountsChanged = false;
@@ -338,7 +338,7 @@ void ComputerEditor::onShow() {
       ShowWhole(*edit, record.computer.text(column->columnName()), column->editorLimit());
     }
     notesEdit.showWhole(record.computer.text(QStringLiteral("COMMENT")));
-    shownComputer_ = record.computer;
+    loaded_ = record;
     addresses.setRows(record.ips);
     accounts.setRows(record.accounts);
     addressList.setCurrentIndex(addresses.index(0, 0));
@@ -479,7 +479,7 @@ void ComputerEditor::copyAccountValue(const QString& column) {
 }
 
 void ComputerEditor::save() {
-  ComputerRecord record{shownComputer_};
+  ComputerRecord record{loaded_.computer};
   for (const auto& [edit, column] : computerBoundEdits()) {
     record.computer.set(column->columnName(), edit->text());
   }
@@ -497,11 +497,23 @@ void ComputerEditor::save() {
   if (update && !request_.id) {
     return;
   }
-  const std::optional<std::int64_t> updateId = update ? request_.id : std::nullopt;
   try {
-    SaveComputer(context_.session.connection(), record, updateId);
+    // A file another program put in place is opened before anything is written.
+    context_.session.followFile();
+    db::Connection& connection = context_.session.connection();
+    const std::optional<EditedComputer> edited =
+        update ? std::optional(EditedComputer{*request_.id, loaded_}) : std::nullopt;
+    if (!SaveComputer(connection, record, edited)) {
+      if (!context_.dialogs.confirm(this, kChangedElsewhere, true)) {
+        return;  // the typed text stays for the user to keep or drop
+      }
+      SaveComputer(connection, record, std::nullopt);
+    }
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, SaveErrorMessage(error.text()));
+    return;
+  } catch (const Error& error) {
+    context_.dialogs.error(this, error.text());
     return;
   }
   accept();

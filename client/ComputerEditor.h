@@ -7,6 +7,7 @@
 #include "client/FormHelpers.h"
 #include "client/PasswordAssist.h"
 #include "client/RevealButton.h"
+#include "client/core/ComputerRecord.h"
 #include "client/core/RecordKind.h"
 #include "client/core/RecordRowsModel.h"
 #include "common/Tables.h"
@@ -141,9 +142,10 @@ class ComputerEditor final : public QDialog {
 
   ClientContext& context_;
   EditRequest request_;
-  // The computer as shown: Save writes the fields over it, so a column without
-  // a field keeps its value.
-  db::Record shownComputer_{db::ComputerTable()};
+  // The computer with its rows as loaded: Save writes the fields over it, so a
+  // column without a field keeps its value, and tells a change made elsewhere
+  // meanwhile.
+  ComputerRecord loaded_;
   QStringList shown_;
 };
 

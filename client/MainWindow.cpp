@@ -494,6 +494,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 }
 
 void MainWindow::onShow() {
+  walletWatcher_.start();
   showSubscriptionCommands(false);
   refillWebList();
   refillCardList();

@@ -8,6 +8,7 @@
 #include "client/core/DatabaseTransfers.h"
 #include "client/core/ExchangeFormats.h"
 #include "client/core/MailShare.h"
+#include "client/core/WalletWatcher.h"
 #include "common/Clock.h"
 #include "common/Database.h"
 
@@ -53,6 +54,9 @@ class MainWindow final : public QMainWindow {
   void emptyLists();
   // The rows of every grid read again, each keeping its selected record.
   void refillLists();
+  // Another program changed the wallet: the lists show it, each keeping its
+  // selected record; nothing is read before the login or while locked.
+  void showOutsideChanges();
   // With a grid: does it hold a record? Without: does any of the four?
   bool hasRecords(const RecordGrid* grid = nullptr) const;
   void findInList(RecordGrid& grid, const QString& text);
@@ -229,6 +233,8 @@ class MainWindow final : public QMainWindow {
   ClientContext& context_;
   const Clock* clock_ = &Clock::System();
   std::array<std::optional<std::int64_t>, 4> selectedBeforeLock_;
+  bool listsEmptied_ = false;
+  WalletWatcher walletWatcher_{context_.session};
   bool centred_ = false;
 };
 

@@ -33,14 +33,31 @@ void MainWindow::emptyLists() {
     selectedBeforeLock_[static_cast<std::size_t>(kind)] = grid.selectedId();
     grid.setRecords(RecordList{ListHeader(kind), {}, {}});
   }
+  listsEmptied_ = true;
 }
 
 void MainWindow::refillLists() {
+  listsEmptied_ = false;
   for (const RecordKind kind :
        {RecordKind::Web, RecordKind::Card, RecordKind::BankAccount, RecordKind::Computer}) {
     refillList(kind);
     if (const auto id = selectedBeforeLock_[static_cast<std::size_t>(kind)]) {
       gridOf(kind).selectId(*id);
+    }
+  }
+}
+
+void MainWindow::showOutsideChanges() {
+  if (!isVisible() || listsEmptied_) {
+    return;
+  }
+  for (const RecordKind kind :
+       {RecordKind::Web, RecordKind::Card, RecordKind::BankAccount, RecordKind::Computer}) {
+    RecordGrid& grid = gridOf(kind);
+    const std::optional<std::int64_t> selected = grid.selectedId();
+    refillList(kind);
+    if (selected) {
+      grid.selectId(*selected);
     }
   }
 }
@@ -99,6 +116,18 @@ void MainWindow::openSubscriptions() {
 }
 
 void MainWindow::deleteRecord() {
+  // Rows another program changed are shown before anything is deleted: the
+  // selected ID may name another record by now.
+  try {
+    if (const auto change = context_.session.followFile();
+        change == DatabaseSession::OutsideChange::Written ||
+        change == DatabaseSession::OutsideChange::Replaced) {
+      return;
+    }
+  } catch (const Error& error) {
+    context_.dialogs.error(this, error.text());
+    return;
+  }
   const std::optional<std::int64_t> id = activeGrid().selectedId();
   if (!hasRecords(&activeGrid()) || !id) {
     return;
@@ -175,13 +204,13 @@ void MainWindow::connectEditors() {
                              count > 0 ? QString::number(count) : QString());
           });
   connect(context_.windows.editor, &RecordEditor::closed, this, &MainWindow::refillList);
-  // A get, put or restore put another file in place: every list shows it.
-  connect(&context_.session, &DatabaseSession::replaced, this, [this] {
-    refillWebList();
-    refillCardList();
-    refillBankAccountList();
-    refillComputerList();
-  });
+  // A get or restore, here or in another program, put another file in place,
+  // or another program wrote to it: every list shows it.
+  connect(&context_.session, &DatabaseSession::replaced, this, &MainWindow::showOutsideChanges);
+  connect(&context_.session, &DatabaseSession::changedElsewhere, this,
+          &MainWindow::showOutsideChanges);
+  connect(&walletWatcher_, &WalletWatcher::failed, this,
+          [this](const QString& message) { context_.dialogs.error(this, message); });
   connect(context_.windows.computerEditor, &ComputerEditor::closed, this, [this] {
     if (activeKind() == RecordKind::Computer) {
       refillComputerList();

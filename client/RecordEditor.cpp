@@ -197,6 +197,7 @@ void RecordEditor::onShow() {
       context_.dialogs.error(this, error.text());
     }
   }
+  loaded_ = form;
   showForm(form);
   nameEdit.setFocus();
 }
@@ -298,9 +299,23 @@ void RecordEditor::save() {
     return;
   }
   try {
-    SaveForm(context_.session.connection(), form, update ? request_.id : std::nullopt);
+    // A file another program put in place is opened before anything is written.
+    context_.session.followFile();
+    db::Connection& connection = context_.session.connection();
+    const SaveOutcome outcome =
+        SaveForm(connection, form,
+                 update ? std::optional(EditedRecord{*request_.id, loaded_}) : std::nullopt);
+    if (outcome == SaveOutcome::ChangedElsewhere) {
+      if (!context_.dialogs.confirm(this, kChangedElsewhere, true)) {
+        return;  // the typed text stays for the user to keep or drop
+      }
+      SaveForm(connection, form, std::nullopt);
+    }
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, SaveErrorMessage(error.text()));
+    return;
+  } catch (const Error& error) {
+    context_.dialogs.error(this, error.text());
     return;
   }
   accept();

@@ -108,6 +108,8 @@ class RecordEditor final : public QDialog {
 
   ClientContext& context_;
   EditRequest request_;
+  // The record's texts as they were loaded, to tell a change made elsewhere meanwhile.
+  RecordForm loaded_;
   QStringList shown_;
 };
 

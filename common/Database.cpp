@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
+#include <thread>
 
 namespace tresoria::db {
 
@@ -11,6 +13,9 @@ namespace {
 std::atomic<KeyCost> gKeyCost{KeyCost::Standard};
 
 QString EngineMessage(sqlite3* handle, int rc) {
+  if (rc == SQLITE_BUSY) {
+    return QString::fromLatin1(kWalletBusy);
+  }
   if (handle != nullptr) {
     return QString::fromUtf8(sqlite3_errmsg(handle));
   }
@@ -29,7 +34,17 @@ int OpenFlags(Connection::Mode mode) {
   return SQLITE_OPEN_READWRITE;
 }
 
+// The engine's failure as the error a caller catches.
+[[noreturn]] void Fail(sqlite3* handle, int rc) {
+  if (rc == SQLITE_BUSY) {
+    throw BusyError();
+  }
+  throw DatabaseError(EngineMessage(handle, rc), rc);
+}
+
 }  // namespace
+
+BusyError::BusyError() : DatabaseError(QString::fromLatin1(kWalletBusy), SQLITE_BUSY) {}
 
 void SetKeyCost(KeyCost cost) {
   gKeyCost = cost;
@@ -59,7 +74,7 @@ void Connection::openHandle(const QString& path, Mode mode) {
   handle_ = handle;
   path_ = path;
   sqlite3_extended_result_codes(handle_, 0);
-  sqlite3_busy_timeout(handle_, 5000);
+  sqlite3_busy_handler(handle_, &Connection::onBusy, this);
 
   // A library without the encryption extension would accept the key silently
   // and write the data in the clear.
@@ -77,7 +92,7 @@ void Connection::applyKey(const QString& passphrase) {
   const QByteArray key = passphrase.toUtf8();
   const int rc = sqlite3_key(handle_, key.constData(), static_cast<int>(key.size()));
   if (rc != SQLITE_OK) {
-    throw DatabaseError(EngineMessage(handle_, rc), rc);
+    Fail(handle_, rc);
   }
   // SQLCipher 4 writes another page format by default; files must move between builds.
   if (cipherMajor_ >= 4) {
@@ -127,6 +142,9 @@ void Connection::exec(const QString& sql) {
     const QString message =
         error != nullptr ? QString::fromUtf8(error) : EngineMessage(handle_, rc);
     sqlite3_free(error);
+    if (rc == SQLITE_BUSY) {
+      throw BusyError();
+    }
     throw DatabaseError(message, rc);
   }
 }
@@ -151,6 +169,45 @@ int Connection::changes() const {
   return sqlite3_changes(handle());
 }
 
+void Connection::setBusyWait(std::chrono::milliseconds wait) {
+  busyWait_ = wait;
+}
+
+// Waits in short steps at first, so a commit of another program that takes a
+// few milliseconds costs about as much here.
+int Connection::onBusy(void* self, int attempt) {
+  auto& connection = *static_cast<Connection*>(self);
+  const auto now = std::chrono::steady_clock::now();
+  if (attempt == 0) {
+    connection.busySince_ = now;
+    if (connection.busyWait_.count() > 0 && connection.busyNotice_) {
+      connection.busyNotice_();
+    }
+  }
+  const auto left = connection.busyWait_ - (now - connection.busySince_);
+  if (left <= std::chrono::milliseconds::zero()) {
+    return 0;
+  }
+  using std::chrono::milliseconds;
+  const milliseconds step =
+      std::min<milliseconds>(milliseconds(1 << std::min(attempt, 6)), milliseconds(50));
+  std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(step, left));
+  return 1;
+}
+
+std::int64_t Connection::dataVersion() {
+  Statement version(*this, QStringLiteral("PRAGMA data_version"));
+  version.next();
+  return version.integer(0);
+}
+
+bool Connection::fileMoved() const {
+  int moved = 0;
+  return handle_ != nullptr &&
+         sqlite3_file_control(handle_, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK &&
+         moved != 0;
+}
+
 // ---------------------------------------------------------------------------
 // Statement
 
@@ -159,7 +216,7 @@ Statement::Statement(Connection& connection, const QString& sql) : connection_(c
   const int rc = sqlite3_prepare_v2(connection_.handle(), text.constData(),
                                     static_cast<int>(text.size()), &statement_, nullptr);
   if (rc != SQLITE_OK) {
-    throw DatabaseError(EngineMessage(connection_.handle(), rc), rc);
+    Fail(connection_.handle(), rc);
   }
   const int count = sqlite3_column_count(statement_);
   columnNames_.reserve(count);
@@ -174,7 +231,7 @@ Statement::~Statement() {
 
 void Statement::check(int rc) const {
   if (rc != SQLITE_OK) {
-    throw DatabaseError(EngineMessage(connection_.handle(), rc), rc);
+    Fail(connection_.handle(), rc);
   }
 }
 
@@ -224,7 +281,7 @@ bool Statement::next() {
   if (rc == SQLITE_DONE) {
     return false;
   }
-  throw DatabaseError(EngineMessage(connection_.handle(), rc), rc);
+  Fail(connection_.handle(), rc);
 }
 
 void Statement::exec() {
@@ -278,8 +335,9 @@ QDate Statement::date(int column) const {
 // ---------------------------------------------------------------------------
 // Transaction
 
-Transaction::Transaction(Connection& connection) : connection_(connection) {
-  connection_.exec(QStringLiteral("BEGIN"));
+Transaction::Transaction(Connection& connection, Lock lock) : connection_(connection) {
+  connection_.exec(lock == Lock::Write ? QStringLiteral("BEGIN IMMEDIATE")
+                                       : QStringLiteral("BEGIN"));
 }
 
 Transaction::~Transaction() {

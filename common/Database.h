@@ -9,8 +9,10 @@
 #include <QDate>
 #include <QString>
 
+#include <chrono>
 #include <concepts>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -29,6 +31,19 @@ class DatabaseError : public Error {
  private:
   int code_;
 };
+
+// Another connection held the lock for longer than this one would wait.
+class BusyError : public DatabaseError {
+ public:
+  BusyError();
+};
+
+inline constexpr char kWalletBusy[] =
+    "The wallet is busy: another program is writing to it. Try again when it has finished.";
+
+// How long a connection waits for another program's write to end before it
+// gives up with BusyError: an import of 200,000 records must fit in it.
+inline constexpr std::chrono::milliseconds kDefaultBusyWait = std::chrono::minutes(10);
 
 // The work of deriving a file's key from its pass phrase. A file keeps no record
 // of it: it opens only at the cost it was written with, so every program that
@@ -76,15 +91,34 @@ class Connection {
   std::int64_t lastInsertRowId() const;
   int changes() const;
 
+  // How long a statement waits for another program's lock (kept across open()).
+  void setBusyWait(std::chrono::milliseconds wait);
+  std::chrono::milliseconds busyWait() const { return busyWait_; }
+  // Called once each time a statement starts to wait, e.g. to tell a person why
+  // nothing happens.
+  void setBusyNotice(std::function<void()> notice) { busyNotice_ = std::move(notice); }
+
+  // Changes whenever another connection, of this program or another, commits to
+  // the file; this connection's own commits leave it as it was.
+  std::int64_t dataVersion();
+  // Whether the file this connection has open was renamed, replaced or removed
+  // since it was opened: its writes would go nowhere.
+  bool fileMoved() const;
+
   sqlite3* handle() const;
 
  private:
   void openHandle(const QString& path, Mode mode);
   void applyKey(const QString& passphrase);
 
+  static int onBusy(void* self, int attempt);
+
   sqlite3* handle_ = nullptr;
   QString path_;
   int cipherMajor_ = 0;
+  std::chrono::milliseconds busyWait_ = kDefaultBusyWait;
+  std::function<void()> busyNotice_;
+  std::chrono::steady_clock::time_point busySince_;
 };
 
 class Statement {
@@ -146,7 +180,15 @@ class Statement {
 // Rolls back unless commit() was reached, so an exception leaves the data as it was.
 class Transaction {
  public:
-  explicit Transaction(Connection& connection);
+  enum class Lock {
+    // The write lock at once: a transaction that read first could not wait for
+    // another writer without a deadlock, and would fail at its first write.
+    Write,
+    // Only when it first writes: for work that mostly finds nothing to change,
+    // and must not wait for another program's write to find that out.
+    OnFirstWrite,
+  };
+  explicit Transaction(Connection& connection, Lock lock = Lock::Write);
   ~Transaction();
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;

@@ -126,4 +126,8 @@ bool UpdateRecord(Connection& connection, const Record& record) {
   return connection.changes() > 0;
 }
 
+bool operator==(const Record& a, const Record& b) {
+  return &a.table() == &b.table() && a.values() == b.values();
+}
+
 }  // namespace tresoria::db

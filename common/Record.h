@@ -47,6 +47,9 @@ class Record {
   std::vector<QVariant> values_;
 };
 
+// Same table, same values.
+bool operator==(const Record& a, const Record& b);
+
 // The statement's current row, which must select every column of `table`.
 Record ReadRecord(const Statement& row, const Table& table);
 

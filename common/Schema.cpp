@@ -87,9 +87,10 @@ bool SchemaIsCurrent(Connection& connection) {
 }
 
 // One transaction: a run cut short leaves the file as it was before, never
-// with a table that has only some of its new columns.
+// with a table that has only some of its new columns. Every open runs it, and
+// a current file needs no change: it takes no write lock until it writes.
 void RunSchemaStatements(Connection& connection) {
-  Transaction transaction(connection);
+  Transaction transaction(connection, Transaction::Lock::OnFirstWrite);
   for (const SchemaStep& step : Steps()) {
     if (const auto* table = std::get_if<const Table*>(&step)) {
       connection.exec((*table)->createStatement());

@@ -41,15 +41,23 @@ bool ComputerFieldsBlank(const db::Record& computer) {
   return true;
 }
 
-std::int64_t SaveComputer(db::Connection& connection, const ComputerRecord& record,
-                          std::optional<std::int64_t> updateId) {
+bool operator==(const ComputerRecord& a, const ComputerRecord& b) {
+  return a.computer == b.computer && a.ips == b.ips && a.accounts == b.accounts;
+}
+
+std::optional<std::int64_t> SaveComputer(db::Connection& connection, const ComputerRecord& record,
+                                         const std::optional<EditedComputer>& edited) {
   db::Transaction transaction(connection);
   std::int64_t id = 0;
-  if (updateId) {
+  if (edited) {
+    const ComputerRecord stored = LoadComputer(connection, edited->id);
+    if (!stored.computer.id() || !(stored == edited->loaded)) {
+      return std::nullopt;
+    }
     db::Record computer = record.computer;
-    computer.setId(*updateId);
+    computer.setId(edited->id);
     db::UpdateRecord(connection, computer);
-    id = *updateId;
+    id = edited->id;
   } else {
     id = db::InsertRecord(connection, record.computer);
   }

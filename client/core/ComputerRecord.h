@@ -29,10 +29,20 @@ ComputerRecord LoadComputer(db::Connection& connection, std::int64_t id);
 // True when every single-line field (all but the notes) is blank.
 bool ComputerFieldsBlank(const db::Record& computer);
 
-// Inserts the computer (no `updateId`) or updates it, then replaces all its
-// child rows with the given ones, in one transaction: on any error nothing
-// changes. Returns the computer's ID. Throws db::DatabaseError.
-std::int64_t SaveComputer(db::Connection& connection, const ComputerRecord& record,
-                          std::optional<std::int64_t> updateId);
+bool operator==(const ComputerRecord& a, const ComputerRecord& b);
+
+// The computer an editor changes: its ID, and it with its rows as loaded.
+struct EditedComputer {
+  std::int64_t id = 0;
+  ComputerRecord loaded;
+};
+
+// Inserts the computer (no `edited`) or updates the edited one, then replaces
+// all its child rows with the given ones, in one transaction: on any error
+// nothing changes. Returns the computer's ID; nothing, and nothing stored, when
+// another program changed or removed the edited computer or its rows since
+// they were loaded. Throws db::DatabaseError.
+std::optional<std::int64_t> SaveComputer(db::Connection& connection, const ComputerRecord& record,
+                                         const std::optional<EditedComputer>& edited);
 
 }  // namespace tresoria

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 namespace tresoria {
 
@@ -33,6 +34,11 @@ void PrepareReplacement(const QString& candidate, const QString& passphrase) {
 DatabaseSession::DatabaseSession(QString dataDir, QObject* parent)
     : QObject(parent), dataDir_(std::move(dataDir)) {}
 
+void DatabaseSession::setBusyWait(std::chrono::milliseconds wait) {
+  busyWait_ = wait;
+  connection_.setBusyWait(wait);
+}
+
 QString DatabaseSession::databasePath() const {
   return QDir(dataDir_).filePath(QString::fromLatin1(db::kDatabaseFileName));
 }
@@ -44,8 +50,10 @@ QString DatabaseSession::backupFolder() const {
 void DatabaseSession::open() {
   const QString path = databasePath();
   passphrase_ = ReadOrCreatePassphrase(path);
+  connection_.setBusyWait(busyWait_);
   db::OpenLocalDatabase(connection_, path, passphrase_);
   KeepToOwner(path);
+  noteDataVersion();
 }
 
 void DatabaseSession::openForReading() {
@@ -56,11 +64,13 @@ void DatabaseSession::openForReading() {
   }
   passphrase_ = ReadPassphrase(path);
   KeepToOwner(path);
+  connection_.setBusyWait(busyWait_);
   connection_.open(path, passphrase_, db::Connection::Mode::ReadOnly);
   if (!db::SchemaIsCurrent(connection_)) {
     connection_.close();
     db::OpenLocalDatabase(connection_, path, passphrase_);
   }
+  noteDataVersion();
 }
 
 void DatabaseSession::replaceWith(const QString& candidate, const QString& datedCopy) {
@@ -98,7 +108,46 @@ void DatabaseSession::replaceWith(const QString& candidate, const QString& dated
     throw;
   }
   db::OpenLocalDatabase(connection_, path, passphrase_);
+  noteDataVersion();
   emit replaced();
+}
+
+void DatabaseSession::noteDataVersion() noexcept {
+  try {
+    dataVersion_ = connection_.dataVersion();
+  } catch (const db::DatabaseError&) {
+    dataVersion_ = -1;  // the next look counts it as a change
+  }
+}
+
+DatabaseSession::OutsideChange DatabaseSession::followFile() {
+  if (!connection_.isOpen()) {
+    return OutsideChange::None;
+  }
+  if (connection_.fileMoved()) {
+    if (!QFileInfo::exists(databasePath())) {
+      return OutsideChange::Busy;  // removed, and its successor not yet in place
+    }
+    connection_.close();
+    db::OpenLocalDatabase(connection_, databasePath(), passphrase_);
+    noteDataVersion();
+    emit replaced();
+    return OutsideChange::Replaced;
+  }
+  std::int64_t version = 0;
+  connection_.setBusyWait(std::chrono::milliseconds::zero());
+  const auto waitAgain = qScopeGuard([this] { connection_.setBusyWait(busyWait_); });
+  try {
+    version = connection_.dataVersion();
+  } catch (const db::BusyError&) {
+    return OutsideChange::Busy;
+  }
+  if (version == dataVersion_) {
+    return OutsideChange::None;
+  }
+  dataVersion_ = version;
+  emit changedElsewhere();
+  return OutsideChange::Written;
 }
 
 }  // namespace tresoria

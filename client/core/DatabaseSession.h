@@ -8,6 +8,9 @@
 #include <QObject>
 #include <QString>
 
+#include <chrono>
+#include <cstdint>
+
 namespace tresoria {
 
 // Makes the file at `candidate` fit to take a database's place under
@@ -41,6 +44,9 @@ class DatabaseSession final : public QObject {
   // opens it. Throws like open().
   void openForReading();
   void close() noexcept { connection_.close(); }
+  // How long the session's statements wait for another program's write to end
+  // (db::kDefaultBusyWait unless set); it holds for every later open.
+  void setBusyWait(std::chrono::milliseconds wait);
   bool isOpen() const { return connection_.isOpen(); }
 
   db::Connection& connection() { return connection_; }
@@ -59,13 +65,33 @@ class DatabaseSession final : public QObject {
   enum class Candidate { Unchecked, CheckedWithThisKey };
   void replaceWith(const QString& candidate, const QString& datedCopy, Candidate state);
 
+  // What another program did to the database since the session last looked.
+  enum class OutsideChange {
+    None,
+    Written,   // it committed changes to the file the session has open
+    Replaced,  // it put another file in its place (restore, get); the session now has that open
+    Busy,      // it is writing still: look again later
+  };
+  // Looks, without waiting for any lock, and tells the windows (replaced() or
+  // changedElsewhere()) of whatever it finds, so that whoever looks first, the
+  // watcher or a Save, every list learns of it. Throws like open() when a file
+  // that replaced the database cannot be opened.
+  OutsideChange followFile();
+
  signals:
+  // The session has another file open: everything shown may have changed.
   void replaced();
+  // Another program committed changes to the open file.
+  void changedElsewhere();
 
  private:
+  void noteDataVersion() noexcept;
+
   QString dataDir_;
   QString passphrase_;
   db::Connection connection_;
+  std::chrono::milliseconds busyWait_ = db::kDefaultBusyWait;
+  std::int64_t dataVersion_ = -1;
 };
 
 }  // namespace tresoria

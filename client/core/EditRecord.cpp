@@ -113,18 +113,23 @@ db::Record ApplyForm(const RecordForm& form, db::Record base) {
   return base;
 }
 
-void SaveForm(db::Connection& connection, const RecordForm& form,
-              std::optional<std::int64_t> updateId) {
+SaveOutcome SaveForm(db::Connection& connection, const RecordForm& form,
+                     const std::optional<EditedRecord>& edited) {
   const db::Table& table = TableOf(form.kind);
-  if (!updateId) {
+  if (!edited) {
     db::InsertRecord(connection, ApplyForm(form, db::Record(table)));
-    return;
+    return SaveOutcome::Saved;
   }
-  std::optional<db::Record> stored = db::LoadRecord(connection, table, *updateId);
-  if (!stored) {
-    return;  // deleted meanwhile: nothing to update
+  db::Transaction transaction(connection);
+  std::optional<db::Record> stored = db::LoadRecord(connection, table, edited->id);
+  // Compared as the editor shows them: a change to what it does not show is
+  // no clash, and the update keeps it.
+  if (!stored || FormOf(form.kind, *stored).texts != edited->loaded.texts) {
+    return SaveOutcome::ChangedElsewhere;
   }
   db::UpdateRecord(connection, ApplyForm(form, std::move(*stored)));
+  transaction.commit();
+  return SaveOutcome::Saved;
 }
 
 QString SaveErrorMessage(const QString& errorText) {

@@ -55,9 +55,26 @@ std::optional<EditProblem> CheckForm(const RecordForm& form);
 // as typed. Columns the form has no text for keep their values.
 db::Record ApplyForm(const RecordForm& form, db::Record base);
 
-// Inserts a new record, or updates record `updateId`. Throws db::DatabaseError.
-void SaveForm(db::Connection& connection, const RecordForm& form,
-              std::optional<std::int64_t> updateId);
+// The record an editor changes: its ID and its texts as the editor loaded them.
+struct EditedRecord {
+  std::int64_t id = 0;
+  RecordForm loaded;
+};
+
+enum class SaveOutcome {
+  Saved,
+  // Another program changed or removed the edited record meanwhile; nothing was
+  // stored, so that neither its change nor the editor's is lost unasked.
+  ChangedElsewhere,
+};
+
+// Inserts a new record (no `edited`), or updates the edited record if it still
+// holds what the editor loaded. Throws db::DatabaseError.
+SaveOutcome SaveForm(db::Connection& connection, const RecordForm& form,
+                     const std::optional<EditedRecord>& edited);
+
+inline const QString kChangedElsewhere =
+    QStringLiteral("This record was changed or removed elsewhere. Save it as a new record?");
 
 // What the editor shows for a failed save: "Record already exists!" for a
 // unique-index clash, otherwise the error's own text.

@@ -3,6 +3,7 @@
 // A wallet in a temporary folder and tresoria-cli run on it as a separate
 // process, with the master password on standard input.
 
+#include "CliProcess.h"
 #include "TestRows.h"
 #include "client/core/MasterPasswordStore.h"
 #include "client/core/PasswordHash.h"
@@ -13,56 +14,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
-#include <ostream>
-
-#include <unistd.h>
-
 namespace tresoria::test {
-
-struct CliRun {
-  int status = -1;  // -1: the program did not end by itself
-  QString out;
-  QString err;
-};
-
-inline std::ostream& operator<<(std::ostream& os, const CliRun& run) {
-  return os << "status " << run.status << ", out \"" << run.out.toStdString() << "\", err \""
-            << run.err.toStdString() << '"';
-}
-
-// Runs the program with exactly `arguments`, `input` on its standard input.
-// `detached` runs it without a controlling terminal.
-inline CliRun RunCli(const QStringList& arguments, const QByteArray& input = {},
-                     bool detached = false) {
-  QProcess process;
-  process.setProgram(QStringLiteral(TRESORIA_CLI));
-  process.setArguments(arguments);
-  if (detached) {
-    process.setChildProcessModifier([] { ::setsid(); });
-  }
-  process.start();
-  if (!process.waitForStarted()) {
-    return {};
-  }
-  process.write(input);
-  process.closeWriteChannel();
-  if (!process.waitForFinished(90'000)) {
-    process.kill();
-    process.waitForFinished();
-    return {};
-  }
-  CliRun run;
-  run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.out = QString::fromUtf8(process.readAllStandardOutput());
-  run.err = QString::fromUtf8(process.readAllStandardError());
-  return run;
-}
 
 // A wallet with the master password "pw" and a few records of every kind.
 class CliHarness : public ::testing::Test {
@@ -88,10 +45,7 @@ class CliHarness : public ::testing::Test {
 
   // The command on this wallet with `password` as standard input's first line.
   CliRun cli(const QStringList& command, const QByteArray& password = "pw\n") {
-    return RunCli(
-        QStringList{QStringLiteral("--data-dir"), dataDir(), QStringLiteral("--password-stdin")} +
-            command,
-        password);
+    return RunCliOn(dataDir(), command, password);
   }
 
   void exec(const QString& sql) {

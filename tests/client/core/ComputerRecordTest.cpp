@@ -61,7 +61,13 @@ class ComputerRecordTest : public test::FreshDatabaseTest {
   void SetUp() override {
     FreshDatabaseTest::SetUp();
     ASSERT_FALSE(HasFatalFailure());
+    seed();
+  }
+
+  // Two computers, each with addresses and an account.
+  void seed() {
     connection_.exec(QStringLiteral(
+        "delete from COMPUTERIP; delete from COMPUTERPASSWORD; delete from PCOMPUTER;"
         "insert into PCOMPUTER (ID, NAME, HOST, OS) values (1, 'Desk', 'desk.lan', 'Linux'), "
         "(2, 'Other', 'other.lan', 'BSD');"
         "insert into COMPUTERIP (RID, NAME, IP, MAC, COMMENT) values "
@@ -94,7 +100,7 @@ TEST_F(ComputerRecordTest, ASaveWritesTheChildrenInListOrderAndLeavesOtherComput
       Rows(db::ComputerIpTable(),
            {{"z-last-name", "10.0.0.9", "", "first"}, {"a", "10.0.0.8", "m", ""}}),
       Rows(db::ComputerAccountTable(), {{"web", "https://new.lan", "u", "p", ""}})};
-  const std::int64_t id = SaveComputer(connection_, added, std::nullopt);
+  const std::int64_t id = SaveComputer(connection_, added, std::nullopt).value();
   EXPECT_EQ(rows(QStringLiteral("select ID from PCOMPUTER where NAME = 'New'")),
             QStringList{QString::number(id)});
   const ComputerRecord loaded = LoadComputer(connection_, id);
@@ -102,14 +108,15 @@ TEST_F(ComputerRecordTest, ASaveWritesTheChildrenInListOrderAndLeavesOtherComput
   EXPECT_EQ(Texts(loaded.ips), Texts(added.ips));
   EXPECT_EQ(Texts(loaded.accounts), Texts(added.accounts));
 
-  ComputerRecord desk = LoadComputer(connection_, 1);
+  const EditedComputer edited{1, LoadComputer(connection_, 1)};
+  ComputerRecord desk = edited.loaded;
   ASSERT_EQ(desk.ips.size(), 2u);
   EXPECT_EQ(desk.ips[0].text(QStringLiteral("NAME")), QStringLiteral("eth0"));
   desk.computer.set(QStringLiteral("NAME"), QStringLiteral("Desk 2"));
   desk.ips.erase(desk.ips.begin());
   desk.ips.push_back(Row(db::ComputerIpTable(), {"vpn", "10.8.0.1", "", ""}));
   desk.accounts.clear();
-  EXPECT_EQ(SaveComputer(connection_, desk, 1), 1);
+  EXPECT_EQ(SaveComputer(connection_, desk, edited), 1);
   EXPECT_EQ(rows(QStringLiteral("select NAME, HOST, OS from PCOMPUTER order by ID")),
             (QStringList{"Desk 2|desk.lan|Linux", "Other|other.lan|BSD", "New|new.lan|f11"}));
   EXPECT_EQ(rows(QStringLiteral("select NAME, IP from COMPUTERIP where RID = 1 order by ID")),
@@ -160,7 +167,9 @@ TEST_F(ComputerRecordTest, AFailureAtAnyStepOfASaveChangesNothing) {
       record.computer.set(QStringLiteral("NAME"), QStringLiteral("Brand new"));
     }
     try {
-      SaveComputer(connection_, record, c.update ? std::optional<std::int64_t>(1) : std::nullopt);
+      SaveComputer(
+          connection_, record,
+          c.update ? std::optional(EditedComputer{1, LoadComputer(connection_, 1)}) : std::nullopt);
       ADD_FAILURE() << "saved";
     } catch (const db::DatabaseError& error) {
       EXPECT_EQ(error.text(), QString::fromLatin1(c.message));
@@ -172,7 +181,7 @@ TEST_F(ComputerRecordTest, AFailureAtAnyStepOfASaveChangesNothing) {
   // Nothing is left half done: the next save goes through.
   ComputerRecord record = LoadComputer(connection_, 1);
   record.computer.set(QStringLiteral("MB"), QStringLiteral("changed"));
-  SaveComputer(connection_, record, 1);
+  SaveComputer(connection_, record, EditedComputer{1, LoadComputer(connection_, 1)});
   EXPECT_EQ(rows(QStringLiteral("select MB from PCOMPUTER where ID = 1")), QStringList{"changed"});
 }
 
@@ -209,6 +218,31 @@ TEST(ComputerFieldsTest, OnlyTheTwelveSingleLineFieldsCount) {
     EXPECT_FALSE(ComputerFieldsBlank(one)) << column->name;
   }
   EXPECT_EQ(fields, 12);
+}
+
+// A change of the computer or of any of its rows, made between the editor's
+// load and its Save, makes the Save store nothing; without the check the rows
+// of a removed computer came back as orphans.
+TEST_F(ComputerRecordTest, ASaveOverAComputerChangedElsewhereStoresNothing) {
+  const char* const elsewhere[] = {
+      "delete from COMPUTERIP where RID = 1; delete from COMPUTERPASSWORD where RID = 1; "
+      "delete from PCOMPUTER where ID = 1",
+      "update PCOMPUTER set OS = 'Hurd' where ID = 1",
+      "update COMPUTERIP set IP = '10.9.9.9' where NAME = 'eth0'",
+      "insert into COMPUTERPASSWORD (RID, NAME) values (1, 'added there')",
+  };
+  for (const char* change : elsewhere) {
+    SCOPED_TRACE(change);
+    seed();
+    const EditedComputer edited{1, LoadComputer(connection_, 1)};
+    connection_.exec(QString::fromLatin1(change));
+    const QStringList before = snapshot();
+    ComputerRecord typed = edited.loaded;
+    typed.computer.set(QStringLiteral("NAME"), QStringLiteral("typed here"));
+    typed.ips.clear();
+    EXPECT_EQ(SaveComputer(connection_, typed, edited), std::nullopt);
+    EXPECT_EQ(snapshot(), before);
+  }
 }
 
 }  // namespace

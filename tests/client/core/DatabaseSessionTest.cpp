@@ -13,6 +13,8 @@
 
 #include <functional>
 
+#include <cstdio>
+
 #include <sys/stat.h>
 
 namespace tresoria {
@@ -273,6 +275,50 @@ TEST_F(ReplaceTest, ARefusedFileChangesNothingAndTheDatabaseStaysOpen) {
     QFile copy(datedCopy());
     EXPECT_EQ(copy.open(QIODevice::ReadOnly) ? copy.readAll() : QByteArray(), copyBefore);
   }
+}
+
+// What the session learns when it looks after each hand's work: its own writes
+// are no news; another connection's commit is; a file renamed into its place is
+// opened in the old one's stead.
+TEST(DatabaseSessionTest, FollowingTheFileTellsOtherHandsWorkFromItsOwn) {
+  const QTemporaryDir dir;
+  DatabaseSession session(dir.path());
+  session.open();
+  QSignalSpy written(&session, &DatabaseSession::changedElsewhere);
+  QSignalSpy replaced(&session, &DatabaseSession::replaced);
+  using Change = DatabaseSession::OutsideChange;
+  EXPECT_EQ(session.followFile(), Change::None);
+
+  session.connection().exec(QStringLiteral("insert into WEB (NAME) values ('own')"));
+  EXPECT_EQ(session.followFile(), Change::None);
+
+  db::Connection other;
+  other.open(session.databasePath(), session.passphrase());
+  other.exec(QStringLiteral("insert into WEB (NAME) values ('other')"));
+  EXPECT_EQ(session.followFile(), Change::Written);
+  EXPECT_EQ(session.followFile(), Change::None);
+
+  other.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+  EXPECT_EQ(session.followFile(), Change::Busy);
+  other.exec(QStringLiteral("ROLLBACK"));
+  other.close();
+
+  const QString copy = dir.filePath(QStringLiteral("copy.DB3"));
+  ASSERT_TRUE(QFile::copy(session.databasePath(), copy));
+  {
+    db::Connection changed;
+    changed.open(copy, session.passphrase());
+    changed.exec(QStringLiteral("delete from WEB"));
+  }
+  ASSERT_EQ(
+      ::rename(copy.toLocal8Bit().constData(), session.databasePath().toLocal8Bit().constData()),
+      0);
+  EXPECT_EQ(session.followFile(), Change::Replaced);
+  db::Statement count(session.connection(), QStringLiteral("select count(*) from WEB"));
+  ASSERT_TRUE(count.next());
+  EXPECT_EQ(count.integer(0), 0);
+  EXPECT_EQ(written.count(), 1);
+  EXPECT_EQ(replaced.count(), 1);
 }
 
 }  // namespace

@@ -216,8 +216,9 @@ TEST_F(EditorFieldsTest, AnUpdateChangesOnlyItsRecordAndAClashChangesNothing) {
   Insert("insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) values ('second', 'Visa', '2222')");
 
   RecordForm edited = LoadForm(connection_, RecordKind::Card, first);
+  const EditedRecord loaded{first, edited};
   edited.setText(QStringLiteral("NAME"), QStringLiteral("first, renamed"));
-  ASSERT_NO_THROW(SaveForm(connection_, edited, first));
+  ASSERT_NO_THROW(SaveForm(connection_, edited, loaded));
   const QStringList after = {"first, renamed|1111", "second|2222"};
   EXPECT_EQ(rows(QStringLiteral("select NAME, CARDNUMBER from CREDITCARD order by ID")), after);
 
@@ -230,6 +231,50 @@ TEST_F(EditorFieldsTest, AnUpdateChangesOnlyItsRecordAndAClashChangesNothing) {
     EXPECT_EQ(SaveErrorMessage(error.text()), QStringLiteral("Record already exists!"));
   }
   EXPECT_EQ(rows(QStringLiteral("select NAME, CARDNUMBER from CREDITCARD order by ID")), after);
+}
+
+// What another program did between the editor's load and its Save; an update
+// over any of it would drop that change, or write into another record.
+TEST_F(EditorFieldsTest, ASaveOverARecordChangedElsewhereStoresNothing) {
+  const struct {
+    const char* what;
+    const char* elsewhere;
+    SaveOutcome outcome;
+    QStringList stored;
+  } cases[] = {
+      {"nothing", "", SaveOutcome::Saved, {"1|typed here|1111"}},
+      {"removed", "delete from CREDITCARD", SaveOutcome::ChangedElsewhere, {}},
+      {"renamed",
+       "update CREDITCARD set NAME = 'renamed there'",
+       SaveOutcome::ChangedElsewhere,
+       {"1|renamed there|1111"}},
+      {"notes changed",
+       "update CREDITCARD set COMMENT = 'noted there'",
+       SaveOutcome::ChangedElsewhere,
+       {"1|Visa|1111"}},
+      {"replaced by an import that reused the ID",
+       "delete from CREDITCARD; insert into CREDITCARD (ID, NAME, CARDTYPE, CARDNUMBER) "
+       "values (1, 'Master', 'MC', '5555')",
+       SaveOutcome::ChangedElsewhere,
+       {"1|Master|5555"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    connection_.exec(QStringLiteral(
+        "delete from CREDITCARD; insert into CREDITCARD (ID, NAME, CARDTYPE, CARDNUMBER) "
+        "values (1, 'Visa', 'VISA', '1111')"));
+    const EditedRecord edited{1, LoadForm(connection_, RecordKind::Card, 1)};
+    if (*c.elsewhere != '\0') {
+      connection_.exec(QString::fromLatin1(c.elsewhere));
+    }
+    RecordForm typed = edited.loaded;
+    typed.setText(QStringLiteral("NAME"), QStringLiteral("typed here"));
+    EXPECT_EQ(SaveForm(connection_, typed, edited), c.outcome);
+    EXPECT_FALSE(connection_.inTransaction());
+    EXPECT_EQ(
+        test::Rows(connection_, QStringLiteral("select ID, NAME, CARDNUMBER from CREDITCARD")),
+        c.stored);
+  }
 }
 
 }  // namespace

@@ -172,10 +172,6 @@ class ShareTest : public ClientHarness {
          "insert into BANKACCOUNT (NAME) values ('main')"});
   }
 
-  void showPage(RecordKind kind) {
-    Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&main().pageOf(kind));
-  }
-
   StandInTool mail_{QStringLiteral("xdg-email")};
 };
 

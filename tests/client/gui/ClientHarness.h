@@ -11,6 +11,7 @@
 #include "client/LoginWindow.h"
 #include "client/MainWindow.h"
 #include "client/MasterPasswordWindow.h"
+#include "client/RecordEditor.h"
 #include "client/core/MasterPasswordStore.h"
 #include "client/core/Settings.h"
 #include "common/Database.h"
@@ -114,6 +115,37 @@ class ClientHarness : public ::testing::Test {
   void typeAndLogin(const QString& password) {
     Find<QLineEdit>(login(), "passwordEdit").setText(password);
     QTest::mouseClick(&Find<QToolButton>(login(), "loginButton"), Qt::LeftButton);
+  }
+
+  void showPage(RecordKind kind) {
+    Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&main().pageOf(kind));
+  }
+
+  void selectRow(int row) {
+    RecordGrid& grid = main().activeGrid();
+    grid.setCurrentIndex(grid.model()->index(row, 1));
+  }
+
+  // Clicks `button` and runs `inEditor` inside the editor's own loop; an editor
+  // still open afterwards is closed, so a refused save never hangs the test.
+  // False when no editor opened.
+  bool withEditor(QToolButton& button, const std::function<void(RecordEditor&)>& inEditor) {
+    bool opened = false;
+    whenModal([&] {
+      auto* editor = qobject_cast<RecordEditor*>(QApplication::activeModalWidget());
+      if (editor == nullptr) {
+        return;
+      }
+      opened = true;
+      inEditor(*editor);
+      if (editor->isVisible()) {
+        // Closed as a dialog, without the question about typed text.
+        static_cast<QDialog*>(editor)->done(QDialog::Rejected);
+      }
+    });
+    QTest::mouseClick(&button, Qt::LeftButton);
+    QCoreApplication::processEvents();  // settles the callback when nothing opened
+    return opened;
   }
 
   // Runs `action` once the next modal window's own event loop is running.

@@ -52,37 +52,6 @@ void Save(RecordEditor& e) {
 
 class EditorTest : public ClientHarness {
  protected:
-  void showPage(RecordKind kind) {
-    Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&main().pageOf(kind));
-  }
-
-  void selectRow(int row) {
-    RecordGrid& grid = main().activeGrid();
-    grid.setCurrentIndex(grid.model()->index(row, 1));
-  }
-
-  // Clicks `button` and runs `inEditor` inside the editor's own loop; an editor
-  // still open afterwards is closed, so a refused save never hangs the test.
-  // False when no editor opened.
-  bool withEditor(QToolButton& button, const std::function<void(RecordEditor&)>& inEditor) {
-    bool opened = false;
-    whenModal([&] {
-      auto* editor = qobject_cast<RecordEditor*>(QApplication::activeModalWidget());
-      if (editor == nullptr) {
-        return;
-      }
-      opened = true;
-      inEditor(*editor);
-      if (editor->isVisible()) {
-        // Closed as a dialog, without the question about typed text.
-        static_cast<QDialog*>(editor)->done(QDialog::Rejected);
-      }
-    });
-    QTest::mouseClick(&button, Qt::LeftButton);
-    QCoreApplication::processEvents();  // settles the callback when nothing opened
-    return opened;
-  }
-
   // Each row as one text, values joined by '|', NULL as <NULL>.
   QStringList rows(const char* sql) {
     db::Statement query(db(), QString::fromUtf8(sql));

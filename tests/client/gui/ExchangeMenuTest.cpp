@@ -34,10 +34,6 @@ class ExchangeMenuTest : public ClientHarness {
     main().setClock(nowClock_);
   }
 
-  void showPage(RecordKind kind) {
-    Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&main().pageOf(kind));
-  }
-
   QStringList written() const { return QDir(out_.path()).entryList(QDir::Files, QDir::Name); }
 
   QString stamp() const { return FileStampText(kNow); }

@@ -67,10 +67,6 @@ constexpr std::initializer_list<const char*> kTwoOfEach = {
 
 class ItemActionsTest : public ClientHarness {
  protected:
-  void showPage(RecordKind kind) {
-    Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&main().pageOf(kind));
-  }
-
   void selectRow(RecordKind kind, int row) {
     RecordGrid& grid = main().gridOf(kind);
     grid.setCurrentIndex(grid.model()->index(row, 1));

@@ -34,10 +34,6 @@ std::ptrdiff_t PlaceIn(const std::vector<QWidget*>& chain, const QWidget* widget
 
 class PasswordFieldsTest : public ClientHarness {
  protected:
-  void showPage(RecordKind kind) {
-    Find<QTabWidget>(main(), "pageTabs").setCurrentWidget(&main().pageOf(kind));
-  }
-
   // Runs `inWindow` while the modal window that `opener` opens is shown.
   void inModal(QToolButton& opener, const std::function<void()>& inWindow) {
     bool opened = false;

@@ -1,0 +1,65 @@
+#pragma once
+
+// tresoria-cli run as a separate process, as a script or a person runs it.
+// Needs TRESORIA_CLI, the program's path, defined by the test program.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <ostream>
+
+#include <unistd.h>
+
+namespace tresoria::test {
+
+struct CliRun {
+  int status = -1;  // -1: the program did not end by itself
+  QString out;
+  QString err;
+};
+
+inline std::ostream& operator<<(std::ostream& os, const CliRun& run) {
+  return os << "status " << run.status << ", out \"" << run.out.toStdString() << "\", err \""
+            << run.err.toStdString() << '"';
+}
+
+// Runs the program with exactly `arguments`, `input` on its standard input.
+// `detached` runs it without a controlling terminal.
+inline CliRun RunCli(const QStringList& arguments, const QByteArray& input = {},
+                     bool detached = false) {
+  QProcess process;
+  process.setProgram(QStringLiteral(TRESORIA_CLI));
+  process.setArguments(arguments);
+  if (detached) {
+    process.setChildProcessModifier([] { ::setsid(); });
+  }
+  process.start();
+  if (!process.waitForStarted()) {
+    return {};
+  }
+  process.write(input);
+  process.closeWriteChannel();
+  if (!process.waitForFinished(90'000)) {
+    process.kill();
+    process.waitForFinished();
+    return {};
+  }
+  CliRun run;
+  run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+  run.out = QString::fromUtf8(process.readAllStandardOutput());
+  run.err = QString::fromUtf8(process.readAllStandardError());
+  return run;
+}
+
+// The command on the wallet in `dataDir` with `password` as standard input's first line.
+inline CliRun RunCliOn(const QString& dataDir, const QStringList& command,
+                       const QByteArray& password = "pw\n") {
+  return RunCli(
+      QStringList{QStringLiteral("--data-dir"), dataDir, QStringLiteral("--password-stdin")} +
+          command,
+      password);
+}
+
+}  // namespace tresoria::test
