@@ -6,8 +6,8 @@
 #include <QDir>
 #include <QProcess>
 
-#include <pty.h>
 #include <poll.h>
+#include <pty.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -24,7 +24,8 @@ class Terminal {
   Terminal() { valid_ = ::openpty(&near_, &far_, nullptr, nullptr, nullptr) == 0; }
   ~Terminal() {
     closeFarEnd();
-    if (near_ >= 0) ::close(near_);
+    if (near_ >= 0)
+      ::close(near_);
   }
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -34,7 +35,8 @@ class Terminal {
     process.setChildProcessModifier([far = far_] { ::dup2(far, STDERR_FILENO); });
   }
   void closeFarEnd() {
-    if (far_ >= 0) ::close(far_);
+    if (far_ >= 0)
+      ::close(far_);
     far_ = -1;
   }
 
@@ -69,16 +71,17 @@ class CliSharedWalletTest : public CliHarness {
  protected:
   // The web accounts out to a packet, for imports to bring back.
   QString exportKind(const char* kind) {
-    const CliRun run = cli({QStringLiteral("export-xml"), QString::fromLatin1(kind), files_.path()});
+    const CliRun run =
+        cli({QStringLiteral("export-xml"), QString::fromLatin1(kind), files_.path()});
     EXPECT_EQ(run.status, 0) << run;
     return run.out.section(QLatin1Char('\n'), 0, 0);
   }
 
   void startCli(QProcess& process, const QStringList& command) {
     process.setProgram(QStringLiteral(TRESORIA_CLI));
-    process.setArguments(QStringList{QStringLiteral("--data-dir"), dataDir(),
-                                     QStringLiteral("--password-stdin")} +
-                         command);
+    process.setArguments(
+        QStringList{QStringLiteral("--data-dir"), dataDir(), QStringLiteral("--password-stdin")} +
+        command);
     process.start();
     ASSERT_TRUE(process.waitForStarted());
     process.write("pw\n");
@@ -97,20 +100,21 @@ TEST_F(CliSharedWalletTest, AWriterWaitsForAnotherProgramsWriteThenDoesItsOwn) {
 
   db::Connection other;
   other.open(databasePath(), passphrase_);
-  other.exec(QStringLiteral("BEGIN IMMEDIATE; insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) "
-                            "values ('written meanwhile', 'MC', '5555')"));
+  other.exec(
+      QStringLiteral("BEGIN IMMEDIATE; insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) "
+                     "values ('written meanwhile', 'MC', '5555')"));
   QProcess import;
   terminal.attachAsStandardError(import);
   startCli(import, {QStringLiteral("import-xml"), accounts});
   terminal.closeFarEnd();
-  const QString shown = terminal.readUntil(QString::fromLatin1(kWaitNotice), std::chrono::seconds(60));
+  const QString shown =
+      terminal.readUntil(QString::fromLatin1(kWaitNotice), std::chrono::seconds(60));
   EXPECT_TRUE(shown.contains(QString::fromLatin1(kWaitNotice))) << shown.toStdString();
   other.commit();
 
   ASSERT_TRUE(import.waitForFinished(60'000));
   EXPECT_EQ(import.exitCode(), 0) << terminal.readUntil(QStringLiteral("\n"), {}).toStdString();
-  EXPECT_EQ(QString::fromUtf8(import.readAllStandardOutput()),
-            QStringLiteral("WEB\t3\n"));
+  EXPECT_EQ(QString::fromUtf8(import.readAllStandardOutput()), QStringLiteral("WEB\t3\n"));
   EXPECT_EQ(rows(QStringLiteral("select NAME from CREDITCARD order by ID")),
             (QStringList{"Visa", "written meanwhile"}));
 }

@@ -178,6 +178,37 @@ TEST_F(DatabaseTest, TransactionRollsBackUnlessCommitted) {
   EXPECT_EQ(test::Rows(connection_, QStringLiteral("SELECT Label FROM T")), QStringList{"kept"});
 }
 
+// Another program's write holds the lock: a writer waits its time, telling
+// once that it waits, then gives up with words instead of the engine's text; a
+// transaction that cannot have the lock never half-starts.
+TEST_F(DatabaseTest, AWriterWaitsForTheLockThenSaysTheWalletIsBusy) {
+  Connection other;
+  other.open(path_, kPassphrase);
+  other.exec(QStringLiteral("BEGIN IMMEDIATE"));
+  int notices = 0;
+  connection_.setBusyNotice([&notices] { ++notices; });
+  connection_.setBusyWait(std::chrono::milliseconds(30));
+  for (const char* write : {"insert into T (Label) values ('x')", "transaction"}) {
+    SCOPED_TRACE(write);
+    notices = 0;
+    try {
+      if (QByteArray(write) == "transaction") {
+        Transaction transaction(connection_);
+      } else {
+        connection_.exec(QString::fromLatin1(write));
+      }
+      ADD_FAILURE() << "wrote past another writer";
+    } catch (const BusyError& error) {
+      EXPECT_EQ(error.text(), QString::fromLatin1(kWalletBusy));
+    }
+    EXPECT_EQ(notices, 1);
+    EXPECT_FALSE(connection_.inTransaction());
+  }
+  other.exec(QStringLiteral("ROLLBACK"));
+  connection_.exec(QStringLiteral("insert into T (Label) values ('after')"));
+  EXPECT_EQ(RowCount(), 1);
+}
+
 TEST_F(DatabaseTest, WrongKeyFailsAtOpen) {
   connection_.close();
   try {

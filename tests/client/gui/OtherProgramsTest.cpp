@@ -144,8 +144,9 @@ TEST_F(OtherProgramsTest, ADeleteRightAfterAnotherProgramsWriteDeletesOnlyWhatWa
   selectRow(1);  // "Two", ID 2
   db::Connection other;
   other.open(databasePath(), session().passphrase());
-  other.exec(QStringLiteral("delete from WEB; insert into WEB (ID, NAME) values (1, 'Two'), "
-                            "(2, 'Imported')"));
+  other.exec(
+      QStringLiteral("delete from WEB; insert into WEB (ID, NAME) values (1, 'Two'), "
+                     "(2, 'Imported')"));
   dialogs_.confirmAnswers = {true, true};
   QTest::mouseClick(&Find<QToolButton>(main(), "deleteButton"), Qt::LeftButton);
   EXPECT_EQ(storedNames(), (QStringList{"Imported", "Two"}));
