@@ -1,5 +1,7 @@
 #include "common/Database.h"
 
+#include "common/DatabaseFailure.h"
+
 #include <sqlite3.h>
 
 #include <atomic>
@@ -12,7 +14,7 @@ std::atomic<KeyCost> gKeyCost{KeyCost::Standard};
 
 QString EngineMessage(sqlite3* handle, int rc) {
   if (handle != nullptr) {
-    return QString::fromUtf8(sqlite3_errmsg(handle));
+    return WithWriteFailureReason(QString::fromUtf8(sqlite3_errmsg(handle)), handle, rc);
   }
   return QString::fromUtf8(sqlite3_errstr(rc));
 }
@@ -124,8 +126,9 @@ void Connection::exec(const QString& sql) {
   char* error = nullptr;
   const int rc = sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &error);
   if (rc != SQLITE_OK) {
-    const QString message =
-        error != nullptr ? QString::fromUtf8(error) : EngineMessage(handle_, rc);
+    const QString message = error != nullptr
+                                ? WithWriteFailureReason(QString::fromUtf8(error), handle_, rc)
+                                : EngineMessage(handle_, rc);
     sqlite3_free(error);
     throw DatabaseError(message, rc);
   }
