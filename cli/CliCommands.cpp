@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "cli/Terminal.h"
+#include "client/core/DataFolder.h"
 #include "client/core/DatabaseBackup.h"
 #include "client/core/DatabaseSession.h"
 #include "client/core/DatabaseTransfers.h"
@@ -89,6 +90,9 @@ class Runner {
     if (ReadsOnly(request_.command)) {
       session_.openForReading();
     } else {
+      // First, as the window does at its start: a full-size copy left by a
+      // killed restore may be what keeps the disk full.
+      RemoveLeftoverFiles(session_.dataDir());
       session_.open();
     }
   }

@@ -9,6 +9,7 @@
 #include "client/MasterPasswordWindow.h"
 #include "client/RecordEditor.h"
 #include "client/SubscriptionsWindow.h"
+#include "client/core/DataFolder.h"
 
 #include <QDir>
 
@@ -35,6 +36,9 @@ ClientApplication::ClientApplication(const QString& dataDir, Dialogs& dialogs,
                                                              .windows = {},
                                                              .endProgram = std::move(endProgram),
                                                              .lock = {}})) {
+  // Before the main window opens the database. Files that another program
+  // is still writing are locked and stay.
+  RemoveLeftoverFiles(session_->dataDir());
   // A window that waited for a long import of another program would freeze;
   // after a short wait it says the wallet is busy, and the typed text stays.
   session_->setBusyWait(kWindowBusyWait);

@@ -12,8 +12,8 @@
 #include "client/core/MailShare.h"
 #include "client/core/Settings.h"
 #include "common/DatedCopy.h"
-#include "common/FileReplace.h"
 #include "common/FileStamp.h"
+#include "common/TemporaryFile.h"
 #include "dialogs/Dialogs.h"
 
 #include <QApplication>
@@ -165,12 +165,11 @@ void MainWindow::restore() {
   try {
     // The copy and its check, the long part, run beside the window; the
     // database in use changes only here.
-    const std::unique_ptr<QTemporaryFile> copy = OpenTemporaryBeside(session.databasePath());
-    copy->close();
+    TemporaryFile copy(session.databasePath());
     const QString passphrase = session.passphrase();
     const TransferResult result = TransferDialog::Run(
         this, Caption(restoreAction), QFileInfo(path).size(), [&](TransferProgress& progress) {
-          return CopyForRestore(path, copy->fileName(), passphrase, &progress);
+          return CopyForRestore(path, copy, passphrase, &progress);
         });
     if (result.outcome == TransferOutcome::Failed) {
       context_.dialogs.error(this, result.message);
@@ -180,8 +179,9 @@ void MainWindow::restore() {
     }
     const auto restore = WaitCursor();
     // The lists refill when the session says the file was replaced.
-    session.replaceWith(copy->fileName(), DatedCopyPath(session.databasePath(), stamp()),
+    session.replaceWith(copy.fileName(), DatedCopyPath(session.databasePath(), stamp()),
                         DatabaseSession::Candidate::CheckedWithThisKey);
+    copy.keep();
   } catch (const Error& error) {
     context_.dialogs.error(this, error.text());
     return;

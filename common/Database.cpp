@@ -1,5 +1,7 @@
 #include "common/Database.h"
 
+#include "common/DatabaseFailure.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -17,7 +19,7 @@ QString EngineMessage(sqlite3* handle, int rc) {
     return QString::fromLatin1(kWalletBusy);
   }
   if (handle != nullptr) {
-    return QString::fromUtf8(sqlite3_errmsg(handle));
+    return WithWriteFailureReason(QString::fromUtf8(sqlite3_errmsg(handle)), handle, rc);
   }
   return QString::fromUtf8(sqlite3_errstr(rc));
 }
@@ -139,8 +141,9 @@ void Connection::exec(const QString& sql) {
   char* error = nullptr;
   const int rc = sqlite3_exec(handle(), sql.toUtf8().constData(), nullptr, nullptr, &error);
   if (rc != SQLITE_OK) {
-    const QString message =
-        error != nullptr ? QString::fromUtf8(error) : EngineMessage(handle_, rc);
+    const QString message = error != nullptr
+                                ? WithWriteFailureReason(QString::fromUtf8(error), handle_, rc)
+                                : EngineMessage(handle_, rc);
     sqlite3_free(error);
     if (rc == SQLITE_BUSY) {
       throw BusyError();

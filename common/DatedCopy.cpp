@@ -3,11 +3,11 @@
 #include "common/Error.h"
 #include "common/FileDescriptor.h"
 #include "common/FileReplace.h"
+#include "common/TemporaryFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tresoria {
@@ -25,21 +26,6 @@ namespace {
 
 QString SystemMessage() {
   return QString::fromLocal8Bit(std::strerror(errno));
-}
-
-bool WriteAll(int fd, const char* data, ssize_t size) {
-  while (size > 0) {
-    const ssize_t done = ::write(fd, data, static_cast<size_t>(size));
-    if (done < 0 && errno == EINTR) {
-      continue;
-    }
-    if (done <= 0) {
-      return false;
-    }
-    data += done;
-    size -= done;
-  }
-  return true;
 }
 
 bool CopyByReading(int input, int output) {
@@ -99,11 +85,10 @@ bool LinkRefusedHere(int error) {
 
 // A file of its own with the bytes of `input` (from its start), flushed, under a
 // temporary name in `target`'s folder; the caller names it.
-std::unique_ptr<QTemporaryFile> FlushedCopy(int input, const QString& target) {
-  auto part = std::make_unique<QTemporaryFile>(target + QStringLiteral(".XXXXXX"));
-  // The name is asked while the file is open: one opened without a name gets it here.
-  if (!part->open() || part->fileName().isEmpty() || ::lseek(input, 0, SEEK_SET) != 0 ||
-      !CopyContents(input, part->handle()) || ::fsync(part->handle()) != 0) {
+std::unique_ptr<TemporaryFile> FlushedCopy(int input, const QString& target) {
+  auto part = std::make_unique<TemporaryFile>(target);
+  if (::lseek(input, 0, SEEK_SET) != 0 || !CopyContents(input, part->handle()) ||
+      ::fsync(part->handle()) != 0) {
     const int error = errno;
     part.reset();
     errno = error;
@@ -175,11 +160,11 @@ void SaveDatedCopy(const QString& database, const QString& target) {
       throw FileError(QStringLiteral("Cannot open \"%1\": %2").arg(database, SystemMessage()));
     }
     // Complete and on disk before it takes the dated name.
-    const std::unique_ptr<QTemporaryFile> part = FlushedCopy(input.get(), target);
+    const std::unique_ptr<TemporaryFile> part = FlushedCopy(input.get(), target);
     if (part == nullptr || !NameWithoutOverwrite(QFile::encodeName(part->fileName()), targetName)) {
       throw cannotCreate();
     }
-    part->setAutoRemove(false);
+    part->keep();
   }
   try {
     SyncFolder(QFileInfo(target).absolutePath());

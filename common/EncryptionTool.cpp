@@ -2,10 +2,10 @@
 
 #include "common/Database.h"
 #include "common/FileReplace.h"
+#include "common/TemporaryFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 namespace tresoria::db {
 
@@ -30,17 +30,11 @@ bool IsPlainDatabaseFile(const QString& path) {
   return head.isEmpty() || head == QByteArray(kPlainHeader, sizeof kPlainHeader);
 }
 
-void EncryptInPlace(const QString& path, const QString& passphrase) {
+void EncryptInPlace(const QString& path, const QString& passphrase, TemporaryFile* heldAs) {
   if (QFileInfo(path).size() == 0) {
     return;  // nothing to keep: the first keyed write encrypts it
   }
-  QTemporaryFile encrypted(QFileInfo(path).absolutePath() + QStringLiteral("/.") +
-                           QFileInfo(path).fileName() + QStringLiteral(".XXXXXX"));
-  if (!encrypted.open()) {
-    throw FileError(QStringLiteral("Cannot create a temporary file beside \"%1\": %2")
-                        .arg(path, encrypted.errorString()));
-  }
-  encrypted.close();
+  TemporaryFile encrypted(path);
 
   int objects = 0;
   {
@@ -70,8 +64,10 @@ void EncryptInPlace(const QString& path, const QString& passphrase) {
         QStringLiteral("The encrypted copy of \"%1\" is incomplete; the file was left as it was.")
             .arg(path));
   }
-  ReplaceFile(encrypted.fileName(), path);
-  encrypted.setAutoRemove(false);
+  encrypted.replace();
+  if (heldAs != nullptr) {
+    heldAs->takeOver(encrypted);
+  }
 }
 
 }  // namespace tresoria::db

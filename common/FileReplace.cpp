@@ -34,16 +34,6 @@ void SyncPath(const QString& path, int flags) {
 
 }  // namespace
 
-std::unique_ptr<QTemporaryFile> OpenTemporaryBeside(const QString& path) {
-  const QFileInfo target(path);
-  auto file = std::make_unique<QTemporaryFile>(
-      target.dir().filePath(QStringLiteral(".") + target.fileName() + QStringLiteral(".XXXXXX")));
-  if (!file->open()) {
-    throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, file->errorString()));
-  }
-  return file;
-}
-
 void SyncFile(const QString& path) {
   SyncPath(path, O_RDONLY);
 }

@@ -1,16 +1,8 @@
 #pragma once
 
 #include <QString>
-#include <QTemporaryFile>
-
-#include <memory>
 
 namespace tresoria {
-
-// A new, open file beside `path` under a hidden temporary name, readable by
-// its owner only and removed unless it is renamed (ReplaceFile) first. Throws
-// tresoria::FileError naming `path`.
-std::unique_ptr<QTemporaryFile> OpenTemporaryBeside(const QString& path);
 
 // Flushes a finished file to disk so that a rename over another file never
 // leaves a renamed but empty file after a power loss.

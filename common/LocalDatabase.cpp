@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <sqlite3.h>
+
 namespace tresoria::db {
 
 void OpenLocalDatabase(Connection& connection, const QString& path, const QString& passphrase) {
@@ -27,6 +29,22 @@ void OpenLocalDatabase(Connection& connection, const QString& path, const QStrin
   RunSchemaStatements(connection);
   if (connection.inTransaction()) {
     connection.commit();
+  }
+}
+
+void OpenForReading(Connection& connection, const QString& path, const QString& passphrase) {
+  try {
+    connection.open(path, passphrase, Connection::Mode::ReadOnly);
+  } catch (const DatabaseError& error) {
+    // A connection for reading only cannot roll a hot journal back and says so.
+    if (error.code() != SQLITE_READONLY || !QFileInfo::exists(path + QStringLiteral("-journal"))) {
+      throw;
+    }
+    {
+      Connection recovering;
+      recovering.open(path, passphrase, Connection::Mode::ReadWrite);  // its first read rolls back
+    }
+    connection.open(path, passphrase, Connection::Mode::ReadOnly);
   }
 }
 

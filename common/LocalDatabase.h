@@ -16,6 +16,12 @@ inline constexpr auto kDatabaseFileName = "TRESORIA.DB3";
 // An existing file is never deleted or re-created.
 void OpenLocalDatabase(Connection& connection, const QString& path, const QString& passphrase);
 
+// Opens the database at `path` for reading only. A write that a program left
+// unfinished when it died (a hot journal) is rolled back first, which takes a
+// connection that may write: the data read is then the data of before that
+// write. Throws DatabaseError with the engine's text.
+void OpenForReading(Connection& connection, const QString& path, const QString& passphrase);
+
 // Throws DatabaseError, with the engine's text, unless the file at `path` opens
 // with `passphrase` as a database with the table MASTERPASSWORD. A file without
 // it would lock every user out once in place. Reads only.

@@ -1,7 +1,9 @@
 #include "client/core/DataFolder.h"
 
+#include "common/DatedCopy.h"
 #include "common/Error.h"
 #include "common/LocalDatabase.h"
+#include "common/TemporaryFile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -31,6 +33,17 @@ void MakeDataFolder(const QString& path) {
                     QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner)) {
     throw FileError(QStringLiteral("Cannot create the data folder \"%1\".").arg(path));
   }
+}
+
+QStringList RemoveLeftoverFiles(const QString& dataFolder) {
+  QStringList removed;
+  const QString database = QDir(dataFolder).filePath(QString::fromLatin1(db::kDatabaseFileName));
+  for (const QString& folder : {QDir(dataFolder).absolutePath(), BackupFolderFor(database)}) {
+    for (const QString& name : RemoveOrphanedTemporaryFiles(folder)) {
+      removed << QDir(folder).filePath(name);
+    }
+  }
+  return removed;
 }
 
 QString MainWindowTitle(const QString& dataFolder, const QString& userDataFolder,

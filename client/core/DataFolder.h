@@ -4,6 +4,7 @@
 // of dated copies and backups.
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -20,6 +21,12 @@ QString ChooseDataFolder(const std::optional<QString>& given, const QString& pro
 // 0700, since it holds the key. An existing folder is left as it is. Throws
 // FileError.
 void MakeDataFolder(const QString& path);
+
+// Removes the temporary files that writes which never ended (a program killed
+// during a restore, a get, a backup or an export) left in the data folder and
+// its "Tresoria" folder. A file another program is still writing stays.
+// Returns the paths removed.
+QStringList RemoveLeftoverFiles(const QString& dataFolder);
 
 // The main window's title: "Tresoria" for a wallet in the user's data folder,
 // the default; elsewhere "<folder> — Tresoria", so a portable wallet or one

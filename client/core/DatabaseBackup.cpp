@@ -3,13 +3,18 @@
 #include "client/core/DatabaseSession.h"
 #include "client/core/TransferProgress.h"
 #include "common/Database.h"
+#include "common/DatabaseFailure.h"
 #include "common/Error.h"
+#include "common/FileDescriptor.h"
 #include "common/FileReplace.h"
+#include "common/LocalDatabase.h"
+#include "common/TemporaryFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sqlite3.h>
 
 #include <memory>
@@ -51,11 +56,13 @@ bool BackupDatabase(db::Connection& source, const QString& passphrase, const QSt
     db::Statement query(source, QStringLiteral("PRAGMA page_size"));
     pageSize = query.next() ? query.integer(0) : 0;
   }
-  const std::unique_ptr<QTemporaryFile> file = OpenTemporaryBeside(target);
-  file->close();
+  TemporaryFile file(target);
   {
     db::Connection copy;
-    copy.open(file->fileName(), passphrase, db::Connection::Mode::ReadWrite);
+    copy.open(file.fileName(), passphrase, db::Connection::Mode::ReadWrite);
+    // A copy that fails is thrown away whole: it needs no journal, which
+    // would only be one more file to leave behind.
+    copy.exec(QStringLiteral("PRAGMA journal_mode = OFF"));
     const std::unique_ptr<sqlite3_backup, BackupFinish> backup(
         sqlite3_backup_init(copy.handle(), "main", source.handle(), "main"));
     if (!backup) {
@@ -78,6 +85,10 @@ bool BackupDatabase(db::Connection& source, const QString& passphrase, const QSt
         continue;
       }
       if (rc != SQLITE_OK) {
+        // Taken at once: the system's reason of a failed write goes with the next call.
+        if (const QString reason = db::WriteFailureReason(copy.handle(), rc); !reason.isEmpty()) {
+          throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(target, reason));
+        }
         throw db::DatabaseError(QStringLiteral("Cannot back up the database: %1")
                                     .arg(QString::fromUtf8(sqlite3_errstr(rc))),
                                 rc);
@@ -88,59 +99,62 @@ bool BackupDatabase(db::Connection& source, const QString& passphrase, const QSt
       }
     }
   }
-  ReplaceFile(file->fileName(), target);
-  file->setAutoRemove(false);
+  file.replace(target);
   return true;
 }
 
 bool BackupDatabaseFile(const QString& database, const QString& passphrase, const QString& target,
                         TransferProgress* progress) {
   db::Connection source;
-  source.open(database, passphrase, db::Connection::Mode::ReadOnly);
+  db::OpenForReading(source, database, passphrase);
   return BackupDatabase(source, passphrase, target, progress);
 }
 
-bool CopyForRestore(const QString& chosen, const QString& copy, const QString& passphrase,
+bool CopyForRestore(const QString& chosen, TemporaryFile& copy, const QString& passphrase,
                     TransferProgress* progress) {
   QFile source(chosen);
   if (!source.open(QIODevice::ReadOnly)) {
     throw FileError(QStringLiteral("Cannot open \"%1\": %2").arg(chosen, source.errorString()));
   }
-  // The preparation may encrypt a plain file in place: that is done to the copy.
-  QFile target(copy);
-  if (!target.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-    throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(copy, target.errorString()));
+  const auto cannotCopy = [&chosen, &copy] {
+    return FileError(
+        QStringLiteral("Cannot copy \"%1\" into \"%2\": %3")
+            .arg(chosen, QFileInfo(copy.fileName()).absolutePath(), SystemErrorText()));
+  };
+  {
+    // The preparation may encrypt a plain file in place: that is done to the copy.
+    const FileDescriptor target(
+        ::open(QFile::encodeName(copy.fileName()).constData(), O_WRONLY | O_TRUNC | O_CLOEXEC));
+    if (!target.isOpen()) {
+      throw cannotCopy();
+    }
+    QByteArray block;
+    while (!source.atEnd()) {
+      if (progress != nullptr && progress->cancel) {
+        return false;
+      }
+      block = source.read(kCopyBlock);
+      if (block.isEmpty() && source.error() != QFileDevice::NoError) {
+        throw FileError(QStringLiteral("Cannot read \"%1\": %2").arg(chosen, source.errorString()));
+      }
+      if (!WriteAll(target.get(), block.constData(), block.size())) {
+        throw cannotCopy();
+      }
+      if (progress != nullptr) {
+        progress->done += block.size();
+      }
+    }
   }
-  QByteArray block;
-  while (!source.atEnd()) {
-    if (progress != nullptr && progress->cancel) {
-      return false;
-    }
-    block = source.read(kCopyBlock);
-    if (block.isEmpty() && source.error() != QFileDevice::NoError) {
-      throw FileError(QStringLiteral("Cannot read \"%1\": %2").arg(chosen, source.errorString()));
-    }
-    if (target.write(block) != block.size()) {
-      throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(copy, target.errorString()));
-    }
-    if (progress != nullptr) {
-      progress->done += block.size();
-    }
-  }
-  if (!target.flush()) {
-    throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(copy, target.errorString()));
-  }
-  target.close();
-  PrepareReplacement(copy, passphrase);
-  SyncFile(copy);  // here rather than in the window's own thread
+  PrepareReplacement(copy.fileName(), passphrase, &copy);
+  SyncFile(copy.fileName());  // here rather than in the window's own thread
   return true;
 }
 
 void RestoreDatabase(DatabaseSession& session, const QString& chosen, const QString& datedCopy) {
-  const std::unique_ptr<QTemporaryFile> copy = OpenTemporaryBeside(session.databasePath());
-  copy->close();
-  CopyForRestore(chosen, copy->fileName(), session.passphrase());
-  session.replaceWith(copy->fileName(), datedCopy, DatabaseSession::Candidate::CheckedWithThisKey);
+  TemporaryFile copy(session.databasePath());
+  CopyForRestore(chosen, copy, session.passphrase());
+  session.replaceWith(copy.fileName(), datedCopy, DatabaseSession::Candidate::CheckedWithThisKey);
+  copy.keep();
 }
 
 }  // namespace tresoria

@@ -10,6 +10,7 @@ namespace db {
 class Connection;
 }
 class DatabaseSession;
+class TemporaryFile;
 struct TransferProgress;
 
 // "TRESORIA_" + stamp + ".DB3".
@@ -32,7 +33,7 @@ bool BackupDatabaseFile(const QString& database, const QString& passphrase, cons
 // thread: the file `chosen` copied into `copy` and prepared to take a database's
 // place (PrepareReplacement). The chosen file itself is never changed. With
 // `progress` as above: false when cancelled. Throws tresoria::Error.
-bool CopyForRestore(const QString& chosen, const QString& copy, const QString& passphrase,
+bool CopyForRestore(const QString& chosen, TemporaryFile& copy, const QString& passphrase,
                     TransferProgress* progress = nullptr);
 
 // Both halves: puts a prepared copy of `chosen` in the session's database place,

@@ -15,9 +15,10 @@
 
 namespace tresoria {
 
-void PrepareReplacement(const QString& candidate, const QString& passphrase) {
+void PrepareReplacement(const QString& candidate, const QString& passphrase,
+                        TemporaryFile* heldAs) {
   if (db::IsPlainDatabaseFile(candidate)) {
-    db::EncryptInPlace(candidate, passphrase);
+    db::EncryptInPlace(candidate, passphrase, heldAs);
   }
   try {
     db::CheckDatabaseFile(candidate, passphrase);
@@ -65,7 +66,7 @@ void DatabaseSession::openForReading() {
   passphrase_ = ReadPassphrase(path);
   KeepToOwner(path);
   connection_.setBusyWait(busyWait_);
-  connection_.open(path, passphrase_, db::Connection::Mode::ReadOnly);
+  db::OpenForReading(connection_, path, passphrase_);
   if (!db::SchemaIsCurrent(connection_)) {
     connection_.close();
     db::OpenLocalDatabase(connection_, path, passphrase_);

@@ -13,12 +13,16 @@
 
 namespace tresoria {
 
+class TemporaryFile;
+
 // Makes the file at `candidate` fit to take a database's place under
 // `passphrase`: a plain file (of an older version) is encrypted first; then it
 // must open as a database with MASTERPASSWORD, and takes the schema's upgrades.
 // It touches nothing in use, so it may run on any thread. Throws
 // tresoria::Error with a text fit to show.
-void PrepareReplacement(const QString& candidate, const QString& passphrase);
+// A candidate that is a temporary file of ours, `heldAs`, stays locked throughout.
+void PrepareReplacement(const QString& candidate, const QString& passphrase,
+                        TemporaryFile* heldAs = nullptr);
 
 class DatabaseSession final : public QObject {
   Q_OBJECT
@@ -41,7 +45,8 @@ class DatabaseSession final : public QObject {
   // For work that changes nothing: opens an encrypted database whose schema is
   // current for reading only, and never makes a key. A file that needs a change
   // first (plain, or of an older version) or is missing is opened as open()
-  // opens it. Throws like open().
+  // opens it. A write left unfinished by a program that died is rolled back
+  // first (db::OpenForReading). Throws like open().
   void openForReading();
   void close() noexcept { connection_.close(); }
   // How long the session's statements wait for another program's write to end

@@ -4,11 +4,14 @@
 #include "common/DatedCopy.h"
 #include "common/Error.h"
 #include "common/FileVersion.h"
+#include "common/TemporaryFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
+
+#include <optional>
 
 namespace tresoria {
 
@@ -113,19 +116,23 @@ DatabaseTransferResult GetDatabase(DatabaseSession& session, const ServerSetting
       return Result(Outcome::Declined);
     }
   }
-  const QString received =
-      QDir(session.dataDir()).filePath(QStringLiteral(".TRESORIA.DB3.received"));
-  const auto removeReceived = qScopeGuard([&received] { QFile::remove(received); });
+  std::optional<TemporaryFile> received;
+  try {
+    received.emplace(session.databasePath());
+  } catch (const Error& error) {
+    return Result(Outcome::Failed, error.text());
+  }
   TransferProgress progress;
   const TransferResult result = run(std::nullopt, progress, [&] {
-    return ReceiveDatabase(server, passphrase, received, progress);
+    return ReceiveDatabase(server, passphrase, *received, progress);
   });
   if (result.outcome != TransferOutcome::Done) {
     return Failure(result);
   }
   try {
-    session.replaceWith(received, DatedCopyPath(session.databasePath(), stamp),
+    session.replaceWith(received->fileName(), DatedCopyPath(session.databasePath(), stamp),
                         DatabaseSession::Candidate::CheckedWithThisKey);
+    received->keep();
   } catch (const Error& error) {
     return Result(Outcome::Failed, error.text());
   }

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <functional>
 
 namespace tresoria {
 
@@ -115,8 +116,12 @@ TransferResult CheckServerLogIn(const ServerSettings& server, const QString& pas
   return {TransferOutcome::Done, {}, {}};
 }
 
-TransferResult ReceiveDatabase(const ServerSettings& server, const QString& passphrase,
-                               const QString& target, TransferProgress& progress) {
+namespace {
+
+// A get, through `get` with the client and its options.
+TransferResult Receive(
+    const ServerSettings& server, const QString& passphrase, TransferProgress& progress,
+    const std::function<QString(RemoteClient&, const RemoteClient::GetOptions&)>& get) {
   RemoteClient client;
   if (auto refused = Connect(client, server, passphrase, progress)) {
     return *refused;
@@ -132,10 +137,28 @@ TransferResult ReceiveDatabase(const ServerSettings& server, const QString& pass
     db::CheckReceivedDatabase(received, passphrase);
   };
   try {
-    return {TransferOutcome::Done, {}, client.GetDatabase(target, options)};
+    return {TransferOutcome::Done, {}, get(client, options)};
   } catch (const Error& error) {
     return FailureOf(error);
   }
+}
+
+}  // namespace
+
+TransferResult ReceiveDatabase(const ServerSettings& server, const QString& passphrase,
+                               const QString& target, TransferProgress& progress) {
+  return Receive(server, passphrase, progress,
+                 [&target](RemoteClient& client, const RemoteClient::GetOptions& options) {
+                   return client.GetDatabase(target, options);
+                 });
+}
+
+TransferResult ReceiveDatabase(const ServerSettings& server, const QString& passphrase,
+                               TemporaryFile& target, TransferProgress& progress) {
+  return Receive(server, passphrase, progress,
+                 [&target](RemoteClient& client, const RemoteClient::GetOptions& options) {
+                   return client.GetDatabase(target, options);
+                 });
 }
 
 TransferResult SendDatabase(const ServerSettings& server, const QString& passphrase,

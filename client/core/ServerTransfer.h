@@ -18,6 +18,8 @@ class Connection;
 
 namespace tresoria {
 
+class TemporaryFile;
+
 // The server settings of the owner's row; NULL or no row: empty text, port 0.
 struct ServerSettings {
   QString host;
@@ -74,6 +76,10 @@ TransferResult CheckServerLogIn(const ServerSettings& server, const QString& pas
 // that opens with `passphrase` as a database with MASTERPASSWORD.
 TransferResult ReceiveDatabase(const ServerSettings& server, const QString& passphrase,
                                const QString& target, TransferProgress& progress);
+// The same into `target`, a new temporary file of ours, left for the caller to
+// put in its place.
+TransferResult ReceiveDatabase(const ServerSettings& server, const QString& passphrase,
+                               TemporaryFile& target, TransferProgress& progress);
 
 // Sends the file at `source`. With `expectedVersion` the server takes it only
 // while its file still has that version (ServerChanged otherwise); without one

@@ -3,8 +3,9 @@
 #include "client/core/XmlExchange.h"
 #include "common/Database.h"
 #include "common/Error.h"
-#include "common/FileReplace.h"
+#include "common/QuietStandardError.h"
 #include "common/Tables.h"
+#include "common/TemporaryFile.h"
 
 #include <QDate>
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <xlsxwriter.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <memory>
 
@@ -115,10 +117,16 @@ class SheetWriter {
       worksheet_set_column(sheet_, c, c, std::min(kWidestColumn, widths_[c] + kCellPadding),
                            nullptr);
     }
+    errno = 0;
     const lxw_error error = workbook_close(workbook_.release());
+    // The library reports a failed write only by its own code; the system's
+    // reason is still in errno, as its own message shows.
+    const int reason = errno;
     if (error != LXW_NO_ERROR) {
-      throw FileError(QStringLiteral("Cannot write \"%1\": %2")
-                          .arg(path, QString::fromUtf8(lxw_strerror(error))));
+      errno = reason;
+      throw FileError(
+          QStringLiteral("Cannot write \"%1\": %2")
+              .arg(path, reason != 0 ? SystemErrorText() : QString::fromUtf8(lxw_strerror(error))));
     }
   }
 
@@ -304,15 +312,18 @@ QString SpreadsheetFileName(RecordKind kind, const QString& stamp) {
 }
 
 void ExportSpreadsheet(db::Connection& connection, RecordKind kind, const QString& path) {
-  const std::unique_ptr<QTemporaryFile> file = OpenTemporaryBeside(path);
-  file->close();  // the library writes it by name
+  TemporaryFile file(path);  // the library writes it by name
   db::Statement rows(connection, SheetQuery(kind));
-  SheetWriter writer(file->fileName(), SheetColumns(kind));
-  writer.writeHeader();
-  writer.writeRows(rows);
-  writer.close(path);
-  ReplaceFile(file->fileName(), path);
-  file->setAutoRemove(false);
+  {
+    // The library prints its failures on the standard error; the caller
+    // tells of them once, in its own words.
+    const QuietStandardError quiet;
+    SheetWriter writer(file.fileName(), SheetColumns(kind));
+    writer.writeHeader();
+    writer.writeRows(rows);
+    writer.close(path);
+  }
+  file.replace(path);
 }
 
 }  // namespace tresoria

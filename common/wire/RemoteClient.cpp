@@ -3,6 +3,7 @@
 #include "common/Error.h"
 #include "common/FileDescriptor.h"
 #include "common/FileReplace.h"
+#include "common/TemporaryFile.h"
 #include "common/wire/FileWriteback.h"
 #include "common/wire/FrameChannel.h"
 #include "common/wire/StreamFrames.h"
@@ -14,7 +15,6 @@
 #include <QHostInfo>
 #include <QScopeGuard>
 #include <QSslSocket>
-#include <QTemporaryFile>
 
 #include <arpa/inet.h>
 #include <net/if.h>
@@ -288,14 +288,17 @@ QString RemoteClient::ReverseString(const QString& value) {
 }
 
 QString RemoteClient::GetDatabase(const QString& path, const GetOptions& options) {
-  QString version;
   // Beside the target, so that the replacement is one rename.
-  QTemporaryFile received(QFileInfo(path).absolutePath() + QStringLiteral("/.") +
-                          QFileInfo(path).fileName() + QStringLiteral(".XXXXXX"));
+  TemporaryFile received(path);
+  const QString version = GetDatabase(received, options);
+  received.replace(path);
+  return version;
+}
+
+QString RemoteClient::GetDatabase(TemporaryFile& received, const GetOptions& options) {
+  const QString& path = received.target();
+  QString version;
   try {
-    if (!received.open()) {
-      throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, received.errorString()));
-    }
     FrameChannel& link = channel();
     const auto cancelScope = cancellableBy(options.cancel);
     link.write(FrameType::Call,
@@ -312,9 +315,8 @@ QString RemoteClient::GetDatabase(const QString& path, const GetOptions& options
     qint64 got = 0;
     do {
       got = stream.read(block.data(), block.size());
-      if (got > 0 && received.write(block.constData(), got) != got) {
-        throw WireError(
-            QStringLiteral("Cannot write \"%1\": %2").arg(path, received.errorString()));
+      if (got > 0 && !WriteAll(received.handle(), block.constData(), got)) {
+        throw WireError(QStringLiteral("Cannot write \"%1\": %2").arg(path, SystemErrorText()));
       }
       writeback.written(got);
       total += got;
@@ -324,18 +326,12 @@ QString RemoteClient::GetDatabase(const QString& path, const GetOptions& options
       }
     } while (got == block.size());
     readCallEnd();
-    if (!received.flush()) {
-      throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path, received.errorString()));
-    }
-    received.close();
     // The disk writes the last blocks while the file is checked.
     auto flushed = std::async(std::launch::async, [name = received.fileName()] { SyncFile(name); });
     if (options.check) {
       options.check(received.fileName());
     }
     flushed.get();
-    ReplaceFile(received.fileName(), path);
-    received.setAutoRemove(false);
   } catch (const TransferCancelled&) {
     close();  // the rest of the stream cannot be skipped
     throw;

@@ -5,6 +5,7 @@
 // tresoria::Error whose text is fit to show: WireError for the link,
 // RemoteError for what the server refused, FileError for a local file.
 
+#include "common/TemporaryFile.h"
 #include "common/wire/WireFrames.h"
 
 #include <QScopeGuard>
@@ -92,6 +93,9 @@ class RemoteClient {
   // Returns the version of the received file when `options.versioned`, else "".
   QString GetDatabase(const QString& path, const GetOptions& options);
   void GetDatabase(const QString& path);
+  // The same into `received`, a new temporary file of ours, which is left in
+  // place, flushed, for the caller to rename; errors name its target.
+  QString GetDatabase(TemporaryFile& received, const GetOptions& options);
   // Sends the file at `path` as the server's new database; a put the server
   // refuses throws RemoteError with the server's message. With an expected
   // version, returns the version of the file now in place.

@@ -2,6 +2,7 @@
 
 #include "common/Error.h"
 #include "common/FileReplace.h"
+#include "common/TemporaryFile.h"
 #include "ini/IniFile.h"
 #include "ini/ServerIni.h"
 
@@ -75,18 +76,14 @@ void WriteIniValues(const QString& iniPath, const QString& databasePath, const Q
   bytes = WithIniValue(bytes, QString::fromLatin1(kServerSection), QString::fromLatin1(kPortKey),
                        QString::number(*number));
 
-  const std::unique_ptr<QTemporaryFile> file = OpenTemporaryBeside(iniPath);
+  TemporaryFile file(iniPath);
   if (QFileInfo::exists(iniPath)) {
-    TakeOwnerAndMode(iniPath, file->handle());
+    TakeOwnerAndMode(iniPath, file.handle());
   } else {
-    ::fchmod(file->handle(), 0644);  // nothing secret: the service and its admins read it
+    ::fchmod(file.handle(), 0644);  // nothing secret: the service and its admins read it
   }
-  if (file->write(bytes) != bytes.size() || !file->flush()) {
-    throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(iniPath, file->errorString()));
-  }
-  file->close();
-  ReplaceFile(file->fileName(), iniPath);
-  file->setAutoRemove(false);
+  file.write(bytes.constData(), bytes.size());
+  file.replace();
 }
 
 }  // namespace tresoria::configurator

@@ -15,6 +15,10 @@
 
 #include <functional>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace tresoria {
 namespace {
 
@@ -144,6 +148,65 @@ TEST_F(DatabaseBackupTest, ARefusedRestoreLeavesTheDatabaseOpenAsItWasAndNothing
     EXPECT_EQ(Bytes(session_.databasePath()), before);
     EXPECT_EQ(dataFiles(), (QStringList{"TRESORIA.DB3", "TRESORIA.KEY"}));
     EXPECT_FALSE(QFileInfo::exists(datedCopy()));
+  }
+}
+
+// Another program that died in the middle of a large write: its journal is on
+// disk and the database already holds some of the new pages.
+void KillAWriterHalfway(const QString& path, const QString& passphrase) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      db::Connection writer;
+      writer.open(path, passphrase);
+      // A small cache goes to disk early, as a large write does with any.
+      writer.exec(QStringLiteral(
+          "PRAGMA cache_size = 10; BEGIN; delete from WEB; "
+          "with recursive n(i) as (select 1 union all select i + 1 from n where i < 2000) "
+          "insert into WEB (NAME, COMMENT) select 'new ' || i, hex(randomblob(200)) from n"));
+      ::kill(::getpid(), SIGKILL);
+    } catch (...) {
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+  QFile journal(path + QStringLiteral("-journal"));
+  ASSERT_TRUE(journal.open(QIODevice::ReadOnly));
+  ASSERT_EQ(journal.read(8), QByteArray::fromHex("d9d505f920a163d7")) << "not a hot journal";
+}
+
+TEST_F(DatabaseBackupTest, AfterAWriterDiedReadingSeesTheDataOfBeforeItsWrite) {
+  session_.close();
+  const QString path = session_.databasePath();
+  const QString passphrase = session_.passphrase();
+  const struct {
+    const char* name;
+    std::function<QStringList()> read;
+  } cases[] = {
+      {"the window's backup",
+       [&] {
+         BackupDatabaseFile(path, passphrase, backup());
+         db::Connection copy;
+         copy.open(backup(), passphrase, db::Connection::Mode::ReadOnly);
+         return Names(copy);
+       }},
+      {"a session for reading",
+       [&] {
+         DatabaseSession reading(data_.path());
+         reading.openForReading();
+         return Names(reading.connection());
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    KillAWriterHalfway(path, passphrase);
+    QStringList names;
+    EXPECT_NO_THROW(names = c.read());
+    EXPECT_EQ(names, (QStringList{"bank", "mail"}));
+    EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral("-journal")));
   }
 }
 

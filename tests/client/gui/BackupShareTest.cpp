@@ -8,6 +8,7 @@
 #include "client/core/DatabaseBackup.h"
 #include "client/core/ItemText.h"
 #include "common/FileStamp.h"
+#include "common/TemporaryFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,9 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QUrl>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tresoria::test {
 namespace {
@@ -90,6 +94,34 @@ TEST_F(BackupRestoreTest, RestoreAfterYesBringsTheBackupBackIntoEveryList) {
   EXPECT_TRUE(QFileInfo::exists(QDir(dataDir()).filePath(QStringLiteral("Tresoria/TRESORIA_") +
                                                          FileStampText(kShareTime) + ".DB3")))
       << "the replaced database is kept";
+}
+
+TEST_F(BackupRestoreTest, AStartRemovesWhatAKilledWriteLeftAndKeepsWhatAnotherProgramWrites) {
+  // One writer died with its copy (a child process that ends without cleaning
+  // up), one is still at work (held here).
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    try {
+      TemporaryFile left(databasePath());
+      ::_exit(0);  // no destructor runs
+    } catch (...) {
+    }
+    ::_exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const TemporaryFile live(databasePath());
+  const auto leftovers = [this] {
+    return QDir(dataDir()).entryList({QStringLiteral(".TRESORIA.DB3.*")},
+                                     QDir::Files | QDir::Hidden);
+  };
+  ASSERT_EQ(leftovers().size(), 2);
+
+  startClient();
+
+  EXPECT_EQ(leftovers(), QStringList{QFileInfo(live.fileName()).fileName()});
 }
 
 TEST_F(BackupRestoreTest, RestoreAnsweredNoOrRefusedLeavesTheDatabaseAsItWas) {
