@@ -1,9 +1,11 @@
 // XML import memory: the peak resident memory (VmHWM) of importing packets
 // that are wide, long or both, each in a process of its own that only opens a
 // new wallet and imports one packet, so every figure is that packet's alone.
-// The packets are made in a temporary folder and removed afterwards.
+// The packets are made in a temporary folder and removed afterwards; a card
+// packet counts with its subscriptions file.
 // Goal: under 256 MiB for each.
 
+#include "BenchSeed.h"
 #include "client/core/XmlExchange.h"
 #include "client/core/XmlPacket.h"
 #include "common/Database.h"
@@ -11,6 +13,7 @@
 #include "common/LocalDatabase.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -62,7 +65,7 @@ int ImportOne(const QString& wallet, const QString& packet) {
                   .arg(kAddressSpaceLimit >> 30);
   }
   std::printf("%ld %lld %s\n", StatusKiB("VmHWM:"), timer.isValid() ? timer.elapsed() : 0LL,
-              outcome.left(90).toUtf8().constData());
+              outcome.left(120).toUtf8().constData());
   return 0;
 }
 
@@ -115,6 +118,22 @@ void WriteWebAccounts(const QString& path, int rows) {
   writer.finish();
 }
 
+// The export of `cards` cards with `perCard` subscriptions each; the card file's path.
+QString WriteCards(const QTemporaryDir& dir, int cards, int perCard) {
+  const QString wallet = dir.filePath(QStringLiteral("cards.DB3"));
+  db::Connection connection;
+  db::OpenLocalDatabase(connection, wallet, kPassphrase);
+  Seed(connection, {RecordKind::Card, cards, {perCard}});
+  QStringList paths;
+  for (const XmlExportFile& file : XmlExportFiles(RecordKind::Card)) {
+    paths << dir.filePath(file.fileName(QStringLiteral("1")));
+  }
+  ExportXml(connection, RecordKind::Card, paths);
+  connection.close();
+  QFile::remove(wallet);
+  return paths.front();
+}
+
 void Measure(const char* program, const QTemporaryDir& dir, const char* what,
              const QString& packet) {
   const QString wallet = dir.filePath(QStringLiteral("TRESORIA.DB3"));
@@ -124,7 +143,10 @@ void Measure(const char* program, const QTemporaryDir& dir, const char* what,
   child.waitForFinished(-1);
   const QByteArray out = child.readAllStandardOutput().trimmed();
   const QList<QByteArray> words = out.split(' ');
-  const double megabytes = static_cast<double>(QFile(packet).size()) / 1e6;
+  double megabytes = 0;
+  for (const QString& file : QDir(dir.path()).entryList({QStringLiteral("*.XML")})) {
+    megabytes += static_cast<double>(QFile(dir.filePath(file)).size()) / 1e6;
+  }
   if (words.size() < 3) {
     std::printf("%-40s %7.1f MB: the import process ended without a figure (exit %d)\n%s", what,
                 megabytes, child.exitCode(), child.readAllStandardError().constData());
@@ -157,5 +179,7 @@ int main(int argc, char** argv) {
   Measure(argv[0], dir, "256 fields, 1,800,000 empty rows", packet);
   WriteWebAccounts(packet, 990000);
   Measure(argv[0], dir, "990,000 web accounts", packet);
+  QFile::remove(packet);
+  Measure(argv[0], dir, "20,000 cards, 500,000 subscriptions", WriteCards(dir, 20000, 25));
   return 0;
 }
