@@ -9,8 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,8 +19,8 @@ namespace tresoria {
 namespace {
 
 using db::ColumnType;
-using xml::Packet;
 using xml::PacketField;
+using xml::PacketReader;
 
 XmlExportFile File(const db::Table& table, const char* prefix, const char* linkField = "") {
   const QString link = QString::fromLatin1(linkField);
@@ -79,6 +79,39 @@ PacketField FieldOf(const XmlExportFile& file, const QString& name) {
   return defined;
 }
 
+// XML cannot carry a control character in an attribute, not even as a
+// character reference. A text column that holds one in any row travels as the
+// hex of its UTF-16 instead, the packet's own form for long text, which every
+// reader of the layout takes and which reads back exactly.
+void CarryUnfitTextAsHex(db::Connection& connection, const XmlExportFile& file,
+                         std::vector<PacketField>& fields) {
+  std::vector<size_t> texts;
+  QStringList columns;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].kind() == xml::ValueKind::Text) {
+      texts.push_back(i);
+      columns << QLatin1Char('"') + fields[i].name + QLatin1Char('"');
+    }
+  }
+  if (texts.empty()) {
+    return;
+  }
+  db::Statement rows(connection, QStringLiteral("select %1 from %2")
+                                     .arg(columns.join(QLatin1Char(',')), file.table.tableName()));
+  std::vector<bool> unfit(texts.size());
+  while (rows.next()) {
+    for (size_t c = 0; c < texts.size(); ++c) {
+      if (!unfit[c] && !xml::FitsXml(rows.text(static_cast<int>(c)))) {
+        unfit[c] = true;
+        PacketField& field = fields[texts[c]];
+        field.fieldType = QStringLiteral("bin.hex");
+        field.width = 0;
+        field.subtype = QStringLiteral("WideText");
+      }
+    }
+  }
+}
+
 QVariant ValueAt(const db::Statement& row, int at, xml::ValueKind kind) {
   if (row.isNull(at)) {
     return {};
@@ -97,17 +130,18 @@ QVariant ValueAt(const db::Statement& row, int at, xml::ValueKind kind) {
   }
 }
 
-Packet LoadPacket(const QString& path) {
-  QFile file(path);
-  const QString name = QFileInfo(path).fileName();
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw FileError(QStringLiteral("Cannot read \"%1\": %2").arg(name, file.errorString()));
+// The file at `path`, open for reading.
+std::unique_ptr<QFile> OpenPacketFile(const QString& path) {
+  auto file = std::make_unique<QFile>(path);
+  if (!file->open(QIODevice::ReadOnly)) {
+    throw FileError(QStringLiteral("Cannot read \"%1\": %2")
+                        .arg(QFileInfo(path).fileName(), file->errorString()));
   }
-  return xml::ReadPacket(file, name);
+  return file;
 }
 
 // The kinds a packet holds, told by one field each, in this order.
-std::vector<RecordKind> KindsIn(const Packet& packet) {
+std::vector<RecordKind> KindsIn(const PacketReader& packet) {
   static const std::pair<const char*, RecordKind> kMarks[] = {
       {"EMAIL", RecordKind::Web},
       {"CARDTYPE", RecordKind::Card},
@@ -123,26 +157,48 @@ std::vector<RecordKind> KindsIn(const Packet& packet) {
   return kinds;
 }
 
-// Inserts rows of one packet into one table, the columns' values read by name.
+// A value that is there, even when empty: only an absent one is null.
+QString Present(QString text) {
+  return text.isNull() ? QString(0, QChar()) : text;
+}
+
+// Inserts rows of one packet into one table, the columns' values found in the
+// packet by name. It keeps the fields' definitions, so rows stored away read
+// as the packet's own did.
 class RowInserter {
  public:
-  RowInserter(db::Connection& connection, const db::Table& table, const Packet& packet)
-      : packet_(packet),
+  // The i-th value column's value in a row as the packet wrote it; null when absent.
+  using RawValue = std::function<QString(size_t column)>;
+
+  RowInserter(db::Connection& connection, const db::Table& table, const PacketReader& packet)
+      : source_(packet.source()),
         columns_(table.valueColumns()),
         reference_(table.reference()),
-        insert_(connection, Insertion(table)) {}
-
-  void insert(int row, std::optional<std::int64_t> parent = std::nullopt) {
-    if (fields_.empty()) {
-      for (const db::Column* column : columns_) {
-        fields_.push_back(packet_.requireField(column->columnName()));
+        insert_(connection, Insertion(table)) {
+    for (const db::Column* column : columns_) {
+      const int at = packet.fieldIndex(column->columnName());
+      fieldIndexes_.push_back(at);
+      if (at < 0 && !missing_) {
+        missing_ = column->columnName();
       }
+      fields_.push_back(at < 0 ? PacketField() : packet.fields()[at]);
+      kinds_.push_back(at < 0 ? xml::ValueKind::Text : packet.kind(at));
+    }
+  }
+
+  // The packet's field of each value column; -1 where it has none.
+  const std::vector<int>& fieldIndexes() const { return fieldIndexes_; }
+
+  void insert(int row, const RawValue& raw, std::optional<std::int64_t> parent = std::nullopt) {
+    if (missing_) {
+      throw xml::MissingField(source_, *missing_);
     }
     if (reference_ != nullptr) {
       db::BindValue(insert_, *reference_, QVariant::fromValue<qint64>(parent.value_or(0)));
     }
     for (size_t i = 0; i < columns_.size(); ++i) {
-      db::BindValue(insert_, *columns_[i], ValueOf(*columns_[i], row, fields_[i]));
+      const xml::PacketValue value(source_, fields_[i], kinds_[i], row, raw(i));
+      db::BindValue(insert_, *columns_[i], ValueOf(*columns_[i], value));
     }
     insert_.exec();
     insert_.reset();
@@ -161,137 +217,211 @@ class RowInserter {
   }
 
   // Text is read as text, so a missing one is stored empty; numbers and dates keep their nulls.
-  QVariant ValueOf(const db::Column& column, int row, int field) const {
+  static QVariant ValueOf(const db::Column& column, const xml::PacketValue& value) {
     switch (column.type) {
       case ColumnType::Float: {
-        const auto number = packet_.number(row, field);
+        const auto number = value.number();
         return number ? QVariant(*number) : QVariant();
       }
       case ColumnType::Date: {
-        const auto date = packet_.date(row, field);
+        const auto date = value.date();
         return date ? QVariant(*date) : QVariant();
       }
       case ColumnType::Integer:
       case ColumnType::Key:
       case ColumnType::Reference: {
-        const auto whole = packet_.integer(row, field);
+        const auto whole = value.integer();
         return whole ? QVariant::fromValue<qint64>(*whole) : QVariant();
       }
       case ColumnType::Text:
         break;
     }
-    return packet_.text(row, field);
+    return value.text();
   }
 
-  const Packet& packet_;
+  QString source_;
   std::vector<const db::Column*> columns_;
   const db::Column* reference_;
   db::Statement insert_;
-  std::vector<int> fields_;
+  std::vector<int> fieldIndexes_;
+  std::vector<PacketField> fields_;
+  std::vector<xml::ValueKind> kinds_;
+  std::optional<QString> missing_;  // the first value column the packet lacks
   int count_ = 0;
 };
 
-// A child packet with its rows grouped once by the old ID of their parent.
-class ChildRows {
- public:
-  ChildRows(db::Connection& connection, const XmlExportFile& file, const Packet& packet)
-      : reference_(*file.table.reference()),
-        packet_(packet),
-        inserter_(connection, file.table, packet) {}
-
-  void insertFor(std::int64_t oldParent, std::int64_t newParent) {
-    if (!grouped_) {
-      group();
-    }
-    const auto found = byParent_.constFind(oldParent);
-    if (found == byParent_.cend()) {
-      return;
-    }
-    for (const int row : *found) {
-      inserter_.insert(row, newParent);
-    }
-  }
-
-  int count() const { return inserter_.count(); }
-
- private:
-  void group() {
-    grouped_ = true;
-    if (packet_.rowCount() == 0) {
-      return;
-    }
-    const int link = packet_.requireField(reference_.columnName());
-    for (int row = 0; row < packet_.rowCount(); ++row) {
-      byParent_[packet_.integer(row, link).value_or(0)].push_back(row);
-    }
-  }
-
-  const db::Column& reference_;
-  const Packet& packet_;
-  RowInserter inserter_;
-  bool grouped_ = false;
-  QHash<std::int64_t, std::vector<int>> byParent_;
-};
-
-// The children's files of an import: beside the parent's, named by the child's
-// prefix and what follows the parent's prefix in the parent's name. One that
-// is not there brings no children.
-std::vector<std::optional<Packet>> LoadChildren(RecordKind kind, const QString& parentPath) {
-  const std::vector<XmlExportFile>& files = XmlExportFiles(kind);
-  const QFileInfo parent(parentPath);
-  std::vector<std::optional<Packet>> children;
-  for (size_t i = 1; i < files.size(); ++i) {
-    const QString path =
-        parent.dir().filePath(files[i].prefix + parent.fileName().mid(files.front().prefix.size()));
-    const QFileInfo child(path);
-    if (child.exists() && !child.isDir()) {
-      children.emplace_back(LoadPacket(path));
-    } else {
-      children.emplace_back(std::nullopt);
-    }
-  }
-  return children;
+// The name of the n-th table an import keeps child rows in. It lives only
+// inside the import's transaction, in the wallet itself: rows held there are
+// encrypted and take no memory.
+QString HoldingTable(int n) {
+  return QStringLiteral("XMLIMPORT_CHILDREN_%1").arg(n);
 }
 
-void ReplaceKind(db::Connection& connection, RecordKind kind, const Packet& packet,
-                 const std::vector<std::optional<Packet>>& childPackets, XmlImportReport& report) {
-  const std::vector<XmlExportFile>& files = XmlExportFiles(kind);
-  for (const XmlExportFile& file : files) {
-    connection.exec(QStringLiteral("delete from ") + file.table.tableName());
-  }
-  const XmlExportFile& parentFile = files.front();
-  RowInserter parents(connection, parentFile.table, packet);
-  // One per child file; none where the file was not there.
-  std::vector<std::unique_ptr<ChildRows>> children;
-  for (size_t i = 1; i < files.size(); ++i) {
-    children.push_back(childPackets[i - 1]
-                           ? std::make_unique<ChildRows>(connection, files[i], *childPackets[i - 1])
-                           : nullptr);
-  }
-  std::optional<int> link;
-  for (int row = 0; row < packet.rowCount(); ++row) {
-    std::int64_t oldId = 0;
-    if (!parentFile.linkField.isEmpty()) {
-      if (!link) {
-        link = packet.requireField(parentFile.linkField);
-      }
-      oldId = packet.integer(row, *link).value_or(0);
+// The values of the current row's `fields` in one text, each as its length,
+// ":" and itself, or "-" when it is absent.
+QString Pack(const PacketReader& packet, const std::vector<int>& fields) {
+  QString packed;
+  for (const int field : fields) {
+    const QString absent;
+    const QString& value = field < 0 ? absent : packet.raw(field);
+    if (value.isNull()) {
+      packed += QLatin1Char('-');
+    } else {
+      packed += QString::number(value.size()) + QLatin1Char(':') + value;
     }
-    parents.insert(row);
-    const std::int64_t newId = connection.lastInsertRowId();
-    for (const auto& child : children) {
+  }
+  return packed;
+}
+
+std::vector<QString> Unpack(const QString& packed) {
+  std::vector<QString> values;
+  for (qsizetype at = 0; at < packed.size();) {
+    if (packed.at(at) == QLatin1Char('-')) {
+      values.emplace_back();
+      ++at;
+      continue;
+    }
+    const qsizetype colon = packed.indexOf(QLatin1Char(':'), at);
+    const qsizetype size = QStringView(packed).mid(at, colon - at).toLongLong();
+    values.push_back(Present(packed.mid(colon + 1, size)));
+    at = colon + 1 + size;
+  }
+  return values;
+}
+
+// A child packet's rows, read whole before any parent is stored and held,
+// as written, by the old ID of their parent, in file order.
+class ChildRows {
+ public:
+  ChildRows(db::Connection& connection, const XmlExportFile& file, const QString& path,
+            const QString& holding)
+      : connection_(connection), holding_(holding) {
+    const std::unique_ptr<QFile> device = OpenPacketFile(path);
+    PacketReader packet(*device, QFileInfo(path).fileName());
+    inserter_.emplace(connection, file.table, packet);
+    connection.exec(QStringLiteral("create table %1 (PARENT integer, ROWNO integer, ROWVALUES "
+                                   "text, primary key (PARENT, ROWNO)) without rowid")
+                        .arg(holding_));
+    db::Statement hold(connection, QStringLiteral("insert into %1 values (:PARENT, :ROWNO, "
+                                                  ":ROWVALUES)")
+                                       .arg(holding_));
+    const QString reference = file.table.reference()->columnName();
+    const int link = packet.fieldIndex(reference);
+    while (packet.nextRow()) {
+      if (failure_) {
+        continue;  // the import fails at its first parent; the file is still read to its end
+      }
+      if (link < 0) {
+        failure_ = xml::MissingField(packet.source(), reference);
+        continue;
+      }
+      std::int64_t parent = 0;
+      try {
+        parent = packet.value(link).integer().value_or(0);
+      } catch (const xml::PacketError& error) {
+        failure_ = error;
+        continue;
+      }
+      hold.bind(QStringLiteral(":PARENT"), parent)
+          .bind(QStringLiteral(":ROWNO"), packet.row())
+          .bind(QStringLiteral(":ROWVALUES"), Pack(packet, inserter_->fieldIndexes()));
+      hold.exec();
+      hold.reset();
+    }
+  }
+
+  void insertFor(std::int64_t oldParent, std::int64_t newParent) {
+    if (failure_) {
+      throw *failure_;
+    }
+    if (!select_) {
+      select_.emplace(connection_,
+                      QStringLiteral("select ROWNO, ROWVALUES from %1 where PARENT = :PARENT "
+                                     "order by ROWNO")
+                          .arg(holding_));
+    }
+    db::Statement& rows = *select_;
+    rows.bind(QStringLiteral(":PARENT"), oldParent);
+    std::vector<QString> values;
+    const RowInserter::RawValue raw = [&values](size_t column) { return values[column]; };
+    while (rows.next()) {
+      values = Unpack(rows.text(1));
+      inserter_->insert(static_cast<int>(rows.integer(0)), raw, newParent);
+    }
+    rows.reset();
+  }
+
+  int count() const { return inserter_->count(); }
+
+ private:
+  db::Connection& connection_;
+  QString holding_;
+  std::optional<RowInserter> inserter_;
+  std::optional<db::Statement> select_;
+  // What reading the rows' parents found wrong, told when they are first needed.
+  std::optional<xml::PacketError> failure_;
+};
+
+// One kind's records replaced by a packet's: each parent as its row comes,
+// followed by its children, linked again to the parent's new ID. The
+// children's files lie beside the parent's, named by the child's prefix and
+// what follows the parent's prefix in the parent's name; one that is not
+// there brings no children.
+class KindImport {
+ public:
+  KindImport(db::Connection& connection, RecordKind kind, const PacketReader& packet,
+             const QString& path, int& holdingTables)
+      : connection_(connection),
+        files_(XmlExportFiles(kind)),
+        parents_(connection, files_.front().table, packet) {
+    const QFileInfo parent(path);
+    for (size_t i = 1; i < files_.size(); ++i) {
+      const QString childPath = parent.dir().filePath(
+          files_[i].prefix + parent.fileName().mid(files_.front().prefix.size()));
+      const QFileInfo child(childPath);
+      children_.push_back(child.exists() && !child.isDir()
+                              ? std::make_unique<ChildRows>(connection, files_[i], childPath,
+                                                            HoldingTable(holdingTables++))
+                              : nullptr);
+    }
+  }
+
+  void insertRow(const PacketReader& packet) {
+    std::int64_t oldId = 0;
+    const QString& linkField = files_.front().linkField;
+    if (!linkField.isEmpty()) {
+      if (!link_) {
+        link_ = packet.requireField(linkField);
+      }
+      oldId = packet.value(*link_).integer().value_or(0);
+    }
+    parents_.insert(packet.row(), [&](size_t column) {
+      const int field = parents_.fieldIndexes()[column];
+      return field < 0 ? QString() : packet.raw(field);
+    });
+    const std::int64_t newId = connection_.lastInsertRowId();
+    for (const auto& child : children_) {
       if (child) {
         child->insertFor(oldId, newId);
       }
     }
   }
-  report.kinds.push_back(kind);
-  report.stored.push_back({parentFile.table.tableName(), parents.count()});
-  for (size_t i = 1; i < files.size(); ++i) {
-    report.stored.push_back(
-        {files[i].table.tableName(), children[i - 1] ? children[i - 1]->count() : 0});
+
+  void report(XmlImportReport& report) const {
+    report.stored.push_back({files_.front().table.tableName(), parents_.count()});
+    for (size_t i = 1; i < files_.size(); ++i) {
+      report.stored.push_back(
+          {files_[i].table.tableName(), children_[i - 1] ? children_[i - 1]->count() : 0});
+    }
   }
-}
+
+ private:
+  db::Connection& connection_;
+  const std::vector<XmlExportFile>& files_;
+  RowInserter parents_;
+  std::vector<std::unique_ptr<ChildRows>> children_;  // none where the file was not there
+  std::optional<int> link_;
+};
 
 constexpr int kImportCacheKiB = 32 * 1024;
 
@@ -335,10 +465,13 @@ const std::vector<XmlExportFile>& XmlExportFiles(RecordKind kind) {
 void WriteXmlPacket(db::Connection& connection, const XmlExportFile& file, QIODevice& device) {
   db::Statement rows(connection, file.query);
   std::vector<PacketField> fields;
-  std::vector<xml::ValueKind> kinds;
   for (int i = 0; i < rows.columnCount(); ++i) {
     fields.push_back(FieldOf(file, rows.columnName(i)));
-    kinds.push_back(fields.back().kind());
+  }
+  CarryUnfitTextAsHex(connection, file, fields);
+  std::vector<xml::ValueKind> kinds;
+  for (const PacketField& field : fields) {
+    kinds.push_back(field.kind());
   }
   xml::PacketWriter packet(device, fields);
   std::vector<QVariant> values(fields.size());
@@ -364,21 +497,41 @@ void ExportXml(db::Connection& connection, RecordKind kind, const QStringList& p
 }
 
 XmlImportReport ImportXml(db::Connection& connection, const QString& path) {
-  const Packet packet = LoadPacket(path);
+  const std::unique_ptr<QFile> device = OpenPacketFile(path);
+  PacketReader packet(*device, QFileInfo(path).fileName());
   const std::vector<RecordKind> kinds = KindsIn(packet);
-  std::vector<std::vector<std::optional<Packet>>> children;
-  for (const RecordKind kind : kinds) {
-    children.push_back(LoadChildren(kind, path));
-  }
   XmlImportReport report;
   if (kinds.empty()) {
+    while (packet.nextRow()) {
+      // A file of no kind is still refused when it is no whole packet.
+    }
     return report;
   }
   // Tens of thousands of rows and their indexes: pages read once stay in memory.
   const CacheSize cache(connection, kImportCacheKiB);
   db::Transaction transaction(connection);
+  for (const RecordKind kind : kinds) {
+    for (const XmlExportFile& file : XmlExportFiles(kind)) {
+      connection.exec(QStringLiteral("delete from ") + file.table.tableName());
+    }
+  }
+  int holdingTables = 0;
+  std::vector<std::unique_ptr<KindImport>> imports;
+  for (const RecordKind kind : kinds) {
+    imports.push_back(std::make_unique<KindImport>(connection, kind, packet, path, holdingTables));
+  }
+  while (packet.nextRow()) {
+    for (const auto& import : imports) {
+      import->insertRow(packet);
+    }
+  }
   for (size_t i = 0; i < kinds.size(); ++i) {
-    ReplaceKind(connection, kinds[i], packet, children[i], report);
+    report.kinds.push_back(kinds[i]);
+    imports[i]->report(report);
+  }
+  imports.clear();  // their statements end before their tables go
+  for (int n = 0; n < holdingTables; ++n) {
+    connection.exec(QStringLiteral("drop table ") + HoldingTable(n));
   }
   transaction.commit();
   return report;
