@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
 
 #include <functional>
 #include <memory>
@@ -250,47 +252,58 @@ class RowInserter {
   int count_ = 0;
 };
 
-// The name of the n-th table an import keeps child rows in. It lives only
-// inside the import's transaction, in the wallet itself: rows held there are
-// encrypted and take no memory.
-QString HoldingTable(int n) {
-  return QStringLiteral("XMLIMPORT_CHILDREN_%1").arg(n);
-}
-
-// The values of the current row's `fields` in one text, each as its length,
-// ":" and itself, or "-" when it is absent.
-QString Pack(const PacketReader& packet, const std::vector<int>& fields) {
-  QString packed;
-  for (const int field : fields) {
-    const QString absent;
-    const QString& value = field < 0 ? absent : packet.raw(field);
-    if (value.isNull()) {
-      packed += QLatin1Char('-');
-    } else {
-      packed += QString::number(value.size()) + QLatin1Char(':') + value;
+// Where an import holds the rows of its children files until their parents
+// are stored: an encrypted database of its own beside the wallet, under a key
+// that lives only in memory, attached for the import and deleted after it.
+// Apart from the wallet, it needs no journal, and nothing of it reaches the
+// wallet's file; its pages wait on disk, not in memory.
+class HoldingDatabase {
+ public:
+  explicit HoldingDatabase(db::Connection& connection) : connection_(connection) {
+    const QFileInfo wallet(connection.path());
+    file_.setFileTemplate(wallet.dir().filePath(QStringLiteral(".") + wallet.fileName() +
+                                                QStringLiteral(".import-XXXXXX")));
+    if (!file_.open()) {
+      throw FileError(
+          QStringLiteral("Cannot write in \"%1\": %2")
+              .arg(QDir::toNativeSeparators(wallet.absolutePath()), file_.errorString()));
+    }
+    file_.close();
+    quint32 key[8];
+    QRandomGenerator::system()->fillRange(key);
+    db::Statement attach(connection, QStringLiteral("attach database :PATH as XMLIMPORT key :KEY"));
+    attach.bind(QStringLiteral(":PATH"), file_.fileName())
+        .bind(QStringLiteral(":KEY"),
+              QStringLiteral("x'%1'").arg(QString::fromLatin1(
+                  QByteArray(reinterpret_cast<const char*>(key), sizeof key).toHex())));
+    attach.exec();
+    connection.exec(
+        QStringLiteral("PRAGMA XMLIMPORT.journal_mode = OFF; PRAGMA XMLIMPORT.synchronous = OFF; "
+                       "PRAGMA XMLIMPORT.cache_size = -%1")
+            .arg(kCacheKiB));
+  }
+  ~HoldingDatabase() {
+    try {
+      connection_.exec(QStringLiteral("detach database XMLIMPORT"));
+    } catch (const Error&) {
+      // The file goes all the same; the connection forgets it when it closes.
     }
   }
-  return packed;
-}
+  HoldingDatabase(const HoldingDatabase&) = delete;
+  HoldingDatabase& operator=(const HoldingDatabase&) = delete;
 
-std::vector<QString> Unpack(const QString& packed) {
-  std::vector<QString> values;
-  for (qsizetype at = 0; at < packed.size();) {
-    if (packed.at(at) == QLatin1Char('-')) {
-      values.emplace_back();
-      ++at;
-      continue;
-    }
-    const qsizetype colon = packed.indexOf(QLatin1Char(':'), at);
-    const qsizetype size = QStringView(packed).mid(at, colon - at).toLongLong();
-    values.push_back(Present(packed.mid(colon + 1, size)));
-    at = colon + 1 + size;
-  }
-  return values;
-}
+  // The n-th table of held rows.
+  static QString Table(int n) { return QStringLiteral("XMLIMPORT.CHILDREN_%1").arg(n); }
 
-// A child packet's rows, read whole before any parent is stored and held,
-// as written, by the old ID of their parent, in file order.
+ private:
+  static constexpr int kCacheKiB = 16 * 1024;
+
+  db::Connection& connection_;
+  QTemporaryFile file_;  // removed after the detach
+};
+
+// A child packet's rows, read whole before any parent is stored and held, as
+// written, in file order, to be taken by the old ID of their parent.
 class ChildRows {
  public:
   ChildRows(db::Connection& connection, const XmlExportFile& file, const QString& path,
@@ -299,12 +312,18 @@ class ChildRows {
     const std::unique_ptr<QFile> device = OpenPacketFile(path);
     PacketReader packet(*device, QFileInfo(path).fileName());
     inserter_.emplace(connection, file.table, packet);
-    connection.exec(QStringLiteral("create table %1 (PARENT integer, ROWNO integer, ROWVALUES "
-                                   "text, primary key (PARENT, ROWNO)) without rowid")
-                        .arg(holding_));
-    db::Statement hold(connection, QStringLiteral("insert into %1 values (:PARENT, :ROWNO, "
-                                                  ":ROWVALUES)")
-                                       .arg(holding_));
+    const std::vector<int>& fields = inserter_->fieldIndexes();
+    QStringList columns;
+    QStringList values{QStringLiteral(":ROWNO"), QStringLiteral(":PARENT")};
+    for (size_t i = 0; i < fields.size(); ++i) {
+      columns << QStringLiteral(", V%1").arg(i);
+      values << QStringLiteral(":V%1").arg(i);
+    }
+    connection.exec(QStringLiteral("create table %1 (ROWNO integer primary key, PARENT integer%2); "
+                                   "create index %1_PARENT on %3 (PARENT, ROWNO)")
+                        .arg(holding_, columns.join(QString()), holding_.section(u'.', 1)));
+    db::Statement hold(connection, QStringLiteral("insert into %1 values (%2)")
+                                       .arg(holding_, values.join(QLatin1String(", "))));
     const QString reference = file.table.reference()->columnName();
     const int link = packet.fieldIndex(reference);
     while (packet.nextRow()) {
@@ -322,9 +341,15 @@ class ChildRows {
         failure_ = error;
         continue;
       }
-      hold.bind(QStringLiteral(":PARENT"), parent)
-          .bind(QStringLiteral(":ROWNO"), packet.row())
-          .bind(QStringLiteral(":ROWVALUES"), Pack(packet, inserter_->fieldIndexes()));
+      hold.bind(values[0], packet.row()).bind(values[1], parent);
+      for (size_t i = 0; i < fields.size(); ++i) {
+        const QString& name = values[static_cast<qsizetype>(i) + 2];
+        if (fields[i] < 0 || packet.raw(fields[i]).isNull()) {
+          hold.bindNull(name, db::ValueType::Text);
+        } else {
+          hold.bind(name, packet.raw(fields[i]));
+        }
+      }
       hold.exec();
       hold.reset();
     }
@@ -335,17 +360,17 @@ class ChildRows {
       throw *failure_;
     }
     if (!select_) {
-      select_.emplace(connection_,
-                      QStringLiteral("select ROWNO, ROWVALUES from %1 where PARENT = :PARENT "
-                                     "order by ROWNO")
-                          .arg(holding_));
+      select_.emplace(connection_, QStringLiteral("select * from %1 where PARENT = :PARENT order "
+                                                  "by ROWNO")
+                                       .arg(holding_));
     }
     db::Statement& rows = *select_;
     rows.bind(QStringLiteral(":PARENT"), oldParent);
-    std::vector<QString> values;
-    const RowInserter::RawValue raw = [&values](size_t column) { return values[column]; };
+    const RowInserter::RawValue raw = [&rows](size_t column) {
+      const int at = static_cast<int>(column) + 2;
+      return rows.isNull(at) ? QString() : Present(rows.text(at));
+    };
     while (rows.next()) {
-      values = Unpack(rows.text(1));
       inserter_->insert(static_cast<int>(rows.integer(0)), raw, newParent);
     }
     rows.reset();
@@ -362,27 +387,36 @@ class ChildRows {
   std::optional<xml::PacketError> failure_;
 };
 
+// The children's files of a kind's import: beside the parent's, named by the
+// child's prefix and what follows the parent's prefix in the parent's name.
+// None where that file is not there: it brings no children.
+std::vector<std::optional<QString>> ChildFiles(RecordKind kind, const QString& parentPath) {
+  const std::vector<XmlExportFile>& files = XmlExportFiles(kind);
+  const QFileInfo parent(parentPath);
+  std::vector<std::optional<QString>> paths;
+  for (size_t i = 1; i < files.size(); ++i) {
+    const QString path =
+        parent.dir().filePath(files[i].prefix + parent.fileName().mid(files.front().prefix.size()));
+    const QFileInfo child(path);
+    paths.push_back(child.exists() && !child.isDir() ? std::optional(path) : std::nullopt);
+  }
+  return paths;
+}
+
 // One kind's records replaced by a packet's: each parent as its row comes,
-// followed by its children, linked again to the parent's new ID. The
-// children's files lie beside the parent's, named by the child's prefix and
-// what follows the parent's prefix in the parent's name; one that is not
-// there brings no children.
+// followed by its children, linked again to the parent's new ID.
 class KindImport {
  public:
   KindImport(db::Connection& connection, RecordKind kind, const PacketReader& packet,
-             const QString& path, int& holdingTables)
+             const std::vector<std::optional<QString>>& childFiles, int& heldFiles)
       : connection_(connection),
         files_(XmlExportFiles(kind)),
         parents_(connection, files_.front().table, packet) {
-    const QFileInfo parent(path);
     for (size_t i = 1; i < files_.size(); ++i) {
-      const QString childPath = parent.dir().filePath(
-          files_[i].prefix + parent.fileName().mid(files_.front().prefix.size()));
-      const QFileInfo child(childPath);
-      children_.push_back(child.exists() && !child.isDir()
-                              ? std::make_unique<ChildRows>(connection, files_[i], childPath,
-                                                            HoldingTable(holdingTables++))
-                              : nullptr);
+      const std::optional<QString>& path = childFiles[i - 1];
+      children_.push_back(path ? std::make_unique<ChildRows>(connection, files_[i], *path,
+                                                             HoldingDatabase::Table(heldFiles++))
+                               : nullptr);
     }
   }
 
@@ -507,18 +541,31 @@ XmlImportReport ImportXml(db::Connection& connection, const QString& path) {
     }
     return report;
   }
+  std::vector<std::vector<std::optional<QString>>> childFiles;
+  bool anyChildren = false;
+  for (const RecordKind kind : kinds) {
+    childFiles.push_back(ChildFiles(kind, path));
+    for (const auto& file : childFiles.back()) {
+      anyChildren = anyChildren || file.has_value();
+    }
+  }
   // Tens of thousands of rows and their indexes: pages read once stay in memory.
   const CacheSize cache(connection, kImportCacheKiB);
+  std::optional<HoldingDatabase> holding;
+  if (anyChildren) {
+    holding.emplace(connection);
+  }
   db::Transaction transaction(connection);
   for (const RecordKind kind : kinds) {
     for (const XmlExportFile& file : XmlExportFiles(kind)) {
       connection.exec(QStringLiteral("delete from ") + file.table.tableName());
     }
   }
-  int holdingTables = 0;
+  int heldFiles = 0;
   std::vector<std::unique_ptr<KindImport>> imports;
-  for (const RecordKind kind : kinds) {
-    imports.push_back(std::make_unique<KindImport>(connection, kind, packet, path, holdingTables));
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    imports.push_back(
+        std::make_unique<KindImport>(connection, kinds[i], packet, childFiles[i], heldFiles));
   }
   while (packet.nextRow()) {
     for (const auto& import : imports) {
@@ -529,10 +576,7 @@ XmlImportReport ImportXml(db::Connection& connection, const QString& path) {
     report.kinds.push_back(kinds[i]);
     imports[i]->report(report);
   }
-  imports.clear();  // their statements end before their tables go
-  for (int n = 0; n < holdingTables; ++n) {
-    connection.exec(QStringLiteral("drop table ") + HoldingTable(n));
-  }
+  imports.clear();  // their statements end before the holding database goes
   transaction.commit();
   return report;
 }

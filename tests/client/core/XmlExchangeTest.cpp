@@ -96,6 +96,11 @@ class XmlExchangeTest : public test::FreshDatabaseTest {
     return all;
   }
 
+  // The files in the wallet's folder, hidden ones too.
+  QStringList folderFiles() const {
+    return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  }
+
   QString importError(const QString& file) {
     try {
       ImportXml(connection_, file);
@@ -256,6 +261,7 @@ TEST_F(XmlExchangeTest, ManyCardsKeepTheirSubscriptionsAcrossTheWholeFile) {
             exportPaths(RecordKind::Card, dir_.path(), QStringLiteral("7")));
   ASSERT_GT(QFileInfo(path(QStringLiteral("CARDSUBSCRIPTION_7.XML"))).size(), 256 * 1024)
       << "many pieces of the reader's input";
+  const QStringList files = folderFiles();
 
   const XmlImportReport report = ImportXml(connection_, path(QStringLiteral("CARD_7.XML")));
 
@@ -263,9 +269,7 @@ TEST_F(XmlExchangeTest, ManyCardsKeepTheirSubscriptionsAcrossTheWholeFile) {
   ASSERT_EQ(report.stored.size(), 2U);
   EXPECT_EQ(report.stored[0].rows, 3000);
   EXPECT_EQ(report.stored[1].rows, 6000);
-  EXPECT_EQ(rows(QStringLiteral("select count(*) from sqlite_master where name like 'XML%'")),
-            QStringList{"0"})
-      << "nothing of the import is left in the wallet";
+  EXPECT_EQ(folderFiles(), files) << "the import leaves no file behind";
 }
 
 struct FailedImport {
@@ -346,10 +350,13 @@ TEST_P(XmlImportFailureTest, LeavesEveryRecordAsItWas) {
     WriteFile(path(QLatin1String(GetParam().companion)), GetParam().companionBytes);
   }
 
+  const QStringList files = folderFiles();
+
   const QString error = importError(path(QLatin1String(GetParam().file)));
 
   EXPECT_TRUE(error.contains(QString::fromUtf8(GetParam().says))) << error.toStdString();
   EXPECT_EQ(everything(), before);
+  EXPECT_EQ(folderFiles(), files);
   EXPECT_FALSE(connection_.inTransaction());
 }
 
