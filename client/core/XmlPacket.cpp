@@ -39,6 +39,20 @@ std::optional<QDate> ParseDate(QStringView text) {
   if (text.size() != 8) {
     return std::nullopt;
   }
+  // Eight digits, as packets write dates: read directly, the general parser
+  // takes most of an import's time. It gives the same dates for them.
+  const auto digit = [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; };
+  if (std::all_of(text.begin(), text.end(), digit)) {
+    const auto number = [text](qsizetype from, qsizetype count) {
+      int value = 0;
+      for (const QChar c : text.mid(from, count)) {
+        value = 10 * value + (c.unicode() - u'0');
+      }
+      return value;
+    };
+    const QDate date(number(0, 4), number(4, 2), number(6, 2));
+    return date.isValid() ? std::optional(date) : std::nullopt;
+  }
   const QDate date = QDate::fromString(text.toString(), QStringLiteral("yyyyMMdd"));
   return date.isValid() ? std::optional(date) : std::nullopt;
 }
