@@ -340,7 +340,16 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "\"1.5\" in N is not a whole number."},
         BadInput{"FieldWithoutName", [] { return PacketText("<FIELD fieldtype=\"i4\"/>", ""); },
-                 "has no name"}),
+                 "has no name"},
+        // Read as they come, the rows could not know their fields.
+        BadInput{"RowsBeforeAnyField",
+                 [] {
+                   return QByteArray(
+                       "<DATAPACKET><ROWDATA><ROW EMAIL=\"a\"/></ROWDATA><METADATA><FIELDS>"
+                       "<FIELD attrname=\"EMAIL\" fieldtype=\"string\"/></FIELDS></METADATA>"
+                       "</DATAPACKET>");
+                 },
+                 "T.XML is not a data packet: it defines field EMAIL after its rows."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
