@@ -39,8 +39,8 @@ std::optional<QDate> ParseDate(QStringView text) {
   if (text.size() != 8) {
     return std::nullopt;
   }
-  // Eight digits, as packets write dates: read directly, the general parser
-  // takes most of an import's time. It gives the same dates for them.
+  // Eight digits, as packets write dates, are read directly: the general
+  // parser took a sixth of a large import's time. The dates are the same.
   const auto digit = [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; };
   if (std::all_of(text.begin(), text.end(), digit)) {
     const auto number = [text](qsizetype from, qsizetype count) {
