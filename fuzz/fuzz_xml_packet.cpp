@@ -11,17 +11,18 @@ using namespace tresoria;
 
 namespace {
 
-void ReadEveryValue(const xml::Packet& packet) {
-  for (int row = 0; row < packet.rowCount(); ++row) {
+void ReadEveryValue(xml::PacketReader& packet) {
+  while (packet.nextRow()) {
     for (int field = 0; field < static_cast<int>(packet.fields().size()); ++field) {
-      packet.text(row, field);
+      const xml::PacketValue value = packet.value(field);
+      value.text();
       for (const auto& convert : {
-               +[](const xml::Packet&p, int r, int f) { p.number(r, f); },
-               +[](const xml::Packet&p, int r, int f) { p.date(r, f); },
-               +[](const xml::Packet&p, int r, int f) { p.integer(r, f); },
+               +[](const xml::PacketValue& v) { v.number(); },
+               +[](const xml::PacketValue& v) { v.date(); },
+               +[](const xml::PacketValue& v) { v.integer(); },
            }) {
         try {
-          convert(packet, row, field);
+          convert(value);
         } catch (const xml::PacketError&) {
         }
       }
@@ -36,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   QBuffer device(&bytes);
   device.open(QIODevice::ReadOnly);
   try {
-    ReadEveryValue(xml::ReadPacket(device, QStringLiteral("fuzz.XML")));
+    xml::PacketReader packet(device, QStringLiteral("fuzz.XML"));
+    ReadEveryValue(packet);
   } catch (const xml::PacketError&) {
   }
   return 0;

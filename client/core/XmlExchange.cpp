@@ -9,8 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHash>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -19,8 +21,8 @@ namespace tresoria {
 namespace {
 
 using db::ColumnType;
-using xml::Packet;
 using xml::PacketField;
+using xml::PacketReader;
 
 XmlExportFile File(const db::Table& table, const char* prefix, const char* linkField = "") {
   const QString link = QString::fromLatin1(linkField);
@@ -79,6 +81,39 @@ PacketField FieldOf(const XmlExportFile& file, const QString& name) {
   return defined;
 }
 
+// XML cannot carry a control character in an attribute, not even as a
+// character reference. A text column that holds one in any row travels as the
+// hex of its UTF-16 instead, the packet's own form for long text, which every
+// reader of the layout takes and which reads back exactly.
+void CarryUnfitTextAsHex(db::Connection& connection, const XmlExportFile& file,
+                         std::vector<PacketField>& fields) {
+  std::vector<size_t> texts;
+  QStringList columns;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    if (fields[i].kind() == xml::ValueKind::Text) {
+      texts.push_back(i);
+      columns << QLatin1Char('"') + fields[i].name + QLatin1Char('"');
+    }
+  }
+  if (texts.empty()) {
+    return;
+  }
+  db::Statement rows(connection, QStringLiteral("select %1 from %2")
+                                     .arg(columns.join(QLatin1Char(',')), file.table.tableName()));
+  std::vector<bool> unfit(texts.size());
+  while (rows.next()) {
+    for (size_t c = 0; c < texts.size(); ++c) {
+      if (!unfit[c] && !xml::FitsXml(rows.text(static_cast<int>(c)))) {
+        unfit[c] = true;
+        PacketField& field = fields[texts[c]];
+        field.fieldType = QStringLiteral("bin.hex");
+        field.width = 0;
+        field.subtype = QStringLiteral("WideText");
+      }
+    }
+  }
+}
+
 QVariant ValueAt(const db::Statement& row, int at, xml::ValueKind kind) {
   if (row.isNull(at)) {
     return {};
@@ -97,17 +132,18 @@ QVariant ValueAt(const db::Statement& row, int at, xml::ValueKind kind) {
   }
 }
 
-Packet LoadPacket(const QString& path) {
-  QFile file(path);
-  const QString name = QFileInfo(path).fileName();
-  if (!file.open(QIODevice::ReadOnly)) {
-    throw FileError(QStringLiteral("Cannot read \"%1\": %2").arg(name, file.errorString()));
+// The file at `path`, open for reading.
+std::unique_ptr<QFile> OpenPacketFile(const QString& path) {
+  auto file = std::make_unique<QFile>(path);
+  if (!file->open(QIODevice::ReadOnly)) {
+    throw FileError(QStringLiteral("Cannot read \"%1\": %2")
+                        .arg(QFileInfo(path).fileName(), file->errorString()));
   }
-  return xml::ReadPacket(file, name);
+  return file;
 }
 
 // The kinds a packet holds, told by one field each, in this order.
-std::vector<RecordKind> KindsIn(const Packet& packet) {
+std::vector<RecordKind> KindsIn(const PacketReader& packet) {
   static const std::pair<const char*, RecordKind> kMarks[] = {
       {"EMAIL", RecordKind::Web},
       {"CARDTYPE", RecordKind::Card},
@@ -123,26 +159,48 @@ std::vector<RecordKind> KindsIn(const Packet& packet) {
   return kinds;
 }
 
-// Inserts rows of one packet into one table, the columns' values read by name.
+// A value that is there, even when empty: only an absent one is null.
+QString Present(QString text) {
+  return text.isNull() ? QString(0, QChar()) : text;
+}
+
+// Inserts rows of one packet into one table, the columns' values found in the
+// packet by name. It keeps the fields' definitions, so rows stored away read
+// as the packet's own did.
 class RowInserter {
  public:
-  RowInserter(db::Connection& connection, const db::Table& table, const Packet& packet)
-      : packet_(packet),
+  // The i-th value column's value in a row as the packet wrote it; null when absent.
+  using RawValue = std::function<QString(size_t column)>;
+
+  RowInserter(db::Connection& connection, const db::Table& table, const PacketReader& packet)
+      : source_(packet.source()),
         columns_(table.valueColumns()),
         reference_(table.reference()),
-        insert_(connection, Insertion(table)) {}
-
-  void insert(int row, std::optional<std::int64_t> parent = std::nullopt) {
-    if (fields_.empty()) {
-      for (const db::Column* column : columns_) {
-        fields_.push_back(packet_.requireField(column->columnName()));
+        insert_(connection, Insertion(table)) {
+    for (const db::Column* column : columns_) {
+      const int at = packet.fieldIndex(column->columnName());
+      fieldIndexes_.push_back(at);
+      if (at < 0 && !missing_) {
+        missing_ = column->columnName();
       }
+      fields_.push_back(at < 0 ? PacketField() : packet.fields()[at]);
+      kinds_.push_back(at < 0 ? xml::ValueKind::Text : packet.kind(at));
+    }
+  }
+
+  // The packet's field of each value column; -1 where it has none.
+  const std::vector<int>& fieldIndexes() const { return fieldIndexes_; }
+
+  void insert(int row, const RawValue& raw, std::optional<std::int64_t> parent = std::nullopt) {
+    if (missing_) {
+      throw xml::MissingField(source_, *missing_);
     }
     if (reference_ != nullptr) {
       db::BindValue(insert_, *reference_, QVariant::fromValue<qint64>(parent.value_or(0)));
     }
     for (size_t i = 0; i < columns_.size(); ++i) {
-      db::BindValue(insert_, *columns_[i], ValueOf(*columns_[i], row, fields_[i]));
+      const xml::PacketValue value(source_, fields_[i], kinds_[i], row, raw(i));
+      db::BindValue(insert_, *columns_[i], ValueOf(*columns_[i], value));
     }
     insert_.exec();
     insert_.reset();
@@ -161,137 +219,243 @@ class RowInserter {
   }
 
   // Text is read as text, so a missing one is stored empty; numbers and dates keep their nulls.
-  QVariant ValueOf(const db::Column& column, int row, int field) const {
+  static QVariant ValueOf(const db::Column& column, const xml::PacketValue& value) {
     switch (column.type) {
       case ColumnType::Float: {
-        const auto number = packet_.number(row, field);
+        const auto number = value.number();
         return number ? QVariant(*number) : QVariant();
       }
       case ColumnType::Date: {
-        const auto date = packet_.date(row, field);
+        const auto date = value.date();
         return date ? QVariant(*date) : QVariant();
       }
       case ColumnType::Integer:
       case ColumnType::Key:
       case ColumnType::Reference: {
-        const auto whole = packet_.integer(row, field);
+        const auto whole = value.integer();
         return whole ? QVariant::fromValue<qint64>(*whole) : QVariant();
       }
       case ColumnType::Text:
         break;
     }
-    return packet_.text(row, field);
+    return value.text();
   }
 
-  const Packet& packet_;
+  QString source_;
   std::vector<const db::Column*> columns_;
   const db::Column* reference_;
   db::Statement insert_;
-  std::vector<int> fields_;
+  std::vector<int> fieldIndexes_;
+  std::vector<PacketField> fields_;
+  std::vector<xml::ValueKind> kinds_;
+  std::optional<QString> missing_;  // the first value column the packet lacks
   int count_ = 0;
 };
 
-// A child packet with its rows grouped once by the old ID of their parent.
-class ChildRows {
+// Where an import holds the rows of its children files until their parents
+// are stored: an encrypted database of its own beside the wallet, under a key
+// that lives only in memory, attached for the import and deleted after it.
+// Apart from the wallet, it needs no journal, and nothing of it reaches the
+// wallet's file; its pages wait on disk, not in memory.
+class HoldingDatabase {
  public:
-  ChildRows(db::Connection& connection, const XmlExportFile& file, const Packet& packet)
-      : reference_(*file.table.reference()),
-        packet_(packet),
-        inserter_(connection, file.table, packet) {}
-
-  void insertFor(std::int64_t oldParent, std::int64_t newParent) {
-    if (!grouped_) {
-      group();
+  explicit HoldingDatabase(db::Connection& connection) : connection_(connection) {
+    const QFileInfo wallet(connection.path());
+    file_.setFileTemplate(wallet.dir().filePath(QStringLiteral(".") + wallet.fileName() +
+                                                QStringLiteral(".import-XXXXXX")));
+    if (!file_.open()) {
+      throw FileError(
+          QStringLiteral("Cannot write in \"%1\": %2")
+              .arg(QDir::toNativeSeparators(wallet.absolutePath()), file_.errorString()));
     }
-    const auto found = byParent_.constFind(oldParent);
-    if (found == byParent_.cend()) {
-      return;
-    }
-    for (const int row : *found) {
-      inserter_.insert(row, newParent);
+    file_.close();
+    quint32 key[8];
+    QRandomGenerator::system()->fillRange(key);
+    db::Statement attach(connection, QStringLiteral("attach database :PATH as XMLIMPORT key :KEY"));
+    attach.bind(QStringLiteral(":PATH"), file_.fileName())
+        .bind(QStringLiteral(":KEY"),
+              QStringLiteral("x'%1'").arg(QString::fromLatin1(
+                  QByteArray(reinterpret_cast<const char*>(key), sizeof key).toHex())));
+    attach.exec();
+    connection.exec(
+        QStringLiteral("PRAGMA XMLIMPORT.journal_mode = OFF; PRAGMA XMLIMPORT.synchronous = OFF; "
+                       "PRAGMA XMLIMPORT.cache_size = -%1")
+            .arg(kCacheKiB));
+  }
+  ~HoldingDatabase() {
+    try {
+      connection_.exec(QStringLiteral("detach database XMLIMPORT"));
+    } catch (const Error&) {
+      // The file goes all the same; the connection forgets it when it closes.
     }
   }
+  HoldingDatabase(const HoldingDatabase&) = delete;
+  HoldingDatabase& operator=(const HoldingDatabase&) = delete;
 
-  int count() const { return inserter_.count(); }
+  // The n-th table of held rows.
+  static QString Table(int n) { return QStringLiteral("XMLIMPORT.CHILDREN_%1").arg(n); }
 
  private:
-  void group() {
-    grouped_ = true;
-    if (packet_.rowCount() == 0) {
-      return;
+  static constexpr int kCacheKiB = 16 * 1024;
+
+  db::Connection& connection_;
+  QTemporaryFile file_;  // removed after the detach
+};
+
+// A child packet's rows, read whole before any parent is stored and held, as
+// written, in file order, to be taken by the old ID of their parent.
+class ChildRows {
+ public:
+  ChildRows(db::Connection& connection, const XmlExportFile& file, const QString& path,
+            const QString& holding)
+      : connection_(connection), holding_(holding) {
+    const std::unique_ptr<QFile> device = OpenPacketFile(path);
+    PacketReader packet(*device, QFileInfo(path).fileName());
+    inserter_.emplace(connection, file.table, packet);
+    const std::vector<int>& fields = inserter_->fieldIndexes();
+    QStringList columns;
+    QStringList values{QStringLiteral(":ROWNO"), QStringLiteral(":PARENT")};
+    for (size_t i = 0; i < fields.size(); ++i) {
+      columns << QStringLiteral(", V%1").arg(i);
+      values << QStringLiteral(":V%1").arg(i);
     }
-    const int link = packet_.requireField(reference_.columnName());
-    for (int row = 0; row < packet_.rowCount(); ++row) {
-      byParent_[packet_.integer(row, link).value_or(0)].push_back(row);
+    connection.exec(QStringLiteral("create table %1 (ROWNO integer primary key, PARENT integer%2); "
+                                   "create index %1_PARENT on %3 (PARENT, ROWNO)")
+                        .arg(holding_, columns.join(QString()), holding_.section(u'.', 1)));
+    db::Statement hold(connection, QStringLiteral("insert into %1 values (%2)")
+                                       .arg(holding_, values.join(QLatin1String(", "))));
+    const QString reference = file.table.reference()->columnName();
+    const int link = packet.fieldIndex(reference);
+    while (packet.nextRow()) {
+      if (failure_) {
+        continue;  // the import fails at its first parent; the file is still read to its end
+      }
+      if (link < 0) {
+        failure_ = xml::MissingField(packet.source(), reference);
+        continue;
+      }
+      std::int64_t parent = 0;
+      try {
+        parent = packet.value(link).integer().value_or(0);
+      } catch (const xml::PacketError& error) {
+        failure_ = error;
+        continue;
+      }
+      hold.bind(values[0], packet.row()).bind(values[1], parent);
+      for (size_t i = 0; i < fields.size(); ++i) {
+        const QString& name = values[static_cast<qsizetype>(i) + 2];
+        if (fields[i] < 0 || packet.raw(fields[i]).isNull()) {
+          hold.bindNull(name, db::ValueType::Text);
+        } else {
+          hold.bind(name, packet.raw(fields[i]));
+        }
+      }
+      hold.exec();
+      hold.reset();
     }
   }
 
-  const db::Column& reference_;
-  const Packet& packet_;
-  RowInserter inserter_;
-  bool grouped_ = false;
-  QHash<std::int64_t, std::vector<int>> byParent_;
+  void insertFor(std::int64_t oldParent, std::int64_t newParent) {
+    if (failure_) {
+      throw *failure_;
+    }
+    if (!select_) {
+      select_.emplace(connection_, QStringLiteral("select * from %1 where PARENT = :PARENT order "
+                                                  "by ROWNO")
+                                       .arg(holding_));
+    }
+    db::Statement& rows = *select_;
+    rows.bind(QStringLiteral(":PARENT"), oldParent);
+    const RowInserter::RawValue raw = [&rows](size_t column) {
+      const int at = static_cast<int>(column) + 2;
+      return rows.isNull(at) ? QString() : Present(rows.text(at));
+    };
+    while (rows.next()) {
+      inserter_->insert(static_cast<int>(rows.integer(0)), raw, newParent);
+    }
+    rows.reset();
+  }
+
+  int count() const { return inserter_->count(); }
+
+ private:
+  db::Connection& connection_;
+  QString holding_;
+  std::optional<RowInserter> inserter_;
+  std::optional<db::Statement> select_;
+  // What reading the rows' parents found wrong, told when they are first needed.
+  std::optional<xml::PacketError> failure_;
 };
 
-// The children's files of an import: beside the parent's, named by the child's
-// prefix and what follows the parent's prefix in the parent's name. One that
-// is not there brings no children.
-std::vector<std::optional<Packet>> LoadChildren(RecordKind kind, const QString& parentPath) {
+// The children's files of a kind's import: beside the parent's, named by the
+// child's prefix and what follows the parent's prefix in the parent's name.
+// None where that file is not there: it brings no children.
+std::vector<std::optional<QString>> ChildFiles(RecordKind kind, const QString& parentPath) {
   const std::vector<XmlExportFile>& files = XmlExportFiles(kind);
   const QFileInfo parent(parentPath);
-  std::vector<std::optional<Packet>> children;
+  std::vector<std::optional<QString>> paths;
   for (size_t i = 1; i < files.size(); ++i) {
     const QString path =
         parent.dir().filePath(files[i].prefix + parent.fileName().mid(files.front().prefix.size()));
     const QFileInfo child(path);
-    if (child.exists() && !child.isDir()) {
-      children.emplace_back(LoadPacket(path));
-    } else {
-      children.emplace_back(std::nullopt);
-    }
+    paths.push_back(child.exists() && !child.isDir() ? std::optional(path) : std::nullopt);
   }
-  return children;
+  return paths;
 }
 
-void ReplaceKind(db::Connection& connection, RecordKind kind, const Packet& packet,
-                 const std::vector<std::optional<Packet>>& childPackets, XmlImportReport& report) {
-  const std::vector<XmlExportFile>& files = XmlExportFiles(kind);
-  for (const XmlExportFile& file : files) {
-    connection.exec(QStringLiteral("delete from ") + file.table.tableName());
-  }
-  const XmlExportFile& parentFile = files.front();
-  RowInserter parents(connection, parentFile.table, packet);
-  // One per child file; none where the file was not there.
-  std::vector<std::unique_ptr<ChildRows>> children;
-  for (size_t i = 1; i < files.size(); ++i) {
-    children.push_back(childPackets[i - 1]
-                           ? std::make_unique<ChildRows>(connection, files[i], *childPackets[i - 1])
-                           : nullptr);
-  }
-  std::optional<int> link;
-  for (int row = 0; row < packet.rowCount(); ++row) {
-    std::int64_t oldId = 0;
-    if (!parentFile.linkField.isEmpty()) {
-      if (!link) {
-        link = packet.requireField(parentFile.linkField);
-      }
-      oldId = packet.integer(row, *link).value_or(0);
+// One kind's records replaced by a packet's: each parent as its row comes,
+// followed by its children, linked again to the parent's new ID.
+class KindImport {
+ public:
+  KindImport(db::Connection& connection, RecordKind kind, const PacketReader& packet,
+             const std::vector<std::optional<QString>>& childFiles, int& heldFiles)
+      : connection_(connection),
+        files_(XmlExportFiles(kind)),
+        parents_(connection, files_.front().table, packet) {
+    for (size_t i = 1; i < files_.size(); ++i) {
+      const std::optional<QString>& path = childFiles[i - 1];
+      children_.push_back(path ? std::make_unique<ChildRows>(connection, files_[i], *path,
+                                                             HoldingDatabase::Table(heldFiles++))
+                               : nullptr);
     }
-    parents.insert(row);
-    const std::int64_t newId = connection.lastInsertRowId();
-    for (const auto& child : children) {
+  }
+
+  void insertRow(const PacketReader& packet) {
+    std::int64_t oldId = 0;
+    const QString& linkField = files_.front().linkField;
+    if (!linkField.isEmpty()) {
+      if (!link_) {
+        link_ = packet.requireField(linkField);
+      }
+      oldId = packet.value(*link_).integer().value_or(0);
+    }
+    parents_.insert(packet.row(), [&](size_t column) {
+      const int field = parents_.fieldIndexes()[column];
+      return field < 0 ? QString() : packet.raw(field);
+    });
+    const std::int64_t newId = connection_.lastInsertRowId();
+    for (const auto& child : children_) {
       if (child) {
         child->insertFor(oldId, newId);
       }
     }
   }
-  report.kinds.push_back(kind);
-  report.stored.push_back({parentFile.table.tableName(), parents.count()});
-  for (size_t i = 1; i < files.size(); ++i) {
-    report.stored.push_back(
-        {files[i].table.tableName(), children[i - 1] ? children[i - 1]->count() : 0});
+
+  void report(XmlImportReport& report) const {
+    report.stored.push_back({files_.front().table.tableName(), parents_.count()});
+    for (size_t i = 1; i < files_.size(); ++i) {
+      report.stored.push_back(
+          {files_[i].table.tableName(), children_[i - 1] ? children_[i - 1]->count() : 0});
+    }
   }
-}
+
+ private:
+  db::Connection& connection_;
+  const std::vector<XmlExportFile>& files_;
+  RowInserter parents_;
+  std::vector<std::unique_ptr<ChildRows>> children_;  // none where the file was not there
+  std::optional<int> link_;
+};
 
 constexpr int kImportCacheKiB = 32 * 1024;
 
@@ -335,10 +499,13 @@ const std::vector<XmlExportFile>& XmlExportFiles(RecordKind kind) {
 void WriteXmlPacket(db::Connection& connection, const XmlExportFile& file, QIODevice& device) {
   db::Statement rows(connection, file.query);
   std::vector<PacketField> fields;
-  std::vector<xml::ValueKind> kinds;
   for (int i = 0; i < rows.columnCount(); ++i) {
     fields.push_back(FieldOf(file, rows.columnName(i)));
-    kinds.push_back(fields.back().kind());
+  }
+  CarryUnfitTextAsHex(connection, file, fields);
+  std::vector<xml::ValueKind> kinds;
+  for (const PacketField& field : fields) {
+    kinds.push_back(field.kind());
   }
   xml::PacketWriter packet(device, fields);
   std::vector<QVariant> values(fields.size());
@@ -364,22 +531,52 @@ void ExportXml(db::Connection& connection, RecordKind kind, const QStringList& p
 }
 
 XmlImportReport ImportXml(db::Connection& connection, const QString& path) {
-  const Packet packet = LoadPacket(path);
+  const std::unique_ptr<QFile> device = OpenPacketFile(path);
+  PacketReader packet(*device, QFileInfo(path).fileName());
   const std::vector<RecordKind> kinds = KindsIn(packet);
-  std::vector<std::vector<std::optional<Packet>>> children;
-  for (const RecordKind kind : kinds) {
-    children.push_back(LoadChildren(kind, path));
-  }
   XmlImportReport report;
   if (kinds.empty()) {
+    while (packet.nextRow()) {
+      // A file of no kind is still refused when it is no whole packet.
+    }
     return report;
+  }
+  std::vector<std::vector<std::optional<QString>>> childFiles;
+  bool anyChildren = false;
+  for (const RecordKind kind : kinds) {
+    childFiles.push_back(ChildFiles(kind, path));
+    for (const auto& file : childFiles.back()) {
+      anyChildren = anyChildren || file.has_value();
+    }
   }
   // Tens of thousands of rows and their indexes: pages read once stay in memory.
   const CacheSize cache(connection, kImportCacheKiB);
-  db::Transaction transaction(connection);
-  for (size_t i = 0; i < kinds.size(); ++i) {
-    ReplaceKind(connection, kinds[i], packet, children[i], report);
+  std::optional<HoldingDatabase> holding;
+  if (anyChildren) {
+    holding.emplace(connection);
   }
+  db::Transaction transaction(connection);
+  for (const RecordKind kind : kinds) {
+    for (const XmlExportFile& file : XmlExportFiles(kind)) {
+      connection.exec(QStringLiteral("delete from ") + file.table.tableName());
+    }
+  }
+  int heldFiles = 0;
+  std::vector<std::unique_ptr<KindImport>> imports;
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    imports.push_back(
+        std::make_unique<KindImport>(connection, kinds[i], packet, childFiles[i], heldFiles));
+  }
+  while (packet.nextRow()) {
+    for (const auto& import : imports) {
+      import->insertRow(packet);
+    }
+  }
+  for (size_t i = 0; i < kinds.size(); ++i) {
+    report.kinds.push_back(kinds[i]);
+    imports[i]->report(report);
+  }
+  imports.clear();  // their statements end before the holding database goes
   transaction.commit();
   return report;
 }

@@ -1,9 +1,9 @@
 #include "client/core/XmlPacket.h"
 
 #include <QIODevice>
-#include <QStringDecoder>
 #include <QTime>
 #include <QXmlStreamReader>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cctype>
@@ -17,28 +17,6 @@ constexpr qint64 kChunkBytes = 64 * 1024;
 // Far above any record; a larger element is an attack or a broken file.
 constexpr qint64 kMaxElementBytes = 16 * 1024 * 1024;
 constexpr size_t kMaxDepth = 32;
-
-// XML 1.0 cannot carry these, not even as character references.
-bool FitsXml(const QString& text) {
-  for (qsizetype i = 0; i < text.size(); ++i) {
-    const char16_t c = text.at(i).unicode();
-    if (c < 0x20) {
-      if (c != u'\t' && c != u'\n' && c != u'\r') {
-        return false;
-      }
-    } else if (c == 0xFFFE || c == 0xFFFF) {
-      return false;
-    } else if (QChar::isHighSurrogate(c)) {
-      if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate()) {
-        return false;
-      }
-      ++i;
-    } else if (QChar::isLowSurrogate(c)) {
-      return false;
-    }
-  }
-  return true;
-}
 
 QString Shown(const QString& value) {
   return QLatin1Char('"') + (value.size() > 40 ? value.left(40) + QStringLiteral("...") : value) +
@@ -60,6 +38,20 @@ std::optional<double> ParseFloat(const QString& text) {
 std::optional<QDate> ParseDate(QStringView text) {
   if (text.size() != 8) {
     return std::nullopt;
+  }
+  // Eight digits, as packets write dates, are read directly: the general
+  // parser took a sixth of a large import's time. The dates are the same.
+  const auto digit = [](QChar c) { return c.unicode() >= u'0' && c.unicode() <= u'9'; };
+  if (std::all_of(text.begin(), text.end(), digit)) {
+    const auto number = [text](qsizetype from, qsizetype count) {
+      int value = 0;
+      for (const QChar c : text.mid(from, count)) {
+        value = 10 * value + (c.unicode() - u'0');
+      }
+      return value;
+    };
+    const QDate date(number(0, 4), number(4, 2), number(6, 2));
+    return date.isValid() ? std::optional(date) : std::nullopt;
   }
   const QDate date = QDate::fromString(text.toString(), QStringLiteral("yyyyMMdd"));
   return date.isValid() ? std::optional(date) : std::nullopt;
@@ -102,6 +94,10 @@ std::optional<QDate> ParseIsoDate(const QString& text) {
   return date.isValid() ? std::optional(date) : std::nullopt;
 }
 
+bool IsWideText(const QString& subtype) {
+  return subtype.compare(QLatin1String("WideText"), Qt::CaseInsensitive) == 0;
+}
+
 // Long text travels as the hex of its bytes: UTF-16 for wide text.
 QString DecodeBinary(const QString& value, const QString& subtype) {
   const QByteArray hex = value.toLatin1();
@@ -110,11 +106,26 @@ QString DecodeBinary(const QString& value, const QString& subtype) {
     return value;
   }
   const QByteArray bytes = QByteArray::fromHex(hex);
-  if (subtype.compare(QLatin1String("WideText"), Qt::CaseInsensitive) == 0) {
-    QStringDecoder decode(QStringDecoder::Utf16LE);
-    return decode(bytes);
+  if (IsWideText(subtype)) {
+    // Code unit by code unit, so that any text written comes back exactly.
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      text[i] = QChar(qFromLittleEndian<quint16>(bytes.constData() + 2 * i));
+    }
+    return text;
   }
   return QString::fromUtf8(bytes);
+}
+
+QString EncodeBinary(const QString& text, const QString& subtype) {
+  if (IsWideText(subtype)) {
+    QByteArray bytes(2 * text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      qToLittleEndian<quint16>(text.at(i).unicode(), bytes.data() + 2 * i);
+    }
+    return QString::fromLatin1(bytes.toHex().toUpper());
+  }
+  return QString::fromLatin1(text.toUtf8().toHex().toUpper());
 }
 
 PacketError NotA(const QString& source, int row, const QString& field, const QString& value,
@@ -258,6 +269,9 @@ void PacketWriter::writeRow(const std::vector<QVariant>& values) {
       case ValueKind::Date:
         text = value.toDate().toString(QStringLiteral("yyyyMMdd"));
         break;
+      case ValueKind::Binary:
+        text = EncodeBinary(value.toString(), fields_[i].subtype);
+        break;
       default:
         text = value.toString();
         if (!FitsXml(text)) {
@@ -281,23 +295,269 @@ void PacketWriter::finish() {
   }
 }
 
-// --- the packet in memory ---
+// --- values ---
 
-Packet::Packet(QString source) : source_(std::move(source)) {}
+// XML 1.0 cannot carry these, not even as character references.
+bool FitsXml(const QString& text) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const char16_t c = text.at(i).unicode();
+    if (c < 0x20) {
+      if (c != u'\t' && c != u'\n' && c != u'\r') {
+        return false;
+      }
+    } else if (c == 0xFFFE || c == 0xFFFF) {
+      return false;
+    } else if (QChar::isHighSurrogate(c)) {
+      if (i + 1 >= text.size() || !text.at(i + 1).isLowSurrogate()) {
+        return false;
+      }
+      ++i;
+    } else if (QChar::isLowSurrogate(c)) {
+      return false;
+    }
+  }
+  return true;
+}
 
-int Packet::fieldIndex(const QString& name) const {
+PacketError MissingField(const QString& source, const QString& name) {
+  return PacketError(QStringLiteral("%1: Field '%2' not found").arg(source, name));
+}
+
+PacketValue::PacketValue(const QString& source, const PacketField& field, ValueKind kind, int row,
+                         QString raw)
+    : source_(source), field_(field), kind_(kind), row_(row), raw_(std::move(raw)) {}
+
+void PacketValue::refuse(const QString& what) const {
+  throw NotA(source_, row_, field_.name, raw_, what);
+}
+
+QString PacketValue::text() const {
+  if (raw_.isNull()) {
+    return QString(0, QChar());
+  }
+  switch (kind_) {
+    case ValueKind::Date:
+      if (const auto date = ParseDate(raw_)) {
+        return date->toString(Qt::ISODate);
+      }
+      return raw_;
+    case ValueKind::DateTime:
+      if (const auto dateTime = ParseDateTime(raw_)) {
+        return dateTime->toString(Qt::ISODate);
+      }
+      return raw_;
+    case ValueKind::Binary:
+      return DecodeBinary(raw_, field_.subtype);
+    default:
+      return raw_;
+  }
+}
+
+std::optional<double> PacketValue::number() const {
+  if (raw_.isNull()) {
+    return std::nullopt;
+  }
+  switch (kind_) {
+    case ValueKind::Date:
+    case ValueKind::DateTime:
+    case ValueKind::Boolean:
+      refuse(QStringLiteral("a number"));
+    default:
+      break;
+  }
+  if (auto number = ParseFloat(text())) {
+    return number;
+  }
+  refuse(QStringLiteral("a number"));
+}
+
+std::optional<QDate> PacketValue::date() const {
+  if (raw_.isNull()) {
+    return std::nullopt;
+  }
+  switch (kind_) {
+    case ValueKind::Date:
+      if (auto date = ParseDate(raw_)) {
+        return date;
+      }
+      break;
+    case ValueKind::DateTime:
+      if (const auto dateTime = ParseDateTime(raw_)) {
+        return dateTime->date();
+      }
+      break;
+    case ValueKind::Text:
+    case ValueKind::Binary:
+      if (auto date = ParseIsoDate(text())) {
+        return date;
+      }
+      break;
+    default:
+      break;
+  }
+  refuse(QStringLiteral("a date"));
+}
+
+std::optional<qint64> PacketValue::integer() const {
+  if (raw_.isNull()) {
+    return std::nullopt;
+  }
+  if (auto whole = ParseInteger(raw_)) {
+    return whole;
+  }
+  if (const auto number = ParseFloat(raw_); number && kind_ == ValueKind::Float) {
+    return std::llround(*number);
+  }
+  refuse(QStringLiteral("a whole number"));
+}
+
+// --- reading ---
+
+PacketReader::PacketReader(QIODevice& device, QString source)
+    : device_(device), source_(std::move(source)) {
+  rowWaiting_ = advance();
+}
+
+int PacketReader::fieldIndex(const QString& name) const {
   return byName_.value(name.toLower(), -1);
 }
 
-int Packet::requireField(const QString& name) const {
+int PacketReader::requireField(const QString& name) const {
   const int at = fieldIndex(name);
   if (at < 0) {
-    throw PacketError(QStringLiteral("%1: Field '%2' not found").arg(source_, name));
+    throw MissingField(source_, name);
   }
   return at;
 }
 
-void Packet::addField(PacketField field) {
+bool PacketReader::nextRow() {
+  if (rowWaiting_) {
+    rowWaiting_ = false;
+    return true;
+  }
+  return advance();
+}
+
+bool PacketReader::advance() {
+  if (ended_) {
+    return false;
+  }
+  for (;;) {
+    const QXmlStreamReader::TokenType token = xml_.readNext();
+    if (token == QXmlStreamReader::Invalid) {
+      if (xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+        if (feed()) {
+          continue;
+        }
+        if (started_ && places_.empty()) {
+          ended_ = true;  // nothing follows the packet
+          return false;
+        }
+      }
+      refuseXml();
+    }
+    pending_ = 0;
+    switch (token) {
+      case QXmlStreamReader::DTD:
+        refuse(QStringLiteral("it declares a document type, which a data packet never does"));
+      case QXmlStreamReader::EntityReference:
+        refuse(QStringLiteral("it refers to an entity, which a data packet never does"));
+      case QXmlStreamReader::StartElement:
+        started_ = true;
+        enter();
+        if (places_.back() == Place::Row) {
+          return true;
+        }
+        break;
+      case QXmlStreamReader::EndElement:
+        places_.pop_back();
+        break;
+      case QXmlStreamReader::EndDocument:
+        ended_ = true;
+        return false;
+      default:
+        break;
+    }
+  }
+}
+
+// More of the file for the reader; false at its end.
+bool PacketReader::feed() {
+  const QByteArray chunk = device_.read(kChunkBytes);
+  if (chunk.isEmpty()) {
+    if (!device_.atEnd() && !device_.errorString().isEmpty()) {
+      refuse(device_.errorString());
+    }
+    return false;
+  }
+  pending_ += chunk.size();
+  if (pending_ > kMaxElementBytes) {
+    refuse(QStringLiteral("it holds an element larger than %1 MiB")
+               .arg(kMaxElementBytes / (1024 * 1024)));
+  }
+  xml_.addData(chunk);
+  return true;
+}
+
+void PacketReader::enter() {
+  if (places_.size() >= kMaxDepth) {
+    refuse(QStringLiteral("its elements nest more than %1 deep").arg(kMaxDepth));
+  }
+  const QStringView name = xml_.name();
+  const Place parent = places_.empty() ? Place::PassedOver : places_.back();
+  Place place = Place::PassedOver;
+  if (places_.empty()) {
+    if (!Named(name, QLatin1String("DATAPACKET"))) {
+      refuse(QStringLiteral("its first element is <%1>, not <DATAPACKET>").arg(name));
+    }
+    place = Place::Packet;
+  } else if (parent == Place::Packet && Named(name, QLatin1String("METADATA"))) {
+    place = Place::Metadata;
+  } else if (parent == Place::Packet && Named(name, QLatin1String("ROWDATA"))) {
+    place = Place::RowData;
+  } else if (parent == Place::Metadata && Named(name, QLatin1String("FIELDS"))) {
+    place = Place::Fields;
+  } else if (parent == Place::Fields && Named(name, QLatin1String("FIELD"))) {
+    readField();
+  } else if (parent == Place::RowData && Named(name, QLatin1String("ROW"))) {
+    readRow();
+    place = Place::Row;
+  }
+  places_.push_back(place);
+}
+
+void PacketReader::readField() {
+  PacketField field;
+  for (const QXmlStreamAttribute& attribute : xml_.attributes()) {
+    const QStringView name = attribute.name();
+    const QStringView value = attribute.value();
+    if (Named(name, QLatin1String("attrname"))) {
+      field.name = value.toString();
+    } else if (Named(name, QLatin1String("fieldtype"))) {
+      field.fieldType = value.toString();
+    } else if (Named(name, QLatin1String("WIDTH"))) {
+      field.width = value.toInt();
+    } else if (Named(name, QLatin1String("required"))) {
+      field.required = IsTrue(value);
+    } else if (Named(name, QLatin1String("readonly"))) {
+      field.readOnly = IsTrue(value);
+    } else if (Named(name, QLatin1String("SUBTYPE"))) {
+      field.subtype = value.toString();
+    }
+  }
+  if (field.name.isEmpty()) {
+    refuse(QStringLiteral("a field of it has no name"));
+  }
+  if (rows_ > 0) {
+    refuse(QStringLiteral("it defines field %1 after its rows").arg(field.name));
+  }
+  if (fields_.size() >= kMaxFields) {
+    throw PacketError(
+        QStringLiteral("%1 is refused: it defines more than %2 fields, the most a data packet "
+                       "may have.")
+            .arg(source_)
+            .arg(kMaxFields));
+  }
   // Of two fields whose names differ only in case, the first is the one read.
   const QString key = field.name.toLower();
   if (!byName_.contains(key)) {
@@ -307,286 +567,54 @@ void Packet::addField(PacketField field) {
   fields_.push_back(std::move(field));
 }
 
-void Packet::addRow() {
-  values_.resize(values_.size() + width());
-}
-
-void Packet::set(int field, QString value) {
-  QString& slot = values_[values_.size() - width() + field];
-  slot = std::move(value);
-  if (slot.isNull()) {
-    slot = QString(0, QChar());  // present, though empty
-  }
-}
-
-void Packet::refuse(int row, int field, const QString& what) const {
-  throw NotA(source_, row, fields_[field].name, value(row, field), what);
-}
-
-QString Packet::text(int row, int field) const {
-  const QString& raw = value(row, field);
-  if (raw.isNull()) {
-    return QString(0, QChar());
-  }
-  switch (kinds_[field]) {
-    case ValueKind::Date:
-      if (const auto date = ParseDate(raw)) {
-        return date->toString(Qt::ISODate);
-      }
-      return raw;
-    case ValueKind::DateTime:
-      if (const auto dateTime = ParseDateTime(raw)) {
-        return dateTime->toString(Qt::ISODate);
-      }
-      return raw;
-    case ValueKind::Binary:
-      return DecodeBinary(raw, fields_[field].subtype);
-    default:
-      return raw;
+void PacketReader::readRow() {
+  ++rows_;
+  values_.assign(fields_.size(), QString());
+  const QXmlStreamAttributes attributes = xml_.attributes();
+  for (qsizetype i = 0; i < attributes.size(); ++i) {
+    const int field = fieldOf(i, attributes[i].name());
+    if (field < 0) {
+      continue;  // RowState and attributes of no field
+    }
+    QString value = attributes[i].value().toString();
+    if (!Fits(kinds_[field], value)) {
+      throw NotA(source_, row(), fields_[field].name, value, KindName(kinds_[field]));
+    }
+    if (value.isNull()) {
+      value = QString(0, QChar());  // present, though empty
+    }
+    values_[field] = std::move(value);
   }
 }
 
-std::optional<double> Packet::number(int row, int field) const {
-  const QString& raw = value(row, field);
-  if (raw.isNull()) {
-    return std::nullopt;
+// Rows repeat their attributes in one order: remember the field of each place.
+int PacketReader::fieldOf(qsizetype place, QStringView name) {
+  if (place < static_cast<qsizetype>(lastNames_.size()) && lastNames_[place].first == name) {
+    return lastNames_[place].second;
   }
-  switch (kinds_[field]) {
-    case ValueKind::Date:
-    case ValueKind::DateTime:
-    case ValueKind::Boolean:
-      refuse(row, field, QStringLiteral("a number"));
-    default:
-      break;
+  const int field = fieldIndex(name.toString());
+  if (place >= static_cast<qsizetype>(lastNames_.size())) {
+    lastNames_.resize(place + 1);
   }
-  if (auto number = ParseFloat(text(row, field))) {
-    return number;
-  }
-  refuse(row, field, QStringLiteral("a number"));
+  lastNames_[place] = {name.toString(), field};
+  return field;
 }
 
-std::optional<QDate> Packet::date(int row, int field) const {
-  const QString& raw = value(row, field);
-  if (raw.isNull()) {
-    return std::nullopt;
+void PacketReader::refuseXml() {
+  if (!started_ && xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+    refuse(QStringLiteral("it is empty"));
   }
-  switch (kinds_[field]) {
-    case ValueKind::Date:
-      if (auto date = ParseDate(raw)) {
-        return date;
-      }
-      break;
-    case ValueKind::DateTime:
-      if (const auto dateTime = ParseDateTime(raw)) {
-        return dateTime->date();
-      }
-      break;
-    case ValueKind::Text:
-    case ValueKind::Binary:
-      if (auto date = ParseIsoDate(text(row, field))) {
-        return date;
-      }
-      break;
-    default:
-      break;
+  if (xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
+    refuse(QStringLiteral("it ends before the packet does"));
   }
-  refuse(row, field, QStringLiteral("a date"));
+  refuse(QStringLiteral("%1 (line %2, column %3)")
+             .arg(xml_.errorString())
+             .arg(xml_.lineNumber())
+             .arg(xml_.columnNumber()));
 }
 
-std::optional<qint64> Packet::integer(int row, int field) const {
-  const QString& raw = value(row, field);
-  if (raw.isNull()) {
-    return std::nullopt;
-  }
-  if (auto whole = ParseInteger(raw)) {
-    return whole;
-  }
-  if (const auto number = ParseFloat(raw); number && kinds_[field] == ValueKind::Float) {
-    return std::llround(*number);
-  }
-  refuse(row, field, QStringLiteral("a whole number"));
-}
-
-// --- reading ---
-
-namespace {
-
-enum class Place { Packet, Metadata, Fields, RowData, Row, PassedOver };
-
-class PacketReader {
- public:
-  PacketReader(QIODevice& device, const QString& source) : device_(device), packet_(source) {}
-
-  Packet read() {
-    bool started = false;
-    for (;;) {
-      const QXmlStreamReader::TokenType token = xml_.readNext();
-      if (token == QXmlStreamReader::Invalid) {
-        if (xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
-          if (feed()) {
-            continue;
-          }
-          if (started && places_.empty()) {
-            return std::move(packet_);  // nothing follows the packet
-          }
-        }
-        refuseXml(started);
-      }
-      pending_ = 0;
-      switch (token) {
-        case QXmlStreamReader::DTD:
-          refuse(QStringLiteral("it declares a document type, which a data packet never does"));
-        case QXmlStreamReader::EntityReference:
-          refuse(QStringLiteral("it refers to an entity, which a data packet never does"));
-        case QXmlStreamReader::StartElement:
-          started = true;
-          enter();
-          break;
-        case QXmlStreamReader::EndElement:
-          places_.pop_back();
-          break;
-        case QXmlStreamReader::EndDocument:
-          return std::move(packet_);
-        default:
-          break;
-      }
-    }
-  }
-
- private:
-  // More of the file for the reader; false at its end.
-  bool feed() {
-    const QByteArray chunk = device_.read(kChunkBytes);
-    if (chunk.isEmpty()) {
-      if (!device_.atEnd() && !device_.errorString().isEmpty()) {
-        refuse(device_.errorString());
-      }
-      return false;
-    }
-    pending_ += chunk.size();
-    if (pending_ > kMaxElementBytes) {
-      refuse(QStringLiteral("it holds an element larger than %1 MiB")
-                 .arg(kMaxElementBytes / (1024 * 1024)));
-    }
-    xml_.addData(chunk);
-    return true;
-  }
-
-  void enter() {
-    if (places_.size() >= kMaxDepth) {
-      refuse(QStringLiteral("its elements nest more than %1 deep").arg(kMaxDepth));
-    }
-    const QStringView name = xml_.name();
-    const Place parent = places_.empty() ? Place::PassedOver : places_.back();
-    Place place = Place::PassedOver;
-    if (places_.empty()) {
-      if (!Named(name, QLatin1String("DATAPACKET"))) {
-        refuse(QStringLiteral("its first element is <%1>, not <DATAPACKET>").arg(name));
-      }
-      place = Place::Packet;
-    } else if (parent == Place::Packet && Named(name, QLatin1String("METADATA"))) {
-      place = Place::Metadata;
-    } else if (parent == Place::Packet && Named(name, QLatin1String("ROWDATA"))) {
-      place = Place::RowData;
-    } else if (parent == Place::Metadata && Named(name, QLatin1String("FIELDS"))) {
-      place = Place::Fields;
-    } else if (parent == Place::Fields && Named(name, QLatin1String("FIELD"))) {
-      readField();
-    } else if (parent == Place::RowData && Named(name, QLatin1String("ROW"))) {
-      readRow();
-      place = Place::Row;
-    }
-    places_.push_back(place);
-  }
-
-  void readField() {
-    PacketField field;
-    for (const QXmlStreamAttribute& attribute : xml_.attributes()) {
-      const QStringView name = attribute.name();
-      const QStringView value = attribute.value();
-      if (Named(name, QLatin1String("attrname"))) {
-        field.name = value.toString();
-      } else if (Named(name, QLatin1String("fieldtype"))) {
-        field.fieldType = value.toString();
-      } else if (Named(name, QLatin1String("WIDTH"))) {
-        field.width = value.toInt();
-      } else if (Named(name, QLatin1String("required"))) {
-        field.required = IsTrue(value);
-      } else if (Named(name, QLatin1String("readonly"))) {
-        field.readOnly = IsTrue(value);
-      } else if (Named(name, QLatin1String("SUBTYPE"))) {
-        field.subtype = value.toString();
-      }
-    }
-    if (field.name.isEmpty()) {
-      refuse(QStringLiteral("a field of it has no name"));
-    }
-    if (packet_.rowCount() > 0) {
-      refuse(QStringLiteral("it defines field %1 after its rows").arg(field.name));
-    }
-    packet_.addField(std::move(field));
-  }
-
-  void readRow() {
-    packet_.addRow();
-    const int row = packet_.rowCount() - 1;
-    const QXmlStreamAttributes attributes = xml_.attributes();
-    for (qsizetype i = 0; i < attributes.size(); ++i) {
-      const int field = fieldOf(i, attributes[i].name());
-      if (field < 0) {
-        continue;  // RowState and attributes of no field
-      }
-      QString value = attributes[i].value().toString();
-      if (!Fits(packet_.kind(field), value)) {
-        throw NotA(packet_.source(), row, packet_.fields()[field].name, value,
-                   KindName(packet_.kind(field)));
-      }
-      packet_.set(field, std::move(value));
-    }
-  }
-
-  // Rows repeat their attributes in one order: remember the field of each place.
-  int fieldOf(qsizetype place, QStringView name) {
-    if (place < static_cast<qsizetype>(lastNames_.size()) && lastNames_[place].first == name) {
-      return lastNames_[place].second;
-    }
-    const int field = packet_.fieldIndex(name.toString());
-    if (place >= static_cast<qsizetype>(lastNames_.size())) {
-      lastNames_.resize(place + 1);
-    }
-    lastNames_[place] = {name.toString(), field};
-    return field;
-  }
-
-  [[noreturn]] void refuseXml(bool started) {
-    if (!started && xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
-      refuse(QStringLiteral("it is empty"));
-    }
-    if (xml_.error() == QXmlStreamReader::PrematureEndOfDocumentError) {
-      refuse(QStringLiteral("it ends before the packet does"));
-    }
-    refuse(QStringLiteral("%1 (line %2, column %3)")
-               .arg(xml_.errorString())
-               .arg(xml_.lineNumber())
-               .arg(xml_.columnNumber()));
-  }
-
-  [[noreturn]] void refuse(const QString& why) {
-    throw PacketError(QStringLiteral("%1 is not a data packet: %2.").arg(packet_.source(), why));
-  }
-
-  QIODevice& device_;
-  Packet packet_;
-  QXmlStreamReader xml_;
-  qint64 pending_ = 0;  // bytes fed since the last whole token
-  std::vector<Place> places_;
-  std::vector<std::pair<QString, int>> lastNames_;
-};
-
-}  // namespace
-
-Packet ReadPacket(QIODevice& device, const QString& source) {
-  return PacketReader(device, source).read();
+void PacketReader::refuse(const QString& why) const {
+  throw PacketError(QStringLiteral("%1 is not a data packet: %2.").arg(source_, why));
 }
 
 }  // namespace tresoria::xml

@@ -2,8 +2,9 @@
 
 // The XML data packet that record exports travel in: field definitions (name,
 // type, width, required), then one ROW element per record whose attributes are
-// the record's non-null values. The writer streams rows to any device; the
-// reader takes packets written by other programs of the same layout too.
+// the record's non-null values. The writer and the reader stream rows to and
+// from any device; the reader takes packets written by other programs of the
+// same layout too.
 
 #include "common/Error.h"
 
@@ -11,6 +12,7 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
 #include <optional>
@@ -47,7 +49,9 @@ class PacketWriter {
 
   // One value per field, in field order: qint64, double, QDate or QString as
   // the field's type wants; a null QVariant leaves the field out of the row.
-  // Throws PacketError for text that XML cannot carry (most control characters).
+  // Text of a `bin.hex` field is written as the hex of its UTF-16 (SUBTYPE
+  // "WideText") or UTF-8 bytes. Throws PacketError for text that XML cannot
+  // carry (see FitsXml) in any other field.
   void writeRow(const std::vector<QVariant>& values);
   // Closes the packet; throws PacketError when the device failed.
   void finish();
@@ -59,10 +63,54 @@ class PacketWriter {
   qint64 rows_ = 0;
 };
 
-class Packet {
+// Text that an XML 1.0 file can carry: no control character but tab, line feed
+// and carriage return, no U+FFFE or U+FFFF, no lone surrogate.
+bool FitsXml(const QString& text);
+
+// The error of a packet without a field that its reader needs.
+PacketError MissingField(const QString& source, const QString& name);
+
+// One value of a packet as written, read as the type its reader wants. A value
+// that does not convert throws PacketError naming the packet, the row, the
+// field and the value. It refers to the source and field it is given.
+class PacketValue {
  public:
-  // `source` names the packet in error texts, e.g. its file name.
-  explicit Packet(QString source = {});
+  // `raw` is null when the row leaves the field out; `row` counts from 0.
+  PacketValue(const QString& source, const PacketField& field, ValueKind kind, int row,
+              QString raw);
+
+  bool isNull() const { return raw_.isNull(); }
+  // A null reads as empty text.
+  QString text() const;
+  // None for a null.
+  std::optional<double> number() const;
+  std::optional<QDate> date() const;
+  std::optional<qint64> integer() const;
+
+ private:
+  [[noreturn]] void refuse(const QString& what) const;
+
+  const QString& source_;
+  const PacketField& field_;
+  ValueKind kind_;
+  int row_;
+  QString raw_;
+};
+
+// Reads a packet row by row, holding one row at a time, so its memory does not
+// grow with the packet. Throws PacketError for anything that is not a packet
+// of this layout: not XML, cut short, a document type or entity declaration,
+// an element of more than 16 MiB, nesting deeper than 32 levels, more than
+// kMaxFields fields, or a value that does not fit its field's type. Field
+// names match in any letter case; RowState, PARAMS and unknown attributes and
+// elements are passed over.
+class PacketReader {
+ public:
+  static constexpr int kMaxFields = 256;
+
+  // Reads the field definitions: the packet up to its first row. `source`
+  // names the packet in error texts, e.g. its file name.
+  PacketReader(QIODevice& device, QString source);
 
   const QString& source() const { return source_; }
   const std::vector<PacketField>& fields() const { return fields_; }
@@ -72,39 +120,45 @@ class Packet {
   bool hasField(const QString& name) const { return fieldIndex(name) >= 0; }
   // As fieldIndex, but a missing field throws PacketError.
   int requireField(const QString& name) const;
-  int rowCount() const { return static_cast<int>(values_.size() / std::max<size_t>(1, width())); }
 
-  bool isNull(int row, int field) const { return value(row, field).isNull(); }
-  // The value as text; a null reads as empty text.
-  QString text(int row, int field) const;
-  // The value as a number, date or integer; none for a null. A value that does
-  // not convert throws PacketError naming the field, the row and the value.
-  std::optional<double> number(int row, int field) const;
-  std::optional<QDate> date(int row, int field) const;
-  std::optional<qint64> integer(int row, int field) const;
-
-  void addField(PacketField field);
-  // Starts a row of null values, to be filled by set().
-  void addRow();
-  void set(int field, QString value);
+  // Steps to the next row; false once the packet has no more and the rest of
+  // the file has been read and found whole.
+  bool nextRow();
+  // The row stepped to, counted from 0.
+  int row() const { return rows_ - 1; }
+  // Its value of a field as written; null when the row leaves the field out.
+  const QString& raw(int field) const { return values_[field]; }
+  PacketValue value(int field) const {
+    return {source_, fields_[field], kinds_[field], row(), values_[field]};
+  }
 
  private:
-  size_t width() const { return fields_.size(); }
-  const QString& value(int row, int field) const { return values_[row * width() + field]; }
-  [[noreturn]] void refuse(int row, int field, const QString& what) const;
+  enum class Place { Packet, Metadata, Fields, RowData, Row, PassedOver };
 
+  // Reads up to the next row or the end of the file; false at the end.
+  bool advance();
+  bool feed();
+  void enter();
+  void readField();
+  void readRow();
+  int fieldOf(qsizetype place, QStringView name);
+  [[noreturn]] void refuseXml();
+  [[noreturn]] void refuse(const QString& why) const;
+
+  QIODevice& device_;
   QString source_;
+  QXmlStreamReader xml_;
   std::vector<PacketField> fields_;
   std::vector<ValueKind> kinds_;
   QHash<QString, int> byName_;   // lower-case name to field
-  std::vector<QString> values_;  // row after row; a null QString is a null value
+  std::vector<QString> values_;  // of the current row; a null QString is a null value
+  int rows_ = 0;
+  bool started_ = false;
+  bool ended_ = false;
+  bool rowWaiting_ = false;  // the first row, read with the fields
+  qint64 pending_ = 0;       // bytes fed since the last whole token
+  std::vector<Place> places_;
+  std::vector<std::pair<QString, int>> lastNames_;
 };
-
-// Reads a whole packet. Throws PacketError for anything that is not a packet
-// of this layout: not XML, cut short, a document type or entity declaration,
-// an element of more than 16 MiB, nesting deeper than 32 levels, or a value
-// that does not fit its field's type. Field names match in any letter case;
-// RowState, PARAMS and unknown attributes and elements are passed over.
-Packet ReadPacket(QIODevice& device, const QString& source);
 
 }  // namespace tresoria::xml

@@ -177,6 +177,25 @@ TEST_F(CliTest, ImportXmlStoresAFilesRecordsAndABrokenFileNone) {
   EXPECT_EQ(ReadBytes(databasePath()), before);
 }
 
+// XML cannot carry a bell even as a character reference: the export still
+// succeeds, as any other, and the note comes back exactly.
+TEST_F(CliTest, ANoteWithAControlCharacterGoesOutToXmlAndComesBack) {
+  exec(QStringLiteral("update WEB set COMMENT = 'ring' || char(7) || ' twice' where ID = 1"));
+  const QString notes = QStringLiteral("select NAME, COMMENT from WEB order by NAME");
+  const QStringList before = rows(notes);
+
+  const CliRun exported = cli({QStringLiteral("export-xml"), QStringLiteral("web"), files_.path()});
+  ASSERT_EQ(exported.status, 0) << exported;
+  EXPECT_EQ(exported.err, QString());
+  EXPECT_EQ(exported.out.count(QLatin1Char('\n')), 1) << exported;
+  exec(QStringLiteral("update WEB set COMMENT = 'changed'"));
+
+  const CliRun imported = cli({QStringLiteral("import-xml"), exported.out.trimmed()});
+  EXPECT_EQ(imported.status, 0) << imported;
+  EXPECT_EQ(imported.out, QStringLiteral("WEB\t3\n"));
+  EXPECT_EQ(rows(notes), before);
+}
+
 TEST_F(CliTest, BackupAndRestoreKeepTheReplacedFileAndRefuseAForeignOne) {
   const QString backup = file(QStringLiteral("TRESORIA_backup.DB3"));
   const CliRun saved = cli({QStringLiteral("backup"), backup});

@@ -112,11 +112,12 @@ TEST_F(RecordTest, AColumnAddedToItsTableReachesEveryPathThatReadsTheTable) {
   packet.open(QIODevice::ReadWrite);
   WriteXmlPacket(connection_, {web, webFile.prefix, webFile.linkField, webFile.query}, packet);
   packet.seek(0);
-  const xml::Packet read = xml::ReadPacket(packet, QStringLiteral("WEB_.XML"));
+  xml::PacketReader read(packet, QStringLiteral("WEB_.XML"));
   const int field = read.fieldIndex(column);
   ASSERT_GE(field, 0);
   EXPECT_EQ(read.fields()[static_cast<std::size_t>(field)].width, 128) << "UTF-16 bytes";
-  EXPECT_EQ(read.text(0, field), QStringLiteral("JBSWY3DP"));
+  ASSERT_TRUE(read.nextRow());
+  EXPECT_EQ(read.value(field).text(), QStringLiteral("JBSWY3DP"));
 }
 
 }  // namespace

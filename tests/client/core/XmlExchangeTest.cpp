@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -88,11 +89,16 @@ class XmlExchangeTest : public test::FreshDatabaseTest {
   }
 
   QStringList everything() {
-    QStringList all;
+    QStringList all = rows(QStringLiteral("select type, name from sqlite_master order by name"));
     for (const db::Table* table : db::AllTables()) {
       all << rows(QStringLiteral("select * from %1 order by rowid").arg(table->tableName()));
     }
     return all;
+  }
+
+  // The files in the wallet's folder, hidden ones too.
+  QStringList folderFiles() const {
+    return QDir(dir_.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
   }
 
   QString importError(const QString& file) {
@@ -239,6 +245,33 @@ TEST_F(XmlExchangeTest, AnEmptyPacketEmptiesTheKindWithItsChildren) {
             QStringList{"0|0"});
 }
 
+// Many cards with two subscriptions each, stored in the reverse of their
+// order in the files, so that every child is looked up across the whole file.
+TEST_F(XmlExchangeTest, ManyCardsKeepTheirSubscriptionsAcrossTheWholeFile) {
+  connection_.exec(QStringLiteral(
+      "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3000) "
+      "insert into CREDITCARD (ID, NAME, CARDTYPE, CARDNUMBER, COMMENT) "
+      "select 10 * i, printf('card %05d', 3001 - i), 'Visa', i, 'note ' || i from n;"
+      "insert into CARDSUBSCRIPTION (CARDID, NAME, AMOUNT, SUBDATE) "
+      "select ID, 'first of ' || NAME, ID / 10 + 0.5, '2024-01-31' from CREDITCARD;"
+      "insert into CARDSUBSCRIPTION (CARDID, NAME) select ID, 'second of ' || NAME "
+      "from CREDITCARD order by NAME desc"));
+  const QStringList before = snapshot(RecordKind::Card);
+  ExportXml(connection_, RecordKind::Card,
+            exportPaths(RecordKind::Card, dir_.path(), QStringLiteral("7")));
+  ASSERT_GT(QFileInfo(path(QStringLiteral("CARDSUBSCRIPTION_7.XML"))).size(), 256 * 1024)
+      << "many pieces of the reader's input";
+  const QStringList files = folderFiles();
+
+  const XmlImportReport report = ImportXml(connection_, path(QStringLiteral("CARD_7.XML")));
+
+  EXPECT_EQ(snapshot(RecordKind::Card), before);
+  ASSERT_EQ(report.stored.size(), 2U);
+  EXPECT_EQ(report.stored[0].rows, 3000);
+  EXPECT_EQ(report.stored[1].rows, 6000);
+  EXPECT_EQ(folderFiles(), files) << "the import leaves no file behind";
+}
+
 struct FailedImport {
   const char* name;
   const char* file;
@@ -256,9 +289,9 @@ QByteArray Packet(const QByteArray& fields, const QByteArray& rows) {
          "</FIELDS><PARAMS/></METADATA><ROWDATA>" + rows + "</ROWDATA></DATAPACKET>";
 }
 
-QByteArray StringFields(const char* names) {
+QByteArray StringFields(const QByteArray& names) {
   QByteArray fields;
-  for (const QByteArray& name : QByteArray(names).split(' ')) {
+  for (const QByteArray& name : names.split(' ')) {
     fields += "<FIELD attrname=\"" + name + "\" fieldtype=\"string.uni\" WIDTH=\"100\"/>";
   }
   return fields;
@@ -272,6 +305,41 @@ const QByteArray kSubscriptionFields =
     StringFields("NAME Plan URL CURRENCY COMMENT USER PASS") +
     "<FIELD attrname=\"CARDID\" fieldtype=\"i4\"/><FIELD attrname=\"SUBDATE\" fieldtype=\"date\"/>";
 
+// The bank accounts "IBAN 1" to "IBAN <count>", then `last` as the last row.
+QByteArray ManyBankAccounts(int count, const QByteArray& last) {
+  QByteArray rows;
+  for (int i = 1; i <= count; ++i) {
+    rows += "<ROW NAME=\"account " + QByteArray::number(i) + "\" IBAN=\"IBAN " +
+            QByteArray::number(i) + "\" AMOUNT=\"" + QByteArray::number(i) + ".25\"/>";
+  }
+  return Packet(StringFields("NAME BANKTYPE IBAN BIG CURRENCY COMMENT") +
+                    "<FIELD attrname=\"AMOUNT\" fieldtype=\"r8\"/>",
+                rows + last);
+}
+
+// Cards with IDOLD 1 to `count`.
+QByteArray ManyCards(int count) {
+  QByteArray rows;
+  for (int i = 1; i <= count; ++i) {
+    rows += "<ROW IDOLD=\"" + QByteArray::number(i) + "\" CARDTYPE=\"Visa\" CARDNUMBER=\"" +
+            QByteArray::number(i) + "\"/>";
+  }
+  return Packet(StringFields("NAME CARDTYPE CARDNUMBER CARDVALID CVC PIN CARDHOLDER COMMENT") +
+                    "<FIELD attrname=\"IDOLD\" fieldtype=\"i4\"/>",
+                rows);
+}
+
+// One subscription for each of those cards, in the reverse order: the first
+// row is the last card's, with `lastAmount`.
+QByteArray ManySubscriptions(int count, const QByteArray& lastAmount) {
+  QByteArray rows;
+  for (int i = count; i >= 1; --i) {
+    rows += "<ROW CARDID=\"" + QByteArray::number(i) + "\" NAME=\"for " + QByteArray::number(i) +
+            "\" AMOUNT=\"" + (i == count ? lastAmount : QByteArray("1.5")) + "\"/>";
+  }
+  return Packet(kSubscriptionFields + StringFields("AMOUNT"), rows);
+}
+
 TEST_P(XmlImportFailureTest, LeavesEveryRecordAsItWas) {
   for (const char* name : {"web", "card", "bank", "computer"}) {
     connection_.exec(Seed(QLatin1String(name)));
@@ -282,10 +350,13 @@ TEST_P(XmlImportFailureTest, LeavesEveryRecordAsItWas) {
     WriteFile(path(QLatin1String(GetParam().companion)), GetParam().companionBytes);
   }
 
+  const QStringList files = folderFiles();
+
   const QString error = importError(path(QLatin1String(GetParam().file)));
 
   EXPECT_TRUE(error.contains(QString::fromUtf8(GetParam().says))) << error.toStdString();
   EXPECT_EQ(everything(), before);
+  EXPECT_EQ(folderFiles(), files);
   EXPECT_FALSE(connection_.inTransaction());
 }
 
@@ -340,7 +411,42 @@ INSTANTIATE_TEST_SUITE_P(
                      "CARDSUBSCRIPTION_1.XML is not a data packet: it ends before"},
         FailedImport{"BrokenAddressCompanion", "COMPUTER_1.XML",
                      Packet(StringFields("NAME HOST"), ""), "COMPUTERIP_1.XML", "not xml at all",
-                     "COMPUTERIP_1.XML is not a data packet"}),
+                     "COMPUTERIP_1.XML is not a data packet"},
+        FailedImport{"SubscriptionsWithoutTheirCard", "CARD_1.XML", kCard, "CARDSUBSCRIPTION_1.XML",
+                     Packet(StringFields("NAME Plan URL CURRENCY COMMENT USER PASS AMOUNT SUBDATE"),
+                            "<ROW NAME=\"s\"/>"),
+                     "CARDSUBSCRIPTION_1.XML: Field 'CARDID' not found"},
+        FailedImport{"MoreFieldsThanAPacketMayHave",
+                     "ACCOUNT_1.XML",
+                     Packet(StringFields("NAME URL EMAIL USER PASS COMMENT") +
+                                StringFields(QByteArray("X ").repeated(251).trimmed()),
+                            "<ROW NAME=\"a\"/>"),
+                     "",
+                     {},
+                     "ACCOUNT_1.XML is refused: it defines more than 256 fields, the most a data "
+                     "packet may have."},
+        // Late in a long file, after thousands of rows were stored.
+        FailedImport{"UniqueClashInTheLastRow",
+                     "BANKACCOUNT_1.XML",
+                     ManyBankAccounts(3000, "<ROW NAME=\"again\" IBAN=\"IBAN 1\"/>"),
+                     "",
+                     {},
+                     "UNIQUE constraint failed: BANKACCOUNT.IBAN"},
+        FailedImport{"NoNumberInTheLastRow",
+                     "BANKACCOUNT_1.XML",
+                     ManyBankAccounts(3000, "<ROW NAME=\"last\" AMOUNT=\"abc\"/>"),
+                     "",
+                     {},
+                     "BANKACCOUNT_1.XML, row 3001: \"abc\" in AMOUNT is not a number."},
+        FailedImport{"CutShortAfterManyRows",
+                     "BANKACCOUNT_1.XML",
+                     ManyBankAccounts(3000, "").chopped(12),
+                     "",
+                     {},
+                     "BANKACCOUNT_1.XML is not a data packet: it ends before the packet does."},
+        FailedImport{"LastCardsSubscriptionFails", "CARD_1.XML", ManyCards(3000),
+                     "CARDSUBSCRIPTION_1.XML", ManySubscriptions(3000, "12 EUR"),
+                     "CARDSUBSCRIPTION_1.XML, row 1: \"12 EUR\" in AMOUNT is not a number."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

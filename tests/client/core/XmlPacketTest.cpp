@@ -26,11 +26,50 @@ PacketField Field(const char* name, const char* type, int width = 0, bool requir
   return field;
 }
 
-xml::Packet Read(const QByteArray& bytes) {
+// A packet read to its end: its fields and every row's values as written.
+struct ReadPacket {
+  QString source = QStringLiteral("T.XML");
+  std::vector<PacketField> fields;
+  std::vector<xml::ValueKind> kinds;
+  std::vector<std::vector<QString>> rows;
+
+  int rowCount() const { return static_cast<int>(rows.size()); }
+  xml::PacketValue value(int row, int field) const {
+    return {source, fields[field], kinds[field], row, rows[row][field]};
+  }
+};
+
+ReadPacket Read(const QByteArray& bytes) {
   QByteArray copy = bytes;
   QBuffer buffer(&copy);
   buffer.open(QIODevice::ReadOnly);
-  return xml::ReadPacket(buffer, QStringLiteral("T.XML"));
+  xml::PacketReader reader(buffer, QStringLiteral("T.XML"));
+  ReadPacket packet;
+  packet.fields = reader.fields();
+  for (int field = 0; field < static_cast<int>(packet.fields.size()); ++field) {
+    packet.kinds.push_back(reader.kind(field));
+  }
+  while (reader.nextRow()) {
+    EXPECT_EQ(reader.row(), packet.rowCount());
+    std::vector<QString>& row = packet.rows.emplace_back();
+    for (int field = 0; field < static_cast<int>(packet.fields.size()); ++field) {
+      row.push_back(reader.raw(field));
+    }
+  }
+  return packet;
+}
+
+// Where the reader finds a field of that name in any letter case, or why not.
+QString FieldLookup(const QByteArray& bytes, const QString& name) {
+  QByteArray copy = bytes;
+  QBuffer buffer(&copy);
+  buffer.open(QIODevice::ReadOnly);
+  const xml::PacketReader reader(buffer, QStringLiteral("T.XML"));
+  try {
+    return QString::number(reader.requireField(name));
+  } catch (const PacketError& error) {
+    return error.text();
+  }
 }
 
 QString ReadError(const QByteArray& bytes) {
@@ -89,16 +128,55 @@ TEST(XmlPacketTest, WhatIsWrittenReadsBackValueForValue) {
   writer.writeRow({QVariant(), -0.0001234, QVariant()});
   writer.finish();
 
-  const xml::Packet packet = Read(buffer.data());
+  const ReadPacket packet = Read(buffer.data());
   ASSERT_EQ(packet.rowCount(), 3);
-  EXPECT_EQ(packet.text(0, 0), name);
-  EXPECT_EQ(packet.number(0, 1), 1e-7);
-  EXPECT_EQ(packet.date(0, 2), QDate(1999, 12, 31));
-  EXPECT_FALSE(packet.isNull(1, 0)) << "an empty text is a value, not a null";
-  EXPECT_EQ(packet.text(1, 0), QString());
-  EXPECT_EQ(packet.number(1, 1), std::nullopt);
-  EXPECT_TRUE(packet.isNull(2, 0));
-  EXPECT_EQ(packet.number(2, 1), -0.0001234);
+  EXPECT_EQ(packet.value(0, 0).text(), name);
+  EXPECT_EQ(packet.value(0, 1).number(), 1e-7);
+  EXPECT_EQ(packet.value(0, 2).date(), QDate(1999, 12, 31));
+  EXPECT_FALSE(packet.value(1, 0).isNull()) << "an empty text is a value, not a null";
+  EXPECT_EQ(packet.value(1, 0).text(), QString());
+  EXPECT_EQ(packet.value(1, 1).number(), std::nullopt);
+  EXPECT_TRUE(packet.value(2, 0).isNull());
+  EXPECT_EQ(packet.value(2, 1).number(), -0.0001234);
+}
+
+// XML cannot carry these characters, not even as references: a bin.hex field
+// carries them as the hex of the text's UTF-16 or UTF-8 bytes, code unit for
+// code unit, lone surrogates too.
+TEST(XmlPacketTest, LongTextTravelsAsHexAndReadsBackExactly) {
+  PacketField wide = Field("COMMENT", "bin.hex");
+  wide.subtype = QStringLiteral("WideText");
+  PacketField narrow = Field("NOTE", "bin.hex");
+  narrow.subtype = QStringLiteral("Text");
+  QBuffer buffer;
+  buffer.open(QIODevice::WriteOnly);
+  xml::PacketWriter writer(buffer, {wide, narrow});
+  const QString bell = test::U(u"a\x07Я");
+  const QChar units[] = {QChar(0), QChar(0xFFFF), QChar(0xD800)};
+  const QString unfit(units, 3);
+  writer.writeRow({bell, QStringLiteral("b\x1b")});
+  writer.writeRow({unfit, QStringLiteral("")});
+  writer.writeRow({QVariant(), QVariant()});
+  writer.finish();
+  EXPECT_EQ(buffer.data().toStdString(),
+            std::string("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                        "<DATAPACKET Version=\"2.0\"><METADATA><FIELDS>"
+                        "<FIELD attrname=\"COMMENT\" fieldtype=\"bin.hex\" SUBTYPE=\"WideText\"/>"
+                        "<FIELD attrname=\"NOTE\" fieldtype=\"bin.hex\" SUBTYPE=\"Text\"/>"
+                        "</FIELDS><PARAMS/></METADATA><ROWDATA>"
+                        "<ROW COMMENT=\"610007002F04\" NOTE=\"621B\"/>"
+                        "<ROW COMMENT=\"0000FFFF00D8\" NOTE=\"\"/>"
+                        "<ROW/>"
+                        "</ROWDATA></DATAPACKET>\n"));
+
+  const ReadPacket packet = Read(buffer.data());
+  ASSERT_EQ(packet.rowCount(), 3);
+  EXPECT_EQ(packet.value(0, 0).text(), bell);
+  EXPECT_EQ(packet.value(0, 1).text(), QStringLiteral("b\x1b"));
+  EXPECT_EQ(packet.value(1, 0).text(), unfit);
+  EXPECT_FALSE(packet.value(1, 1).isNull());
+  EXPECT_EQ(packet.value(1, 1).text(), QString());
+  EXPECT_TRUE(packet.value(2, 0).isNull());
 }
 
 TEST(XmlPacketTest, TextThatXmlCannotCarryIsRefusedWhenWritten) {
@@ -138,27 +216,28 @@ TEST(XmlPacketTest, PacketsOfOtherWritersAreRead) {
       "    <ROW When=\"20240131T13:45:07250\" Note=\"not hex\"/>\n"
       "  </ROWDATA>\n"
       "</datapacket>\n";
-  const xml::Packet packet = Read(bytes);
+  const ReadPacket packet = Read(bytes);
   ASSERT_EQ(packet.rowCount(), 2);
-  EXPECT_EQ(packet.fieldIndex(QStringLiteral("NAME")), 1);
-  EXPECT_EQ(packet.text(0, 1), QStringLiteral("b"));
-  EXPECT_EQ(packet.date(0, 0), QDate(2024, 1, 31));
-  EXPECT_EQ(packet.text(0, 0), QStringLiteral("2024-01-31T13:45:07"));
-  EXPECT_EQ(packet.text(0, 2), test::U(u"Я "));
-  EXPECT_EQ(packet.text(0, 3), QStringLiteral("hi"));
-  EXPECT_EQ(packet.integer(0, 4), -3);
-  EXPECT_EQ(packet.date(1, 0), QDate(2024, 1, 31));
-  EXPECT_EQ(packet.text(1, 3), QStringLiteral("not hex"));
-  EXPECT_TRUE(packet.isNull(1, 1));
+  EXPECT_EQ(FieldLookup(bytes, QStringLiteral("NAME")), QStringLiteral("1"));
+  EXPECT_EQ(packet.value(0, 1).text(), QStringLiteral("b"));
+  EXPECT_EQ(packet.value(0, 0).date(), QDate(2024, 1, 31));
+  EXPECT_EQ(packet.value(0, 0).text(), QStringLiteral("2024-01-31T13:45:07"));
+  EXPECT_EQ(packet.value(0, 2).text(), test::U(u"Я "));
+  EXPECT_EQ(packet.value(0, 3).text(), QStringLiteral("hi"));
+  EXPECT_EQ(packet.value(0, 4).integer(), -3);
+  EXPECT_EQ(packet.value(1, 0).date(), QDate(2024, 1, 31));
+  EXPECT_EQ(packet.value(1, 3).text(), QStringLiteral("not hex"));
+  EXPECT_TRUE(packet.value(1, 1).isNull());
 }
 
 TEST(XmlPacketTest, ValuesConvertOrSayWhyNot) {
-  const xml::Packet packet = Read(PacketText(
+  const QByteArray bytes = PacketText(
       "<FIELD attrname=\"AMOUNT\" fieldtype=\"string.uni\" WIDTH=\"40\"/>"
       "<FIELD attrname=\"SUBDATE\" fieldtype=\"string.uni\" WIDTH=\"40\"/>",
-      "<ROW AMOUNT=\" 12.5 \" SUBDATE=\"2024-02-29\"/><ROW AMOUNT=\"12,5\" SUBDATE=\"soon\"/>"));
-  EXPECT_EQ(packet.number(0, 0), 12.5);
-  EXPECT_EQ(packet.date(0, 1), QDate(2024, 2, 29));
+      "<ROW AMOUNT=\" 12.5 \" SUBDATE=\"2024-02-29\"/><ROW AMOUNT=\"12,5\" SUBDATE=\"soon\"/>");
+  const ReadPacket packet = Read(bytes);
+  EXPECT_EQ(packet.value(0, 0).number(), 12.5);
+  EXPECT_EQ(packet.value(0, 1).date(), QDate(2024, 2, 29));
   const auto error = [](auto read) {
     try {
       read();
@@ -167,12 +246,30 @@ TEST(XmlPacketTest, ValuesConvertOrSayWhyNot) {
     }
     return QString();
   };
-  EXPECT_EQ(error([&] { packet.number(1, 0); }),
+  EXPECT_EQ(error([&] { packet.value(1, 0).number(); }),
             QStringLiteral("T.XML, row 2: \"12,5\" in AMOUNT is not a number."));
-  EXPECT_EQ(error([&] { packet.date(1, 1); }),
+  EXPECT_EQ(error([&] { packet.value(1, 1).date(); }),
             QStringLiteral("T.XML, row 2: \"soon\" in SUBDATE is not a date."));
-  EXPECT_EQ(error([&] { packet.requireField(QStringLiteral("COMMENT")); }),
+  EXPECT_EQ(FieldLookup(bytes, QStringLiteral("COMMENT")),
             QStringLiteral("T.XML: Field 'COMMENT' not found"));
+}
+
+// Fields named F1, F2, ..., each of type i4.
+QByteArray ManyFields(int count) {
+  QByteArray fields;
+  for (int i = 1; i <= count; ++i) {
+    fields += "<FIELD attrname=\"F" + QByteArray::number(i) + "\" fieldtype=\"i4\"/>";
+  }
+  return fields;
+}
+
+TEST(XmlPacketTest, APacketHasAtMost256Fields) {
+  const ReadPacket most = Read(PacketText(ManyFields(256), "<ROW F256=\"7\"/>"));
+  ASSERT_EQ(most.fields.size(), 256U);
+  EXPECT_EQ(most.value(0, 255).integer(), 7);
+  EXPECT_EQ(ReadError(PacketText(ManyFields(257), "<ROW/>")),
+            QStringLiteral("T.XML is refused: it defines more than 256 fields, the most a data "
+                           "packet may have."));
 }
 
 struct BadInput {
@@ -243,7 +340,16 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  "\"1.5\" in N is not a whole number."},
         BadInput{"FieldWithoutName", [] { return PacketText("<FIELD fieldtype=\"i4\"/>", ""); },
-                 "has no name"}),
+                 "has no name"},
+        // Read as they come, the rows could not know their fields.
+        BadInput{"RowsBeforeAnyField",
+                 [] {
+                   return QByteArray(
+                       "<DATAPACKET><ROWDATA><ROW EMAIL=\"a\"/></ROWDATA><METADATA><FIELDS>"
+                       "<FIELD attrname=\"EMAIL\" fieldtype=\"string\"/></FIELDS></METADATA>"
+                       "</DATAPACKET>");
+                 },
+                 "T.XML is not a data packet: it defines field EMAIL after its rows."}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
