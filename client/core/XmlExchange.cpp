@@ -5,12 +5,12 @@
 #include "common/Database.h"
 #include "common/Error.h"
 #include "common/Tables.h"
+#include "common/TemporaryFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
-#include <QTemporaryFile>
 
 #include <functional>
 #include <memory>
@@ -259,16 +259,8 @@ class RowInserter {
 // wallet's file; its pages wait on disk, not in memory.
 class HoldingDatabase {
  public:
-  explicit HoldingDatabase(db::Connection& connection) : connection_(connection) {
-    const QFileInfo wallet(connection.path());
-    file_.setFileTemplate(wallet.dir().filePath(QStringLiteral(".") + wallet.fileName() +
-                                                QStringLiteral(".import-XXXXXX")));
-    if (!file_.open()) {
-      throw FileError(
-          QStringLiteral("Cannot write in \"%1\": %2")
-              .arg(QDir::toNativeSeparators(wallet.absolutePath()), file_.errorString()));
-    }
-    file_.close();
+  explicit HoldingDatabase(db::Connection& connection)
+      : connection_(connection), file_(connection.path()) {
     quint32 key[8];
     QRandomGenerator::system()->fillRange(key);
     db::Statement attach(connection, QStringLiteral("attach database :PATH as XMLIMPORT key :KEY"));
@@ -299,7 +291,9 @@ class HoldingDatabase {
   static constexpr int kCacheKiB = 16 * 1024;
 
   db::Connection& connection_;
-  QTemporaryFile file_;  // removed after the detach
+  // Named and locked as every temporary file beside the wallet, so that one
+  // a killed import leaves is removed at the next start; removed after the detach.
+  TemporaryFile file_;
 };
 
 // A child packet's rows, read whole before any parent is stored and held, as
