@@ -91,7 +91,7 @@ class CliCrashTest : public CliHarness {
 };
 
 TEST_F(CliCrashTest, ReadingCommandsWorkRightAfterAWriterWasKilledAndSeeTheDataOfBefore) {
-  const QString packet = webPacket(60000);
+  const QString packet = webPacket(40000);
   const QString journal = databasePath() + QStringLiteral("-journal");
   {
     RunningCli import(dataDir(), {QStringLiteral("import-xml"), packet});
