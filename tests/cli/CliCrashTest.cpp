@@ -173,25 +173,11 @@ TEST_F(CliCrashTest, ACopyLeftByAKilledRestoreGoesAtTheNextWritingCommandAndALiv
 // signal that would end the program for it is ignored, so each write fails
 // with "File too large" as a full disk fails with "No space left on device".
 CliRun RunWithFileSizeLimit(const QStringList& arguments, rlim_t bytes) {
-  QProcess process;
-  process.setProgram(QStringLiteral(TRESORIA_CLI));
-  process.setArguments(arguments);
-  process.setChildProcessModifier([bytes] {
+  return RunCliWith(arguments, "pw\n", [bytes] {
     const rlimit limit{bytes, bytes};
     ::setrlimit(RLIMIT_FSIZE, &limit);
     ::signal(SIGXFSZ, SIG_IGN);
   });
-  process.start();
-  process.write("pw\n");
-  process.closeWriteChannel();
-  if (!process.waitForFinished(90'000)) {
-    return {};
-  }
-  CliRun run;
-  run.status = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  run.out = QString::fromUtf8(process.readAllStandardOutput());
-  run.err = QString::fromUtf8(process.readAllStandardError());
-  return run;
 }
 
 TEST_F(CliCrashTest, AWriteWithoutRoomSaysWhyOnOneLineAndLeavesNothing) {

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <ostream>
 
 #include <unistd.h>
@@ -26,14 +27,14 @@ inline std::ostream& operator<<(std::ostream& os, const CliRun& run) {
 }
 
 // Runs the program with exactly `arguments`, `input` on its standard input.
-// `detached` runs it without a controlling terminal.
-inline CliRun RunCli(const QStringList& arguments, const QByteArray& input = {},
-                     bool detached = false) {
+// `inChild` runs in the child before the program starts, e.g. to set a limit.
+inline CliRun RunCliWith(const QStringList& arguments, const QByteArray& input,
+                         const std::function<void()>& inChild) {
   QProcess process;
   process.setProgram(QStringLiteral(TRESORIA_CLI));
   process.setArguments(arguments);
-  if (detached) {
-    process.setChildProcessModifier([] { ::setsid(); });
+  if (inChild) {
+    process.setChildProcessModifier(inChild);
   }
   process.start();
   if (!process.waitForStarted()) {
@@ -51,6 +52,13 @@ inline CliRun RunCli(const QStringList& arguments, const QByteArray& input = {},
   run.out = QString::fromUtf8(process.readAllStandardOutput());
   run.err = QString::fromUtf8(process.readAllStandardError());
   return run;
+}
+
+// `detached` runs it without a controlling terminal.
+inline CliRun RunCli(const QStringList& arguments, const QByteArray& input = {},
+                     bool detached = false) {
+  return RunCliWith(arguments, input,
+                    detached ? std::function<void()>([] { ::setsid(); }) : std::function<void()>());
 }
 
 // The command on the wallet in `dataDir` with `password` as standard input's first line.
