@@ -5,10 +5,16 @@
 
 namespace tresoria::server {
 
+namespace {
+constexpr std::chrono::seconds kLoginBusyWait{5};
+}  // namespace
+
 bool UserAuthenticate(ServerContext& context, const QString& user, const QString& password) {
   bool valid = false;
   try {
     db::Connection connection;
+    // A log-in must not sit for minutes behind a lock someone holds on the file.
+    connection.setBusyWait(kLoginBusyWait);
     connection.open(context.databasePath, context.passphrase, db::Connection::Mode::ReadOnly);
     db::Statement query(connection,
                         QStringLiteral("select pass from MASTERPASSWORD where USERNAME = :USERNAME "
