@@ -1,0 +1,1 @@
+update CREDITCARD set PIN = '1111' where ID = 1;

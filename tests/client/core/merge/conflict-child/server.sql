@@ -1,0 +1,2 @@
+update CARDSUBSCRIPTION set AMOUNT = 10.99 where ID = 1;
+update CARDSUBSCRIPTION set Plan = 'Digital' where ID = 2;

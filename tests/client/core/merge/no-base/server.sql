@@ -1,0 +1,5 @@
+insert into WEB (ID, NAME, URL) values (2, 'Shop', 'https://shop.example'), (5, 'Mail', 'https://mail.example');
+insert into CREDITCARD (ID, Name, CARDTYPE, CARDNUMBER) values (1, 'Visa main', 'Visa', '4111111111111111');
+insert into CARDSUBSCRIPTION (ID, CARDID, Name) values (1, 1, 'Music'), (3, 1, 'Cloud');
+insert into PCOMPUTER (ID, NAME, HOST) values (1, 'Desk', 'desk.lan');
+insert into COMPUTERIP (ID, RID, NAME, IP) values (1, 1, 'eth0', '10.0.0.2');

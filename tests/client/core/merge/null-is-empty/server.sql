@@ -1,0 +1,3 @@
+update WEB set URL = 'https://mail.example' where ID = 1;
+update WEB set URL = 'https://shop.example' where ID = 2;
+insert into WEB (ID, NAME, URL) values (3, 'Forum', NULL);

@@ -1,0 +1,1 @@
+update MASTERPASSWORD set PORT = 21200;

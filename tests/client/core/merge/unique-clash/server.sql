@@ -1,0 +1,7 @@
+insert into CREDITCARD (ID, Name, CARDTYPE, CARDNUMBER) values
+  (2, 'MC', 'Mastercard', '5500000000000004'),
+  (3, 'Visa new', 'Visa', '4222222222222222');
+insert into BANKACCOUNT (ID, NAME, IBAN) values (2, 'Deposit', 'DE89370400440532013000'), (3, 'Cash', NULL);
+insert into PCOMPUTER (ID, NAME, HOST, CPU) values
+  (2, 'Laptop', 'lap.lan', 'i7'),
+  (3, 'Laptop (conflict laptop 2024-05-01)', 'lap.lan', NULL);
