@@ -7,10 +7,11 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QScopeGuard>
 
 #include <algorithm>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -84,9 +85,8 @@ bool SameValue(const db::Column& column, const QVariant& a, const QVariant& b) {
 }
 
 bool SameValues(const Shape& shape, const Values& a, const Values& b) {
-  return std::all_of(shape.values.begin(), shape.values.end(), [&](int at) {
-    return SameValue(shape.table->columns[at], a[at], b[at]);
-  });
+  return std::all_of(shape.values.begin(), shape.values.end(),
+                     [&](int at) { return SameValue(shape.table->columns[at], a[at], b[at]); });
 }
 
 bool SameValues(const Shape& shape, const Values* a, const Values* b) {
@@ -136,6 +136,7 @@ struct TableRows {
   std::unordered_map<std::int64_t, const Row*> byId;
   std::unordered_map<std::int64_t, std::vector<const Row*>> byOwner;  // a child table's
   std::int64_t highestId = 0;                                         // of rows and sequence
+  QString selectList;  // every column in declared order, NULL for those the file lacks
 
   const Row* find(std::int64_t id) const {
     const auto found = byId.find(id);
@@ -176,8 +177,10 @@ QVariant ReadAt(const db::Statement& row, int at, db::ColumnType type) {
   return row.text(at);
 }
 
-QStringList ColumnsOf(db::Connection& connection, const db::Table& table) {
-  db::Statement info(connection, QStringLiteral("PRAGMA table_info(%1)").arg(table.tableName()));
+// `schema` is "main" or the name a file is attached as.
+QStringList ColumnsOf(db::Connection& connection, const QString& schema, const db::Table& table) {
+  db::Statement info(connection,
+                     QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, table.tableName()));
   QStringList columns;
   while (info.next()) {
     columns << info.text(QStringLiteral("name"));
@@ -186,22 +189,24 @@ QStringList ColumnsOf(db::Connection& connection, const db::Table& table) {
 }
 
 // A file of an older version reads with the columns it lacks as NULL.
-TableRows ReadTable(db::Connection& connection, const db::Table& table) {
+TableRows ReadTable(db::Connection& connection, const QString& schema, const db::Table& table) {
   TableRows read;
-  const QStringList existing = ColumnsOf(connection, table);
+  const QStringList existing = ColumnsOf(connection, schema, table);
   if (existing.isEmpty()) {
     return read;
   }
   const Shape& shape = ShapeOf(&table);
   QStringList select;
   for (const db::Column& column : table.columns) {
-    select << (existing.contains(column.columnName(), Qt::CaseInsensitive) ? column.columnName()
-                                                                            : QStringLiteral("NULL"));
+    select << (existing.contains(column.columnName(), Qt::CaseInsensitive)
+                   ? column.columnName()
+                   : QStringLiteral("NULL"));
   }
-  db::Statement rows(connection, QStringLiteral("select %1 from %2 order by %3")
-                                     .arg(select.join(QStringLiteral(", ")), table.tableName(),
-                                          shape.id >= 0 ? QStringLiteral("ID")
-                                                        : QStringLiteral("rowid")));
+  read.selectList = select.join(QStringLiteral(", "));
+  db::Statement rows(connection,
+                     QStringLiteral("select %1 from %2.%3 order by %4")
+                         .arg(read.selectList, schema, table.tableName(),
+                              shape.id >= 0 ? QStringLiteral("ID") : QStringLiteral("rowid")));
   const int count = static_cast<int>(table.columns.size());
   while (rows.next()) {
     Row row;
@@ -229,18 +234,18 @@ TableRows ReadTable(db::Connection& connection, const db::Table& table) {
   return read;
 }
 
-Wallet ReadWallet(const QString& path, const QString& passphrase) {
-  db::Connection connection;
-  db::OpenForReading(connection, path, passphrase);
+Wallet ReadWallet(db::Connection& connection, const QString& schema) {
   Wallet wallet;
   for (const db::Table* table : db::AllTables()) {
-    wallet.tables.emplace(table, ReadTable(connection, *table));
+    wallet.tables.emplace(table, ReadTable(connection, schema, *table));
   }
   db::Statement hasSequences(
       connection,
-      QStringLiteral("select count(*) from sqlite_master where name = 'sqlite_sequence'"));
+      QStringLiteral("select count(*) from %1.sqlite_master where name = 'sqlite_sequence'")
+          .arg(schema));
   if (hasSequences.next() && hasSequences.integer(0) > 0) {
-    db::Statement sequences(connection, QStringLiteral("select name, seq from sqlite_sequence"));
+    db::Statement sequences(connection,
+                            QStringLiteral("select name, seq from %1.sqlite_sequence").arg(schema));
     while (sequences.next()) {
       for (auto& [table, rows] : wallet.tables) {
         if (table->tableName().compare(sequences.text(0), Qt::CaseInsensitive) == 0) {
@@ -250,6 +255,36 @@ Wallet ReadWallet(const QString& path, const QString& passphrase) {
     }
   }
   return wallet;
+}
+
+Wallet ReadWalletFile(const QString& path, const QString& passphrase) {
+  db::Connection connection;
+  db::OpenForReading(connection, path, passphrase);
+  return ReadWallet(connection, QStringLiteral("main"));
+}
+
+// The server's file beside the result, as "theirs", so that the rows taken from
+// it as they are can be copied by the engine.
+void AttachServer(db::Connection& connection, const QString& path, const QString& passphrase) {
+  if (connection.cipherMajorVersion() >= 4) {
+    connection.exec(QStringLiteral("PRAGMA cipher_default_compatibility = 3"));
+  }
+  // Attaching reads the file at once, so the key's cost must be set first, and
+  // only a default of the whole process sets it.
+  const bool leastCost = db::KeyIterations() != db::kStandardKeyIterations;
+  const auto defaultCost = [&connection](int iterations) {
+    connection.exec(QStringLiteral("PRAGMA cipher_default_kdf_iter = %1").arg(iterations));
+  };
+  if (leastCost) {
+    defaultCost(db::KeyIterations());
+  }
+  const auto restore = qScopeGuard([&] {
+    if (leastCost) {
+      defaultCost(db::kStandardKeyIterations);
+    }
+  });
+  db::Statement attach(connection, QStringLiteral("ATTACH DATABASE :file AS theirs KEY :key"));
+  attach.bind(QStringLiteral("file"), path).bind(QStringLiteral("key"), passphrase).exec();
 }
 
 // ---------------------------------------------------------------------------
@@ -338,6 +373,7 @@ bool SameTree(const KindTables& tables, const Tree& a, const Tree& b) {
 struct FieldMerge {
   Values values;
   bool conflict = false;
+  bool tookLocal = false;  // any value of the local row
 };
 
 FieldMerge MergeFields(const Shape& shape, const Row& base, const Row& local, const Row& server) {
@@ -349,6 +385,7 @@ FieldMerge MergeFields(const Shape& shape, const Row& base, const Row& local, co
     }
     if (SameValue(column, server.values[at], base.values[at])) {
       merged.values[at] = local.values[at];
+      merged.tookLocal = true;
     } else if (!SameValue(column, local.values[at], server.values[at])) {
       merged.conflict = true;
     }
@@ -374,6 +411,7 @@ struct OutRow {
   std::int64_t id = 0;        // as written
   bool clashed = false;       // renamed to clear a unique index
   QString nameBefore;
+  const Row* server = nullptr;  // the server's row, when the values are exactly its
 };
 
 struct OutTree {
@@ -381,8 +419,23 @@ struct OutTree {
   std::vector<std::vector<OutRow>> children;
 };
 
+// A side's row as it is: rows ranked as the server's are the server's own.
 OutRow Taken(const Row& row, Rank rank) {
-  return OutRow(row.values, row.id, rank);
+  OutRow out(row.values, row.id, rank);
+  if (rank == Rank::AsServer) {
+    out.server = &row;
+  }
+  return out;
+}
+
+OutRow Merged(const Shape& shape, FieldMerge&& merged, const Row& server) {
+  const Rank rank =
+      SameValues(shape, merged.values, server.values) ? Rank::AsServer : Rank::MergedHere;
+  OutRow out(std::move(merged.values), server.id, rank);
+  if (!merged.tookLocal) {
+    out.server = &server;
+  }
+  return out;
 }
 
 OutRow CopyOf(const Shape& shape, const Row& row, bool renamed) {
@@ -474,8 +527,8 @@ class Merger {
   void countTree(const KindTables& tables, const Tree& tree, bool local, bool kept);
   OutTree keep(const KindTables& tables, const Tree& tree, bool local);
   OutTree copyOf(const KindTables& tables, const Tree& local);
-  void mergeThree(const KindTables& tables, const Tree& base, const Tree& local,
-                  const Tree& server, std::vector<OutTree>& out);
+  void mergeThree(const KindTables& tables, const Tree& base, const Tree& local, const Tree& server,
+                  std::vector<OutTree>& out);
   void mergeChildren(const Shape& shape, const std::vector<const Row*>& base,
                      const std::vector<const Row*>& local, const std::vector<const Row*>& server,
                      bool recordCopied, std::vector<OutRow>& out);
@@ -544,15 +597,14 @@ void Merger::mergeThree(const KindTables& tables, const Tree& base, const Tree& 
   const Shape& shape = ShapeOf(&tables.table);
   FieldMerge merged = MergeFields(shape, *base.record, *local.record, *server.record);
   count(shape, local.record, server.record, &merged.values);
-  const Rank rank = SameValues(shape, merged.values, server.record->values) ? Rank::AsServer
-                                                                            : Rank::MergedHere;
-  OutTree tree{OutRow(std::move(merged.values), base.record->id, rank), {}};
+  const bool conflict = merged.conflict;
+  OutTree tree{Merged(shape, std::move(merged), *server.record), {}};
   for (std::size_t c = 0; c < tables.children.size(); ++c) {
     mergeChildren(ShapeOf(tables.children[c]), base.children[c], local.children[c],
-                  server.children[c], merged.conflict, tree.children.emplace_back());
+                  server.children[c], conflict, tree.children.emplace_back());
   }
   out.push_back(std::move(tree));
-  if (merged.conflict) {
+  if (conflict) {
     out.push_back(copyOf(tables, local));
   }
 }
@@ -579,10 +631,9 @@ void Merger::mergeChildren(const Shape& shape, const std::vector<const Row*>& ba
     if (localRow != nullptr && serverRow != nullptr) {
       FieldMerge merged = MergeFields(shape, *b, *localRow, *serverRow);
       count(shape, localRow, serverRow, &merged.values);
-      const Rank rank = SameValues(shape, merged.values, serverRow->values) ? Rank::AsServer
-                                                                            : Rank::MergedHere;
-      out.emplace_back(std::move(merged.values), b->id, rank);
-      if (merged.conflict && !recordCopied) {
+      const bool conflict = merged.conflict;
+      out.push_back(Merged(shape, std::move(merged), *serverRow));
+      if (conflict && !recordCopied) {
         out.push_back(CopyOf(shape, *localRow, true));
       }
     } else if (localRow != nullptr || serverRow != nullptr) {
@@ -743,9 +794,11 @@ std::int64_t AssignIds(const std::vector<OutRow*>& ranked, std::int64_t highest)
 
 class UniqueEntries {
  public:
-  UniqueEntries(const db::Table& table, std::vector<UniqueIndex> indexes, QString host,
-                QDate date)
-      : table_(table), indexes_(std::move(indexes)), host_(std::move(host)), date_(date),
+  UniqueEntries(const db::Table& table, std::vector<UniqueIndex> indexes, QString host, QDate date)
+      : table_(table),
+        indexes_(std::move(indexes)),
+        host_(std::move(host)),
+        date_(date),
         taken_(indexes_.size()) {}
 
   // Writes the conflict suffix into the row's suffixed columns, and into more
@@ -768,8 +821,8 @@ class UniqueEntries {
       }
       const std::size_t before = row.suffixed.size();
       for (int at : {shape.name, SuffixColumn(table_, indexes_[*clash])}) {
-        if (at >= 0 && std::find(row.suffixed.begin(), row.suffixed.end(), at) ==
-                           row.suffixed.end()) {
+        if (at >= 0 &&
+            std::find(row.suffixed.begin(), row.suffixed.end(), at) == row.suffixed.end()) {
           row.suffixed.push_back(at);
         }
       }
@@ -809,18 +862,103 @@ struct KindResult {
   std::vector<OutTree> trees;
 };
 
-void Insert(db::Connection& connection, const db::Table& table, const std::vector<Values>& rows) {
+std::vector<const db::Column*> AllColumns(const db::Table& table) {
   std::vector<const db::Column*> columns;
   for (const db::Column& column : table.columns) {
     columns.push_back(&column);
   }
-  db::Statement insert(connection, table.insertStatement(columns));
-  for (const Values& values : rows) {
-    for (std::size_t at = 0; at < columns.size(); ++at) {
-      db::BindValue(insert, *columns[at], values[at]);
+  return columns;
+}
+
+// Inserts rows with every column, the ID included, as BindValue binds them.
+class RowInserter {
+ public:
+  RowInserter(db::Connection& connection, const db::Table& table)
+      : columns_(AllColumns(table)), insert_(connection, table.insertStatement(columns_)) {
+    for (const db::Column* column : columns_) {
+      parameters_.push_back(QLatin1Char(':') + column->columnName());
     }
-    insert.exec();
-    insert.reset();
+  }
+
+  void insert(const Values& values) {
+    for (std::size_t at = 0; at < columns_.size(); ++at) {
+      const QVariant& value = values[at];
+      const QString& parameter = parameters_[at];
+      if (value.isNull()) {
+        insert_.bindNull(parameter, db::ValueType::Text);
+        continue;
+      }
+      switch (columns_[at]->type) {
+        case db::ColumnType::Text:
+          insert_.bind(parameter, value.toString());
+          break;
+        case db::ColumnType::Float:
+          insert_.bind(parameter, value.toDouble());
+          break;
+        case db::ColumnType::Date:
+          insert_.bind(parameter, value.toDate());
+          break;
+        default:
+          insert_.bind(parameter, value.toLongLong());
+          break;
+      }
+    }
+    insert_.exec();
+    insert_.reset();
+  }
+
+ private:
+  std::vector<const db::Column*> columns_;
+  std::vector<QString> parameters_;
+  db::Statement insert_;
+};
+
+// Copies the server's rows with the IDs in `ids` as the server's file stores
+// them, by the engine: most of a merge is rows that did not change.
+void CopyServerRows(db::Connection& connection, const db::Table& table, const TableRows& server,
+                    const std::unordered_set<std::int64_t>& ids) {
+  if (ids.empty()) {
+    return;
+  }
+  // The shorter list of the two: the rows copied, or the rows left.
+  const bool listCopied = ids.size() <= server.rows.size() / 2;
+  connection.exec(QStringLiteral("DELETE FROM temp.merge_ids"));
+  db::Statement list(connection, QStringLiteral("INSERT INTO temp.merge_ids (ID) VALUES (:ID)"));
+  for (const Row& row : server.rows) {
+    if (ids.contains(row.id) == listCopied) {
+      list.bind(QStringLiteral("ID"), row.id).exec();
+      list.reset();
+    }
+  }
+  connection.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM theirs.%1 "
+                                 "WHERE ID %4 IN (SELECT ID FROM temp.merge_ids)")
+                      .arg(table.tableName(), db::ColumnList(AllColumns(table)), server.selectList,
+                           listCopied ? QString() : QStringLiteral("NOT")));
+}
+
+// Writes one table's rows of the result: those that are exactly the server's
+// row under its ID (and owner) by copy, the others one by one.
+void WriteRows(db::Connection& connection, const db::Table& table, const TableRows& server,
+               const std::vector<const OutRow*>& rows) {
+  const Shape& shape = ShapeOf(&table);
+  std::unordered_set<std::int64_t> copied;
+  std::vector<const OutRow*> inserted;
+  for (const OutRow* row : rows) {
+    const bool asStored =
+        row->server != nullptr && row->server->id == row->id && row->suffixed.empty() &&
+        (shape.owner < 0 || row->values[shape.owner].toLongLong() == row->server->owner);
+    if (asStored) {
+      copied.insert(row->id);
+    } else {
+      inserted.push_back(row);
+    }
+  }
+  CopyServerRows(connection, table, server, copied);
+  if (!inserted.empty()) {
+    RowInserter inserter(connection, table);
+    for (const OutRow* row : inserted) {
+      inserter.insert(row->values);
+    }
   }
 }
 
@@ -869,15 +1007,19 @@ QString ConflictSuffix(const QString& localHostName, const QDate& date, int numb
 MergeReport MergeWallets(const MergeSides& sides, const QString& result, const QString& passphrase,
                          const QString& localHostName, const QDate& date) {
   if (QFileInfo(result).size() > 0) {
-    throw Error(QStringLiteral("The merged wallet is not written to %1: the file already holds data.")
-                    .arg(result));
+    throw Error(
+        QStringLiteral("The merged wallet is not written to %1: the file already holds data.")
+            .arg(result));
   }
   std::optional<Wallet> base;
   if (!sides.base.isEmpty()) {
-    base = ReadWallet(sides.base, passphrase);
+    base = ReadWalletFile(sides.base, passphrase);
   }
-  const Wallet local = ReadWallet(sides.local, passphrase);
-  const Wallet server = ReadWallet(sides.server, passphrase);
+  const Wallet local = ReadWalletFile(sides.local, passphrase);
+  db::Connection out;
+  db::OpenLocalDatabase(out, result, passphrase);
+  AttachServer(out, sides.server, passphrase);
+  const Wallet server = ReadWallet(out, QStringLiteral("theirs"));
   const Wallet* basePointer = base ? &*base : nullptr;
 
   Merger merger(basePointer, local, server);
@@ -894,15 +1036,15 @@ MergeReport MergeWallets(const MergeSides& sides, const QString& result, const Q
   const std::vector<const Row*>& owner = localOwner.empty() ? serverOwner : localOwner;
   report.ownerDiffered = !SameRows(ownerShape, owner, serverOwner);
 
-  db::Connection out;
-  db::OpenLocalDatabase(out, result, passphrase);
-  db::Transaction transaction(out);
+  // The whole result in memory until it is committed: it is written once.
+  out.exec(QStringLiteral("PRAGMA main.cache_size = -65536"));
+  db::Transaction transaction(out, db::Transaction::Lock::OnFirstWrite);
+  out.exec(QStringLiteral("CREATE TEMP TABLE merge_ids (ID INTEGER PRIMARY KEY)"));
   {
-    std::vector<Values> ownerRows;
+    RowInserter inserter(out, db::MasterPasswordTable());
     for (const Row* row : owner) {
-      ownerRows.push_back(row->values);
+      inserter.insert(row->values);
     }
-    Insert(out, db::MasterPasswordTable(), ownerRows);
   }
   for (KindResult& kind : kinds) {
     const KindTables& tables = *kind.tables;
@@ -939,26 +1081,27 @@ MergeReport MergeWallets(const MergeSides& sides, const QString& result, const Q
       }
     }
     const Shape& shape = ShapeOf(&tables.table);
-    std::vector<Values> records;
-    std::vector<std::vector<Values>> children(tables.children.size());
+    std::vector<const OutRow*> records;
+    std::vector<std::vector<const OutRow*>> children(tables.children.size());
     for (OutTree& tree : kind.trees) {
       tree.record.values[shape.id] = QVariant::fromValue<qint64>(tree.record.id);
-      records.push_back(tree.record.values);
+      records.push_back(&tree.record);
       for (std::size_t c = 0; c < tables.children.size(); ++c) {
         const Shape& childShape = ShapeOf(tables.children[c]);
         for (OutRow& child : tree.children[c]) {
           child.values[childShape.id] = QVariant::fromValue<qint64>(child.id);
           child.values[childShape.owner] = QVariant::fromValue<qint64>(tree.record.id);
-          children[c].push_back(child.values);
+          children[c].push_back(&child);
         }
       }
     }
-    Insert(out, tables.table, records);
+    WriteRows(out, tables.table, server.of(tables.table), records);
     for (std::size_t c = 0; c < tables.children.size(); ++c) {
-      Insert(out, *tables.children[c], children[c]);
+      WriteRows(out, *tables.children[c], server.of(*tables.children[c]), children[c]);
     }
   }
   transaction.commit();
+  out.exec(QStringLiteral("DETACH DATABASE theirs"));
   out.close();
 
   return report;
