@@ -1,17 +1,14 @@
 #include "client/core/WalletMerge.h"
 
-#include "common/Database.h"
-#include "common/Error.h"
-#include "common/LocalDatabase.h"
+#include "client/core/WalletMergeFiles.h"
 #include "common/Tables.h"
 
-#include <QFileInfo>
 #include <QHash>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -22,46 +19,13 @@ namespace tresoria {
 
 namespace {
 
-using Values = std::vector<QVariant>;  // one per column, in declared order
-
-// Where a table keeps what the merge looks at, by column position.
-struct Shape {
-  const db::Table* table = nullptr;
-  std::vector<int> values;  // the columns compared and merged
-  int id = -1;
-  int owner = -1;
-  int name = -1;
-};
-
-Shape ShapeOf(const db::Table& table) {
-  Shape shape;
-  shape.table = &table;
-  for (int at = 0; at < static_cast<int>(table.columns.size()); ++at) {
-    const db::Column& column = table.columns[at];
-    if (column.type == db::ColumnType::Key) {
-      shape.id = at;
-    } else if (column.type == db::ColumnType::Reference) {
-      shape.owner = at;
-    } else {
-      shape.values.push_back(at);
-      if (QLatin1String(column.name).compare(QLatin1String("NAME"), Qt::CaseInsensitive) == 0) {
-        shape.name = at;
-      }
-    }
-  }
-  return shape;
-}
-
-const Shape& ShapeOf(const db::Table* table) {
-  static const std::unordered_map<const db::Table*, Shape> shapes = [] {
-    std::unordered_map<const db::Table*, Shape> all;
-    for (const db::Table* t : db::AllTables()) {
-      all.emplace(t, ShapeOf(*t));
-    }
-    return all;
-  }();
-  return shapes.at(table);
-}
+using merge::Row;
+using merge::Shape;
+using merge::ShapeOf;
+using merge::TableRows;
+using merge::UniqueIndex;
+using merge::Values;
+using merge::Wallet;
 
 // ---------------------------------------------------------------------------
 // Values
@@ -120,171 +84,6 @@ std::size_t ContentHash(const Shape& shape, const Values& values) {
     seed ^= h + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2);
   }
   return seed;
-}
-
-// ---------------------------------------------------------------------------
-// Reading a wallet
-
-struct Row {
-  std::int64_t id = 0;
-  std::int64_t owner = 0;
-  Values values;
-};
-
-struct TableRows {
-  std::vector<Row> rows;  // by ID
-  std::unordered_map<std::int64_t, const Row*> byId;
-  std::unordered_map<std::int64_t, std::vector<const Row*>> byOwner;  // a child table's
-  std::int64_t highestId = 0;                                         // of rows and sequence
-  QString selectList;  // every column in declared order, NULL for those the file lacks
-
-  const Row* find(std::int64_t id) const {
-    const auto found = byId.find(id);
-    return found == byId.end() ? nullptr : found->second;
-  }
-  const std::vector<const Row*>& childrenOf(std::int64_t owner) const {
-    static const std::vector<const Row*> none;
-    const auto found = byOwner.find(owner);
-    return found == byOwner.end() ? none : found->second;
-  }
-};
-
-struct Wallet {
-  std::unordered_map<const db::Table*, TableRows> tables;
-
-  const TableRows& of(const db::Table& table) const { return tables.at(&table); }
-};
-
-// As ReadValue types it, by position.
-QVariant ReadAt(const db::Statement& row, int at, db::ColumnType type) {
-  if (row.isNull(at)) {
-    return {};
-  }
-  switch (type) {
-    case db::ColumnType::Key:
-    case db::ColumnType::Reference:
-    case db::ColumnType::Integer:
-      return QVariant::fromValue<qint64>(row.integer(at));
-    case db::ColumnType::Float:
-      return row.real(at);
-    case db::ColumnType::Date: {
-      const QDate date = row.date(at);
-      return date.isValid() ? QVariant(date) : QVariant();
-    }
-    case db::ColumnType::Text:
-      break;
-  }
-  return row.text(at);
-}
-
-// `schema` is "main" or the name a file is attached as.
-QStringList ColumnsOf(db::Connection& connection, const QString& schema, const db::Table& table) {
-  db::Statement info(connection,
-                     QStringLiteral("PRAGMA %1.table_info(%2)").arg(schema, table.tableName()));
-  QStringList columns;
-  while (info.next()) {
-    columns << info.text(QStringLiteral("name"));
-  }
-  return columns;
-}
-
-// A file of an older version reads with the columns it lacks as NULL.
-TableRows ReadTable(db::Connection& connection, const QString& schema, const db::Table& table) {
-  TableRows read;
-  const QStringList existing = ColumnsOf(connection, schema, table);
-  if (existing.isEmpty()) {
-    return read;
-  }
-  const Shape& shape = ShapeOf(&table);
-  QStringList select;
-  for (const db::Column& column : table.columns) {
-    select << (existing.contains(column.columnName(), Qt::CaseInsensitive)
-                   ? column.columnName()
-                   : QStringLiteral("NULL"));
-  }
-  read.selectList = select.join(QStringLiteral(", "));
-  db::Statement rows(connection,
-                     QStringLiteral("select %1 from %2.%3 order by %4")
-                         .arg(read.selectList, schema, table.tableName(),
-                              shape.id >= 0 ? QStringLiteral("ID") : QStringLiteral("rowid")));
-  const int count = static_cast<int>(table.columns.size());
-  while (rows.next()) {
-    Row row;
-    row.values.reserve(count);
-    for (int at = 0; at < count; ++at) {
-      row.values.push_back(ReadAt(rows, at, table.columns[at].type));
-    }
-    if (shape.id >= 0) {
-      row.id = row.values[shape.id].toLongLong();
-      read.highestId = std::max(read.highestId, row.id);
-    }
-    if (shape.owner >= 0) {
-      row.owner = row.values[shape.owner].toLongLong();
-    }
-    read.rows.push_back(std::move(row));
-  }
-  for (const Row& row : read.rows) {
-    if (shape.id >= 0) {
-      read.byId.emplace(row.id, &row);
-    }
-    if (shape.owner >= 0) {
-      read.byOwner[row.owner].push_back(&row);
-    }
-  }
-  return read;
-}
-
-Wallet ReadWallet(db::Connection& connection, const QString& schema) {
-  Wallet wallet;
-  for (const db::Table* table : db::AllTables()) {
-    wallet.tables.emplace(table, ReadTable(connection, schema, *table));
-  }
-  db::Statement hasSequences(
-      connection,
-      QStringLiteral("select count(*) from %1.sqlite_master where name = 'sqlite_sequence'")
-          .arg(schema));
-  if (hasSequences.next() && hasSequences.integer(0) > 0) {
-    db::Statement sequences(connection,
-                            QStringLiteral("select name, seq from %1.sqlite_sequence").arg(schema));
-    while (sequences.next()) {
-      for (auto& [table, rows] : wallet.tables) {
-        if (table->tableName().compare(sequences.text(0), Qt::CaseInsensitive) == 0) {
-          rows.highestId = std::max(rows.highestId, sequences.integer(1));
-        }
-      }
-    }
-  }
-  return wallet;
-}
-
-Wallet ReadWalletFile(const QString& path, const QString& passphrase) {
-  db::Connection connection;
-  db::OpenForReading(connection, path, passphrase);
-  return ReadWallet(connection, QStringLiteral("main"));
-}
-
-// The server's file beside the result, as "theirs", so that the rows taken from
-// it as they are can be copied by the engine.
-void AttachServer(db::Connection& connection, const QString& path, const QString& passphrase) {
-  if (connection.cipherMajorVersion() >= 4) {
-    connection.exec(QStringLiteral("PRAGMA cipher_default_compatibility = 3"));
-  }
-  // Attaching reads the file at once, so the key's cost must be set first, and
-  // only a default of the whole process sets it.
-  const bool leastCost = db::KeyIterations() != db::kStandardKeyIterations;
-  const auto defaultCost = [&connection](int iterations) {
-    connection.exec(QStringLiteral("PRAGMA cipher_default_kdf_iter = %1").arg(iterations));
-  };
-  if (leastCost) {
-    defaultCost(db::KeyIterations());
-  }
-  const auto restore = qScopeGuard([&] {
-    if (leastCost) {
-      defaultCost(db::kStandardKeyIterations);
-    }
-  });
-  db::Statement attach(connection, QStringLiteral("ATTACH DATABASE :file AS theirs KEY :key"));
-  attach.bind(QStringLiteral("file"), path).bind(QStringLiteral("key"), passphrase).exec();
 }
 
 // ---------------------------------------------------------------------------
@@ -359,11 +158,11 @@ bool SameRows(const Shape& shape, const std::vector<const Row*>& a,
 
 // A record unchanged with its children, whatever IDs the children have now.
 bool SameTree(const KindTables& tables, const Tree& a, const Tree& b) {
-  if (!SameValues(ShapeOf(&tables.table), a.record->values, b.record->values)) {
+  if (!SameValues(ShapeOf(tables.table), a.record->values, b.record->values)) {
     return false;
   }
   for (std::size_t c = 0; c < tables.children.size(); ++c) {
-    if (!SameRows(ShapeOf(tables.children[c]), a.children[c], b.children[c])) {
+    if (!SameRows(ShapeOf(*tables.children[c]), a.children[c], b.children[c])) {
       return false;
     }
   }
@@ -446,39 +245,6 @@ OutRow CopyOf(const Shape& shape, const Row& row, bool renamed) {
   return copy;
 }
 
-struct UniqueIndex {
-  std::vector<int> columns;
-};
-
-// The unique indexes the schema declares on the table, but those that hold
-// the ID and so never clash here.
-std::vector<UniqueIndex> UniqueIndexes(db::Connection& connection, const db::Table& table) {
-  QStringList names;
-  {
-    db::Statement list(connection, QStringLiteral("PRAGMA index_list(%1)").arg(table.tableName()));
-    while (list.next()) {
-      if (list.integer(QStringLiteral("unique")) != 0) {
-        names << list.text(QStringLiteral("name"));
-      }
-    }
-  }
-  std::vector<UniqueIndex> indexes;
-  for (const QString& name : names) {
-    db::Statement info(connection, QStringLiteral("PRAGMA index_info(%1)").arg(name));
-    UniqueIndex index;
-    bool holdsId = false;
-    while (info.next()) {
-      const db::Column& column = table.column(info.text(QStringLiteral("name")));
-      holdsId = holdsId || column.type == db::ColumnType::Key;
-      index.columns.push_back(static_cast<int>(&column - table.columns.data()));
-    }
-    if (!holdsId && !index.columns.empty()) {
-      indexes.push_back(std::move(index));
-    }
-  }
-  return indexes;
-}
-
 // The row's entry in the index as the engine compares it; none where a
 // column is NULL, which never clashes.
 std::optional<QString> IndexKey(const UniqueIndex& index, const Values& values) {
@@ -559,10 +325,10 @@ void Merger::countTree(const KindTables& tables, const Tree& tree, bool local, b
   const auto one = [&](const Shape& shape, const Row* row) {
     count(shape, local ? row : nullptr, local ? nullptr : row, kept ? &row->values : nullptr);
   };
-  one(ShapeOf(&tables.table), tree.record);
+  one(ShapeOf(tables.table), tree.record);
   for (std::size_t c = 0; c < tables.children.size(); ++c) {
     for (const Row* child : tree.children[c]) {
-      one(ShapeOf(tables.children[c]), child);
+      one(ShapeOf(*tables.children[c]), child);
     }
   }
 }
@@ -582,11 +348,11 @@ OutTree Merger::keep(const KindTables& tables, const Tree& tree, bool local) {
 
 // The local version of a record whose fields conflict, with its children.
 OutTree Merger::copyOf(const KindTables& tables, const Tree& local) {
-  OutTree out{CopyOf(ShapeOf(&tables.table), *local.record, true), {}};
+  OutTree out{CopyOf(ShapeOf(tables.table), *local.record, true), {}};
   for (std::size_t c = 0; c < tables.children.size(); ++c) {
     std::vector<OutRow>& rows = out.children.emplace_back();
     for (const Row* child : local.children[c]) {
-      rows.push_back(CopyOf(ShapeOf(tables.children[c]), *child, false));
+      rows.push_back(CopyOf(ShapeOf(*tables.children[c]), *child, false));
     }
   }
   return out;
@@ -594,13 +360,13 @@ OutTree Merger::copyOf(const KindTables& tables, const Tree& local) {
 
 void Merger::mergeThree(const KindTables& tables, const Tree& base, const Tree& local,
                         const Tree& server, std::vector<OutTree>& out) {
-  const Shape& shape = ShapeOf(&tables.table);
+  const Shape& shape = ShapeOf(tables.table);
   FieldMerge merged = MergeFields(shape, *base.record, *local.record, *server.record);
   count(shape, local.record, server.record, &merged.values);
   const bool conflict = merged.conflict;
   OutTree tree{Merged(shape, std::move(merged), *server.record), {}};
   for (std::size_t c = 0; c < tables.children.size(); ++c) {
-    mergeChildren(ShapeOf(tables.children[c]), base.children[c], local.children[c],
+    mergeChildren(ShapeOf(*tables.children[c]), base.children[c], local.children[c],
                   server.children[c], conflict, tree.children.emplace_back());
   }
   out.push_back(std::move(tree));
@@ -686,7 +452,7 @@ void Merger::uniteRows(const Shape& shape, const std::vector<const Row*>& local,
 // every field is one record with the union of their children.
 void Merger::uniteTrees(const KindTables& tables, const std::vector<Tree>& local,
                         const std::vector<Tree>& server, std::vector<OutTree>& out) {
-  const Shape& shape = ShapeOf(&tables.table);
+  const Shape& shape = ShapeOf(tables.table);
   std::vector<const Row*> localRecords;
   std::vector<const Row*> serverRecords;
   for (const Tree& tree : local) {
@@ -707,7 +473,7 @@ void Merger::uniteTrees(const KindTables& tables, const std::vector<Tree>& local
     count(shape, localTree.record, server[s].record, &server[s].record->values);
     OutTree tree{Taken(*server[s].record, Rank::AsServer), {}};
     for (std::size_t c = 0; c < tables.children.size(); ++c) {
-      uniteRows(ShapeOf(tables.children[c]), localTree.children[c], server[s].children[c],
+      uniteRows(ShapeOf(*tables.children[c]), localTree.children[c], server[s].children[c],
                 tree.children.emplace_back());
     }
     out.push_back(std::move(tree));
@@ -761,12 +527,6 @@ std::vector<OutTree> Merger::merge(const KindTables& tables) {
 // ---------------------------------------------------------------------------
 // IDs, unique indexes, and the file
 
-std::int64_t HighestId(const db::Table& table, const Wallet* base, const Wallet& local,
-                       const Wallet& server) {
-  std::int64_t highest = std::max(local.of(table).highestId, server.of(table).highestId);
-  return base != nullptr ? std::max(highest, base->of(table).highestId) : highest;
-}
-
 // The rows of one table in the order they claim IDs and index entries.
 std::vector<OutRow*> InRankOrder(std::vector<OutRow*> rows) {
   std::stable_sort(rows.begin(), rows.end(),
@@ -774,10 +534,14 @@ std::vector<OutRow*> InRankOrder(std::vector<OutRow*> rows) {
   return rows;
 }
 
-// Gives each row its wanted ID where no row before it took it, and the rest
-// new IDs above `highest`; returns the highest ID given.
-std::int64_t AssignIds(const std::vector<OutRow*>& ranked, std::int64_t highest) {
+// Gives each row its wanted ID where neither an unchanged row nor a row before
+// it has it, and the rest new IDs above `highest`; returns the highest ID given.
+std::int64_t AssignIds(const std::vector<Row>& unchanged, const std::vector<OutRow*>& ranked,
+                       std::int64_t highest) {
   std::unordered_set<std::int64_t> used;
+  for (const Row& row : unchanged) {
+    used.insert(row.id);
+  }
   std::vector<OutRow*> waiting;
   for (OutRow* row : ranked) {
     if (row->wantedId > 0 && used.insert(row->wantedId).second) {
@@ -801,11 +565,20 @@ class UniqueEntries {
         date_(date),
         taken_(indexes_.size()) {}
 
+  // A row that keeps its values: an unchanged one, placed before all others.
+  void reserve(const Values& values) {
+    for (std::size_t i = 0; i < indexes_.size(); ++i) {
+      if (const auto key = IndexKey(indexes_[i], values)) {
+        taken_[i].insert(*key);
+      }
+    }
+  }
+
   // Writes the conflict suffix into the row's suffixed columns, and into more
   // until no index of the table has its entries already.
   void place(OutRow& row) {
     const Values original = row.values;
-    const Shape& shape = ShapeOf(&table_);
+    const Shape& shape = ShapeOf(table_);
     if (shape.name >= 0) {
       row.nameBefore = original[shape.name].toString();
     }
@@ -831,11 +604,7 @@ class UniqueEntries {
       }
     }
     row.clashed = row.suffixed.size() > asked || number > 1;
-    for (std::size_t i = 0; i < indexes_.size(); ++i) {
-      if (const auto key = IndexKey(indexes_[i], row.values)) {
-        taken_[i].insert(*key);
-      }
-    }
+    reserve(row.values);
   }
 
  private:
@@ -856,127 +625,58 @@ class UniqueEntries {
   std::vector<std::unordered_set<QString>> taken_;
 };
 
+// Gives one table's rows their IDs and clears its unique indexes, in rank
+// order after the unchanged rows; adds the renamed rows to `conflicts`.
+// Returns the table's sequence.
+std::int64_t Settle(merge::MergeFiles& files, RecordKind kind, const db::Table& table,
+                    const std::vector<OutRow*>& ranked, const QString& host, const QDate& date,
+                    std::vector<MergeConflict>& conflicts) {
+  const std::vector<merge::UniqueIndex> indexes = files.uniqueIndexes(table);
+  std::vector<int> indexed;
+  for (const merge::UniqueIndex& index : indexes) {
+    indexed.insert(indexed.end(), index.columns.begin(), index.columns.end());
+  }
+  const std::vector<Row> unchanged = files.unchanged(table, indexed);
+  const std::int64_t sequence = AssignIds(unchanged, ranked, files.highestId(table));
+  UniqueEntries entries(table, indexes, host, date);
+  for (const Row& row : unchanged) {
+    entries.reserve(row.values);
+  }
+  for (OutRow* row : ranked) {
+    entries.place(*row);
+  }
+  std::vector<const OutRow*> renamed;
+  std::copy_if(ranked.begin(), ranked.end(), std::back_inserter(renamed),
+               [](const OutRow* row) { return row->copy || row->clashed; });
+  std::sort(renamed.begin(), renamed.end(),
+            [](const OutRow* a, const OutRow* b) { return a->id < b->id; });
+  for (const OutRow* row : renamed) {
+    conflicts.push_back(
+        {kind, table.tableName(),
+         row->copy ? MergeConflict::Cause::BothChanged : MergeConflict::Cause::UniqueClash,
+         row->nameBefore, row->values[ShapeOf(table).name].toString()});
+  }
+  return sequence;
+}
+
+// The row with its final ID and owner; one exactly as the server's file has it
+// under that ID is copied from there.
+merge::ResultRow Written(const db::Table& table, OutRow& row, std::int64_t owner) {
+  const Shape& shape = ShapeOf(table);
+  row.values[shape.id] = QVariant::fromValue<qint64>(row.id);
+  if (shape.owner >= 0) {
+    row.values[shape.owner] = QVariant::fromValue<qint64>(owner);
+  }
+  const bool asStored = row.server != nullptr && row.server->id == row.id && row.suffixed.empty() &&
+                        (shape.owner < 0 || row.server->owner == owner);
+  return {row.id, &row.values, asStored};
+}
+
 struct KindResult {
   RecordKind kind;
   const KindTables* tables;
   std::vector<OutTree> trees;
 };
-
-std::vector<const db::Column*> AllColumns(const db::Table& table) {
-  std::vector<const db::Column*> columns;
-  for (const db::Column& column : table.columns) {
-    columns.push_back(&column);
-  }
-  return columns;
-}
-
-// Inserts rows with every column, the ID included, as BindValue binds them.
-class RowInserter {
- public:
-  RowInserter(db::Connection& connection, const db::Table& table)
-      : columns_(AllColumns(table)), insert_(connection, table.insertStatement(columns_)) {
-    for (const db::Column* column : columns_) {
-      parameters_.push_back(QLatin1Char(':') + column->columnName());
-    }
-  }
-
-  void insert(const Values& values) {
-    for (std::size_t at = 0; at < columns_.size(); ++at) {
-      const QVariant& value = values[at];
-      const QString& parameter = parameters_[at];
-      if (value.isNull()) {
-        insert_.bindNull(parameter, db::ValueType::Text);
-        continue;
-      }
-      switch (columns_[at]->type) {
-        case db::ColumnType::Text:
-          insert_.bind(parameter, value.toString());
-          break;
-        case db::ColumnType::Float:
-          insert_.bind(parameter, value.toDouble());
-          break;
-        case db::ColumnType::Date:
-          insert_.bind(parameter, value.toDate());
-          break;
-        default:
-          insert_.bind(parameter, value.toLongLong());
-          break;
-      }
-    }
-    insert_.exec();
-    insert_.reset();
-  }
-
- private:
-  std::vector<const db::Column*> columns_;
-  std::vector<QString> parameters_;
-  db::Statement insert_;
-};
-
-// Copies the server's rows with the IDs in `ids` as the server's file stores
-// them, by the engine: most of a merge is rows that did not change.
-void CopyServerRows(db::Connection& connection, const db::Table& table, const TableRows& server,
-                    const std::unordered_set<std::int64_t>& ids) {
-  if (ids.empty()) {
-    return;
-  }
-  // The shorter list of the two: the rows copied, or the rows left.
-  const bool listCopied = ids.size() <= server.rows.size() / 2;
-  connection.exec(QStringLiteral("DELETE FROM temp.merge_ids"));
-  db::Statement list(connection, QStringLiteral("INSERT INTO temp.merge_ids (ID) VALUES (:ID)"));
-  for (const Row& row : server.rows) {
-    if (ids.contains(row.id) == listCopied) {
-      list.bind(QStringLiteral("ID"), row.id).exec();
-      list.reset();
-    }
-  }
-  connection.exec(QStringLiteral("INSERT INTO main.%1 (%2) SELECT %3 FROM theirs.%1 "
-                                 "WHERE ID %4 IN (SELECT ID FROM temp.merge_ids)")
-                      .arg(table.tableName(), db::ColumnList(AllColumns(table)), server.selectList,
-                           listCopied ? QString() : QStringLiteral("NOT")));
-}
-
-// Writes one table's rows of the result: those that are exactly the server's
-// row under its ID (and owner) by copy, the others one by one.
-void WriteRows(db::Connection& connection, const db::Table& table, const TableRows& server,
-               const std::vector<const OutRow*>& rows) {
-  const Shape& shape = ShapeOf(&table);
-  std::unordered_set<std::int64_t> copied;
-  std::vector<const OutRow*> inserted;
-  for (const OutRow* row : rows) {
-    const bool asStored =
-        row->server != nullptr && row->server->id == row->id && row->suffixed.empty() &&
-        (shape.owner < 0 || row->values[shape.owner].toLongLong() == row->server->owner);
-    if (asStored) {
-      copied.insert(row->id);
-    } else {
-      inserted.push_back(row);
-    }
-  }
-  CopyServerRows(connection, table, server, copied);
-  if (!inserted.empty()) {
-    RowInserter inserter(connection, table);
-    for (const OutRow* row : inserted) {
-      inserter.insert(row->values);
-    }
-  }
-}
-
-void SetSequence(db::Connection& connection, const db::Table& table, std::int64_t highest) {
-  if (highest <= 0) {
-    return;
-  }
-  db::Statement update(connection,
-                       QStringLiteral("update sqlite_sequence set seq = :SEQ where name = :NAME"));
-  update.bind(QStringLiteral("SEQ"), highest).bind(QStringLiteral("NAME"), table.tableName());
-  update.exec();
-  if (connection.changes() == 0) {
-    db::Statement insert(
-        connection, QStringLiteral("insert into sqlite_sequence (name, seq) values (:NAME, :SEQ)"));
-    insert.bind(QStringLiteral("SEQ"), highest).bind(QStringLiteral("NAME"), table.tableName());
-    insert.exec();
-  }
-}
 
 std::vector<const Row*> Pointers(const TableRows& rows) {
   std::vector<const Row*> all;
@@ -1006,23 +706,8 @@ QString ConflictSuffix(const QString& localHostName, const QDate& date, int numb
 
 MergeReport MergeWallets(const MergeSides& sides, const QString& result, const QString& passphrase,
                          const QString& localHostName, const QDate& date) {
-  if (QFileInfo(result).size() > 0) {
-    throw Error(
-        QStringLiteral("The merged wallet is not written to %1: the file already holds data.")
-            .arg(result));
-  }
-  std::optional<Wallet> base;
-  if (!sides.base.isEmpty()) {
-    base = ReadWalletFile(sides.base, passphrase);
-  }
-  const Wallet local = ReadWalletFile(sides.local, passphrase);
-  db::Connection out;
-  db::OpenLocalDatabase(out, result, passphrase);
-  AttachServer(out, sides.server, passphrase);
-  const Wallet server = ReadWallet(out, QStringLiteral("theirs"));
-  const Wallet* basePointer = base ? &*base : nullptr;
-
-  Merger merger(basePointer, local, server);
+  merge::MergeFiles files(sides, result, passphrase);
+  Merger merger(files.base(), files.local(), files.server());
   std::vector<KindResult> kinds;
   for (RecordKind kind : kKinds) {
     kinds.push_back({kind, &TablesOf(kind), merger.merge(TablesOf(kind))});
@@ -1030,28 +715,23 @@ MergeReport MergeWallets(const MergeSides& sides, const QString& result, const Q
   MergeReport report = merger.report();
 
   // The owner: the local row, or the server's where the local file has none.
-  const Shape& ownerShape = ShapeOf(&db::MasterPasswordTable());
-  const std::vector<const Row*> localOwner = Pointers(local.of(db::MasterPasswordTable()));
-  const std::vector<const Row*> serverOwner = Pointers(server.of(db::MasterPasswordTable()));
+  const db::Table& ownerTable = db::MasterPasswordTable();
+  const std::vector<const Row*> localOwner = Pointers(files.local().of(ownerTable));
+  const std::vector<const Row*> serverOwner = Pointers(files.server().of(ownerTable));
   const std::vector<const Row*>& owner = localOwner.empty() ? serverOwner : localOwner;
-  report.ownerDiffered = !SameRows(ownerShape, owner, serverOwner);
-
-  // The whole result in memory until it is committed: it is written once.
-  out.exec(QStringLiteral("PRAGMA main.cache_size = -65536"));
-  db::Transaction transaction(out, db::Transaction::Lock::OnFirstWrite);
-  out.exec(QStringLiteral("CREATE TEMP TABLE merge_ids (ID INTEGER PRIMARY KEY)"));
-  {
-    RowInserter inserter(out, db::MasterPasswordTable());
-    for (const Row* row : owner) {
-      inserter.insert(row->values);
-    }
+  report.ownerDiffered = !SameRows(ShapeOf(ownerTable), owner, serverOwner);
+  std::vector<merge::ResultRow> ownerRows;
+  for (const Row* row : owner) {
+    ownerRows.push_back({0, &row->values, false});
   }
+  files.write(ownerTable, ownerRows, 0);
+
   for (KindResult& kind : kinds) {
     const KindTables& tables = *kind.tables;
     std::vector<const db::Table*> all{&tables.table};
     all.insert(all.end(), tables.children.begin(), tables.children.end());
+    std::vector<std::int64_t> sequences;
     for (std::size_t t = 0; t < all.size(); ++t) {
-      const db::Table& table = *all[t];
       std::vector<OutRow*> rows;
       for (OutTree& tree : kind.trees) {
         if (t == 0) {
@@ -1062,48 +742,24 @@ MergeReport MergeWallets(const MergeSides& sides, const QString& result, const Q
           }
         }
       }
-      rows = InRankOrder(std::move(rows));
-      SetSequence(out, table, AssignIds(rows, HighestId(table, basePointer, local, server)));
-      UniqueEntries entries(table, UniqueIndexes(out, table), localHostName, date);
-      for (OutRow* row : rows) {
-        entries.place(*row);
-      }
-      std::vector<const OutRow*> renamed;
-      std::copy_if(rows.begin(), rows.end(), std::back_inserter(renamed),
-                   [](const OutRow* row) { return row->copy || row->clashed; });
-      std::sort(renamed.begin(), renamed.end(),
-                [](const OutRow* a, const OutRow* b) { return a->id < b->id; });
-      for (const OutRow* row : renamed) {
-        report.conflicts.push_back(
-            {kind.kind, table.tableName(),
-             row->copy ? MergeConflict::Cause::BothChanged : MergeConflict::Cause::UniqueClash,
-             row->nameBefore, row->values[ShapeOf(&table).name].toString()});
-      }
+      sequences.push_back(Settle(files, kind.kind, *all[t], InRankOrder(std::move(rows)),
+                                 localHostName, date, report.conflicts));
     }
-    const Shape& shape = ShapeOf(&tables.table);
-    std::vector<const OutRow*> records;
-    std::vector<std::vector<const OutRow*>> children(tables.children.size());
+    // The final IDs in the values, each child under its record's.
+    std::vector<std::vector<merge::ResultRow>> written(all.size());
     for (OutTree& tree : kind.trees) {
-      tree.record.values[shape.id] = QVariant::fromValue<qint64>(tree.record.id);
-      records.push_back(&tree.record);
+      written[0].push_back(Written(tables.table, tree.record, tree.record.id));
       for (std::size_t c = 0; c < tables.children.size(); ++c) {
-        const Shape& childShape = ShapeOf(tables.children[c]);
         for (OutRow& child : tree.children[c]) {
-          child.values[childShape.id] = QVariant::fromValue<qint64>(child.id);
-          child.values[childShape.owner] = QVariant::fromValue<qint64>(tree.record.id);
-          children[c].push_back(&child);
+          written[c + 1].push_back(Written(*tables.children[c], child, tree.record.id));
         }
       }
     }
-    WriteRows(out, tables.table, server.of(tables.table), records);
-    for (std::size_t c = 0; c < tables.children.size(); ++c) {
-      WriteRows(out, *tables.children[c], server.of(*tables.children[c]), children[c]);
+    for (std::size_t t = 0; t < all.size(); ++t) {
+      files.write(*all[t], written[t], sequences[t]);
     }
   }
-  transaction.commit();
-  out.exec(QStringLiteral("DETACH DATABASE theirs"));
-  out.close();
-
+  files.commit();
   return report;
 }
 

@@ -83,9 +83,9 @@ QStringList Contents(const QString& path) {
                    QStringLiteral(": ") + values.join(QStringLiteral("; "));
     }
   }
-  for (const QString& sequence : test::Rows(connection, QStringLiteral(
-                                                "select name || '=' || seq from sqlite_sequence "
-                                                "where seq > 0 order by name"))) {
+  for (const QString& sequence :
+       test::Rows(connection, QStringLiteral("select name || '=' || seq from sqlite_sequence "
+                                             "where seq > 0 order by name"))) {
     lines << QStringLiteral("sequence ") + sequence;
   }
   return lines;
@@ -100,15 +100,13 @@ QStringList SchemaObjects(db::Connection& connection) {
 
 // Child rows whose record is missing.
 QStringList Orphans(db::Connection& connection) {
-  return test::Rows(
-      connection,
-      QStringLiteral(
-          "select 'CARDSUBSCRIPTION', ID from CARDSUBSCRIPTION "
-          "  where CARDID not in (select ID from CREDITCARD) "
-          "union all select 'COMPUTERIP', ID from COMPUTERIP "
-          "  where RID not in (select ID from PCOMPUTER) "
-          "union all select 'COMPUTERPASSWORD', ID from COMPUTERPASSWORD "
-          "  where RID not in (select ID from PCOMPUTER)"));
+  return test::Rows(connection,
+                    QStringLiteral("select 'CARDSUBSCRIPTION', ID from CARDSUBSCRIPTION "
+                                   "  where CARDID not in (select ID from CREDITCARD) "
+                                   "union all select 'COMPUTERIP', ID from COMPUTERIP "
+                                   "  where RID not in (select ID from PCOMPUTER) "
+                                   "union all select 'COMPUTERPASSWORD', ID from COMPUTERPASSWORD "
+                                   "  where RID not in (select ID from PCOMPUTER)"));
 }
 
 class WalletMergeTest : public test::FreshDatabaseTest {
@@ -154,8 +152,8 @@ TEST_F(WalletMergeTest, EveryCaseGivesItsExpectedWallet) {
     if (qEnvironmentVariableIsSet("TRESORIA_WRITE_GOLDEN")) {
       test::WriteBytes(expectedPath, (actual.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
     }
-    const QStringList expected =
-        QString::fromUtf8(test::ReadBytes(expectedPath)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList expected = QString::fromUtf8(test::ReadBytes(expectedPath))
+                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(actual, expected);
 
     EXPECT_EQ(test::ReadBytes(sides.local), localBytes) << "the local file was written";
@@ -172,7 +170,8 @@ TEST_F(WalletMergeTest, EveryCaseGivesItsExpectedWallet) {
     }
 
     const QString again = folder.filePath(QStringLiteral("again.db3"));
-    const MergeReport same = MergeWallets({result, result, result}, again, kPassphrase, kHost, kDate);
+    const MergeReport same =
+        MergeWallets({result, result, result}, again, kPassphrase, kHost, kDate);
     EXPECT_EQ(ReportLines(same),
               QStringList{QStringLiteral("merged: 0 from the server, 0 from here, 0 conflicts")});
     EXPECT_EQ(Contents(again), Contents(result));
@@ -226,7 +225,8 @@ TEST(MergeReportTest, SummaryCountsAll) {
   report.fromServer = 3;
   report.fromHere = 1;
   report.conflicts.resize(2);
-  EXPECT_EQ(report.summary(), QStringLiteral("merged: 3 from the server, 1 from here, 2 conflicts"));
+  EXPECT_EQ(report.summary(),
+            QStringLiteral("merged: 3 from the server, 1 from here, 2 conflicts"));
 }
 
 }  // namespace

@@ -3,3 +3,6 @@ insert into CREDITCARD (ID, Name, CARDTYPE, CARDNUMBER) values (1, 'Visa main', 
 insert into CARDSUBSCRIPTION (ID, CARDID, Name) values (1, 1, 'Music'), (3, 1, 'Cloud');
 insert into PCOMPUTER (ID, NAME, HOST) values (1, 'Desk', 'desk.lan');
 insert into COMPUTERIP (ID, RID, NAME, IP) values (1, 1, 'eth0', '10.0.0.2');
+insert into CREDITCARD (ID, Name, CARDTYPE, CARDNUMBER) values (2, 'Amex', 'Amex', '378282246310005');
+insert into CARDSUBSCRIPTION (ID, CARDID, Name) values (4, 2, 'Lounge');
+insert into BANKACCOUNT (ID, NAME, IBAN) values (1, 'Salary', 'BG80BNBG96611020345678');
