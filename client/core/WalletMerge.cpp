@@ -7,8 +7,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <deque>
 #include <iterator>
-#include <map>
 #include <optional>
 #include <stdexcept>
 #include <unordered_map>
@@ -121,27 +121,32 @@ std::vector<int> PairEqual(const Shape& shape, const std::vector<const Row*>& a,
       taken[same->second] = true;
     }
   }
-  std::unordered_multimap<std::size_t, int> bByContent;
-  for (int j = static_cast<int>(b.size()) - 1; j >= 0; --j) {
+  // Candidates by content, each in order; an equal one is nearly always the
+  // first left, so that many equal rows cost no more than as many others.
+  std::unordered_map<std::size_t, std::deque<int>> bByContent;
+  for (int j = 0; j < static_cast<int>(b.size()); ++j) {
     if (!taken[j]) {
-      bByContent.emplace(ContentHash(shape, b[j]->values), j);
+      bByContent[ContentHash(shape, b[j]->values)].push_back(j);
     }
   }
   for (int i = 0; i < static_cast<int>(a.size()); ++i) {
     if (partner[i] >= 0) {
       continue;
     }
-    auto [from, to] = bByContent.equal_range(ContentHash(shape, a[i]->values));
-    int best = -1;
-    for (auto it = from; it != to; ++it) {
-      if (!taken[it->second] && (best < 0 || it->second < best) &&
-          SameValues(shape, a[i]->values, b[it->second]->values)) {
-        best = it->second;
-      }
+    const auto found = bByContent.find(ContentHash(shape, a[i]->values));
+    if (found == bByContent.end()) {
+      continue;
     }
-    if (best >= 0) {
-      partner[i] = best;
-      taken[best] = true;
+    std::deque<int>& candidates = found->second;
+    while (!candidates.empty() && taken[candidates.front()]) {
+      candidates.pop_front();
+    }
+    for (int j : candidates) {
+      if (!taken[j] && SameValues(shape, a[i]->values, b[j]->values)) {
+        partner[i] = j;
+        taken[j] = true;
+        break;
+      }
     }
   }
   return partner;
@@ -267,6 +272,11 @@ int SuffixColumn(const db::Table& table, const UniqueIndex& index) {
     }
   }
   throw std::logic_error("a unique index without a text column cannot be cleared");
+}
+
+QString NameOf(const db::Table& table, const Values& values) {
+  const int name = ShapeOf(table).name;
+  return name >= 0 ? values[name].toString() : QString();
 }
 
 QString WithSuffix(const QString& text, const QString& suffix) {
@@ -579,9 +589,7 @@ class UniqueEntries {
   void place(OutRow& row) {
     const Values original = row.values;
     const Shape& shape = ShapeOf(table_);
-    if (shape.name >= 0) {
-      row.nameBefore = original[shape.name].toString();
-    }
+    row.nameBefore = NameOf(table_, original);
     const std::size_t asked = row.suffixed.size();
     int number = 1;
     for (;;) {
@@ -654,7 +662,7 @@ std::int64_t Settle(merge::MergeFiles& files, RecordKind kind, const db::Table& 
     conflicts.push_back(
         {kind, table.tableName(),
          row->copy ? MergeConflict::Cause::BothChanged : MergeConflict::Cause::UniqueClash,
-         row->nameBefore, row->values[ShapeOf(table).name].toString()});
+         row->nameBefore, NameOf(table, row->values)});
   }
   return sequence;
 }

@@ -26,14 +26,18 @@
 //   writes anew at each save are not doubled when both sides saved the same.
 // - Children follow their record: they go where it goes, under its ID, and a
 //   child whose record is missing from its own file never appears.
-// - The owner record (MASTERPASSWORD) is the local one; the server's only when
-//   the local file has none.
+// - The owner record (MASTERPASSWORD: master password, server settings) is the
+//   local one, the server's only when the local file has none; the report says
+//   when the server's differed.
 //
 // Without a base (a first contact, or a base lost) every record counts as new
 // on both sides: records equal in every field but the ID are kept once, with the
 // union of their children (equal children once), all others from both sides are
 // kept. Text that is NULL and text that is empty are one value throughout, as
 // every list and editor shows them.
+//
+// The date in the suffix is ISO (yyyy-MM-dd): it reads and sorts the same in
+// every language.
 //
 // IDs: a row keeps the ID it had where it can, the server's first; any other
 // gets a new one above every ID and sequence of the three files, and the
@@ -100,10 +104,13 @@ struct MergeSides {
 QString ConflictSuffix(const QString& localHostName, const QDate& date, int number = 1);
 
 // Writes the merge of the three files, all under `passphrase`, into `result`: a
-// complete wallet with the full schema, under the same pass phrase. `result`
-// must be missing or empty (a TemporaryFile); the sides are only read. Throws
+// complete wallet with the full schema, under the same pass phrase, to be
+// checked and put in place as a received file is. `result` must be missing or
+// empty (a TemporaryFile). The sides are only read, but that a write a program
+// left unfinished in one is rolled back first, as any opening does. Throws
 // DatabaseError with the engine's text when a file does not open or read, and
-// Error for a `result` that already holds data.
+// Error for a `result` that already holds data; after a failure `result` may
+// hold a wallet without rows.
 MergeReport MergeWallets(const MergeSides& sides, const QString& result, const QString& passphrase,
                          const QString& localHostName, const QDate& date);
 

@@ -130,8 +130,6 @@ void Attach(db::Connection& connection, const QString& schema, const QString& pa
   db::Statement attach(connection,
                        QStringLiteral("ATTACH DATABASE :file AS %1 KEY :key").arg(schema));
   attach.bind(QStringLiteral("file"), path).bind(QStringLiteral("key"), key).exec();
-  // Each file is read about once; the result is kept whole until it is committed.
-  connection.exec(QStringLiteral("PRAGMA %1.cache_size = -65536").arg(schema));
 }
 
 std::vector<const db::Column*> AllColumns(const db::Table& table) {
@@ -222,7 +220,6 @@ MergeFiles::MergeFiles(const MergeSides& sides, const QString& result, const QSt
   }
   FileKeys keys(passphrase);
   db::OpenLocalDatabase(connection_, result, passphrase);
-  connection_.exec(QStringLiteral("PRAGMA main.cache_size = -65536"));
   hasBase_ = !sides.base.isEmpty();
   QStringList schemas{kLocal, kServer};
   if (hasBase_) {

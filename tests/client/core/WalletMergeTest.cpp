@@ -192,6 +192,33 @@ TEST_F(WalletMergeTest, ResultThatHoldsDataIsRefusedAndKept) {
   EXPECT_EQ(test::ReadBytes(result), before);
 }
 
+// A side that cannot be read fails the merge with the engine's text, and is
+// not made where it was missing.
+TEST_F(WalletMergeTest, SideThatDoesNotOpenFailsTheMerge) {
+  const QString local = path(QStringLiteral("local.db3"));
+  MakeWallet(local, {QStringLiteral("insert into WEB (NAME) values ('Mail')")});
+  const QString missing = path(QStringLiteral("missing.db3"));
+  const QString other = path(QStringLiteral("other key.db3"));
+  {
+    db::Connection connection;
+    db::OpenLocalDatabase(connection, other, QStringLiteral("another pass phrase"));
+  }
+  struct Case {
+    const char* what;
+    MergeSides sides;
+  } cases[] = {
+      {"missing base", {missing, local, local}},
+      {"missing server", {{}, local, missing}},
+      {"server under another key", {{}, local, other}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString result = path(QStringLiteral("result %1.db3").arg(QLatin1String(c.what)));
+    EXPECT_THROW(MergeWallets(c.sides, result, kPassphrase, kHost, kDate), db::DatabaseError);
+    EXPECT_FALSE(QFileInfo::exists(missing));
+  }
+}
+
 // An empty file, as a TemporaryFile makes it, takes the result.
 TEST_F(WalletMergeTest, EmptyResultFileTakesTheMerge) {
   const QString local = path(QStringLiteral("local.db3"));

@@ -1,3 +1,4 @@
+-- Deletions against changes, of records and of their children; an orphan on each side.
 delete from WEB where ID in (1, 3);
 update WEB set PASS = 'pw2-server' where ID = 2;
 delete from COMPUTERIP where RID = 1;

@@ -1,3 +1,7 @@
+-- Both add a Mastercard with one number under ID 2; here card 1 takes the number
+-- of the Visa added there; both add a bank account with one IBAN, and one each
+-- without; both add Laptop on lap.lan, and there the name the suffix would give
+-- is taken already.
 insert into CREDITCARD (ID, Name, CARDTYPE, CARDNUMBER) values
   (2, 'MC', 'Mastercard', '5500000000000004'),
   (3, 'Visa new', 'Visa', '4222222222222222');
