@@ -1,0 +1,1 @@
+update CARDSUBSCRIPTION set AMOUNT = 11.99 where ID = 1;

@@ -1,0 +1,4 @@
+-- No base: one card number with another PIN on each side; one bank account alike.
+insert into CREDITCARD (ID, Name, CARDTYPE, CARDNUMBER, PIN) values (1, 'Visa main', 'Visa', '4111111111111111', '1234');
+insert into CARDSUBSCRIPTION (ID, CARDID, Name) values (1, 1, 'Music');
+insert into BANKACCOUNT (ID, NAME, IBAN) values (1, 'Salary', 'BG80BNBG96611020345678');

@@ -1,0 +1,1 @@
+-- No owner row here.

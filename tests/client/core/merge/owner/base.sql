@@ -1,0 +1,3 @@
+insert into MASTERPASSWORD (pass, Name, HOST, PORT, USERNAME, PASSWORD) values
+  ('hash-1', 'Ivan', 'server.lan', 21100, 'ivan', 'secret');
+insert into WEB (ID, NAME) values (1, 'Mail');

@@ -1,0 +1,10 @@
+-- The server's file is of a version whose cards had no CARDHOLDER.
+DROP TABLE CREDITCARD;
+CREATE TABLE CREDITCARD (ID INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, Name Char(200),
+  CARDTYPE Char(100) Not Null, CARDNUMBER Char(16) Not Null, CARDVALID Char(5), CVC Char(3),
+  PIN Char(4), COMMENT Char(500));
+CREATE UNIQUE INDEX INDCARDNUMBER ON CREDITCARD (CARDTYPE, CARDNUMBER);
+insert into CREDITCARD (ID, Name, CARDTYPE, CARDNUMBER) values
+  (1, 'Visa main', 'Visa', '4111111111111111'),
+  (3, 'Amex', 'Amex', '378282246310005');
+insert into CARDSUBSCRIPTION (ID, CARDID, Name) values (1, 1, 'Music'), (2, 3, 'Cloud');

@@ -1,0 +1,1 @@
+-- Nothing changed on either side.
