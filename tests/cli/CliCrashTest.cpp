@@ -19,34 +19,6 @@
 namespace tresoria::test {
 namespace {
 
-// A run of tresoria-cli on `dataDir` that the test may stop or kill.
-class RunningCli {
- public:
-  RunningCli(const QString& dataDir, const QStringList& command) {
-    process_.setProgram(QStringLiteral(TRESORIA_CLI));
-    process_.setArguments(
-        QStringList{QStringLiteral("--data-dir"), dataDir, QStringLiteral("--password-stdin")} +
-        command);
-    process_.start();
-    process_.write("pw\n");
-    process_.closeWriteChannel();
-  }
-  ~RunningCli() {
-    process_.kill();
-    process_.waitForFinished();
-  }
-
-  bool running() const { return process_.state() == QProcess::Running; }
-  void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
-  // Gives the program a moment; true once it has ended.
-  bool ended(int milliseconds = 1) { return process_.waitForFinished(milliseconds); }
-  bool killed() const { return process_.exitStatus() == QProcess::CrashExit; }
-  QString err() { return QString::fromUtf8(process_.readAllStandardError()); }
-
- private:
-  QProcess process_;
-};
-
 // The entries of a folder that a write keeps only while it runs.
 QStringList TemporaryEntries(const QString& folder) {
   return QDir(folder).entryList({QStringLiteral(".*.*")},

@@ -4,13 +4,13 @@
 #include "CliHarness.h"
 
 #include <QDir>
-#include <QProcess>
 
 #include <poll.h>
 #include <pty.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 
 namespace tresoria::test {
 namespace {
@@ -31,8 +31,9 @@ class Terminal {
   Terminal& operator=(const Terminal&) = delete;
 
   bool valid() const { return valid_; }
-  void attachAsStandardError(QProcess& process) {
-    process.setChildProcessModifier([far = far_] { ::dup2(far, STDERR_FILENO); });
+  // For the child: its standard error goes to this terminal.
+  std::function<void()> asStandardError() const {
+    return [far = far_] { ::dup2(far, STDERR_FILENO); };
   }
   void closeFarEnd() {
     if (far_ >= 0)
@@ -76,19 +77,6 @@ class CliSharedWalletTest : public CliHarness {
     EXPECT_EQ(run.status, 0) << run;
     return run.out.section(QLatin1Char('\n'), 0, 0);
   }
-
-  void startCli(QProcess& process, const QStringList& command) {
-    process.setProgram(QStringLiteral(TRESORIA_CLI));
-    process.setArguments(
-        QStringList{QStringLiteral("--data-dir"), dataDir(), QStringLiteral("--password-stdin")} +
-        command);
-    process.start();
-    ASSERT_TRUE(process.waitForStarted());
-    process.write("pw\n");
-    process.closeWriteChannel();
-    // Sent now: the test's next wait runs no event loop.
-    process.waitForBytesWritten();
-  }
 };
 
 // The other program holds the write lock until the command says it waits:
@@ -103,18 +91,17 @@ TEST_F(CliSharedWalletTest, AWriterWaitsForAnotherProgramsWriteThenDoesItsOwn) {
   other.exec(
       QStringLiteral("BEGIN IMMEDIATE; insert into CREDITCARD (NAME, CARDTYPE, CARDNUMBER) "
                      "values ('written meanwhile', 'MC', '5555')"));
-  QProcess import;
-  terminal.attachAsStandardError(import);
-  startCli(import, {QStringLiteral("import-xml"), accounts});
+  RunningCli import(dataDir(), {QStringLiteral("import-xml"), accounts},
+                    terminal.asStandardError());
   terminal.closeFarEnd();
   const QString shown =
       terminal.readUntil(QString::fromLatin1(kWaitNotice), std::chrono::seconds(60));
   EXPECT_TRUE(shown.contains(QString::fromLatin1(kWaitNotice))) << shown.toStdString();
   other.commit();
 
-  ASSERT_TRUE(import.waitForFinished(60'000));
-  EXPECT_EQ(import.exitCode(), 0) << terminal.readUntil(QStringLiteral("\n"), {}).toStdString();
-  EXPECT_EQ(QString::fromUtf8(import.readAllStandardOutput()), QStringLiteral("WEB\t3\n"));
+  ASSERT_TRUE(import.ended(60'000));
+  EXPECT_EQ(import.status(), 0) << terminal.readUntil(QStringLiteral("\n"), {}).toStdString();
+  EXPECT_EQ(import.out(), QStringLiteral("WEB\t3\n"));
   EXPECT_EQ(rows(QStringLiteral("select NAME from CREDITCARD order by ID")),
             (QStringList{"Visa", "written meanwhile"}));
 }
@@ -123,13 +110,11 @@ TEST_F(CliSharedWalletTest, TwoImportsAtOnceBothLand) {
   const QString accounts = exportKind("web");
   const QString cards = exportKind("card");
   exec(QStringLiteral("delete from WEB; delete from CARDSUBSCRIPTION; delete from CREDITCARD"));
-  QProcess first;
-  QProcess second;
-  startCli(first, {QStringLiteral("import-xml"), accounts});
-  startCli(second, {QStringLiteral("import-xml"), cards});
-  for (QProcess* import : {&first, &second}) {
-    ASSERT_TRUE(import->waitForFinished(60'000));
-    EXPECT_EQ(import->exitCode(), 0) << import->readAllStandardError().toStdString();
+  RunningCli first(dataDir(), {QStringLiteral("import-xml"), accounts});
+  RunningCli second(dataDir(), {QStringLiteral("import-xml"), cards});
+  for (RunningCli* import : {&first, &second}) {
+    ASSERT_TRUE(import->ended(60'000));
+    EXPECT_EQ(import->status(), 0) << import->err().toStdString();
   }
   EXPECT_EQ(rows(QStringLiteral("select count(*) from WEB")), QStringList{"3"});
   EXPECT_EQ(rows(QStringLiteral("select NAME from CREDITCARD")), QStringList{"Visa"});

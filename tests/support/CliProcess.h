@@ -11,6 +11,7 @@
 #include <functional>
 #include <ostream>
 
+#include <signal.h>
 #include <unistd.h>
 
 namespace tresoria::test {
@@ -69,5 +70,44 @@ inline CliRun RunCliOn(const QString& dataDir, const QStringList& command,
           command,
       password);
 }
+
+// A run of tresoria-cli on `dataDir`, with "pw" as the master password on
+// standard input, that the test may watch, stop or kill while it runs.
+// `inChild` runs in the child before the program starts.
+class RunningCli {
+ public:
+  RunningCli(const QString& dataDir, const QStringList& command,
+             const std::function<void()>& inChild = {}) {
+    process_.setProgram(QStringLiteral(TRESORIA_CLI));
+    process_.setArguments(
+        QStringList{QStringLiteral("--data-dir"), dataDir, QStringLiteral("--password-stdin")} +
+        command);
+    if (inChild) {
+      process_.setChildProcessModifier(inChild);
+    }
+    process_.start();
+    process_.write("pw\n");
+    process_.closeWriteChannel();
+    process_.waitForBytesWritten();  // the test's next wait may run no event loop
+  }
+  ~RunningCli() {
+    process_.kill();
+    process_.waitForFinished();
+  }
+  RunningCli(const RunningCli&) = delete;
+  RunningCli& operator=(const RunningCli&) = delete;
+
+  bool running() const { return process_.state() == QProcess::Running; }
+  void signal(int number) { ::kill(static_cast<pid_t>(process_.processId()), number); }
+  // Gives the program a moment; true once it has ended.
+  bool ended(int milliseconds = 1) { return process_.waitForFinished(milliseconds); }
+  bool killed() const { return process_.exitStatus() == QProcess::CrashExit; }
+  int status() const { return process_.exitCode(); }
+  QString out() { return QString::fromUtf8(process_.readAllStandardOutput()); }
+  QString err() { return QString::fromUtf8(process_.readAllStandardError()); }
+
+ private:
+  QProcess process_;
+};
 
 }  // namespace tresoria::test
