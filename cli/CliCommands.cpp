@@ -163,6 +163,7 @@ class Runner {
         return;
       case Command::Get:
       case Command::Put:
+      case Command::Sync:
         transfer();
         return;
     }
@@ -213,32 +214,60 @@ class Runner {
   }
 
   void transfer() {
-    const bool force = request_.force;
-    const bool get = request_.command == Command::Get;
-    const auto run = [this, get](std::optional<std::int64_t> total, TransferProgress& progress,
-                                 const std::function<TransferResult()>& work) {
-      return RunTransfer(total, progress, work,
-                         get ? QStringLiteral("Received") : QStringLiteral("Sent"),
-                         console_.progress);
+    const Command command = request_.command;
+    const auto run = [this, command](std::optional<std::int64_t> total, TransferProgress& progress,
+                                     const std::function<TransferResult()>& work) {
+      return RunTransfer(
+          total, progress, work,
+          command == Command::Put ? QStringLiteral("Sent") : QStringLiteral("Received"),
+          console_.progress);
     };
-    const DatabaseTransferResult result =
-        get ? GetDatabase(
-                  session_, ServerSettingsOf(session_), Stamp(), [force] { return force; }, run)
-            : PutDatabase(
-                  session_, ServerSettingsOf(session_), [force] { return force; }, run);
+    const TransferQuestion answer = [force = request_.force] {
+      return force ? TransferAnswer::Overwrite : TransferAnswer::Cancel;
+    };
+    const TransferNames names = TransferNamesAt(Clock::System().now());
+    const ServerSettings server = ServerSettingsOf(session_);
+    DatabaseTransferResult result;
+    TransferDirection direction = TransferDirection::Sync;
+    switch (command) {
+      case Command::Get:
+        direction = TransferDirection::Get;
+        result = GetDatabase(session_, server, names, answer, run);
+        break;
+      case Command::Put:
+        direction = TransferDirection::Put;
+        result = PutDatabase(session_, server, names, answer, run);
+        break;
+      default:
+        result = SynchronizeDatabase(session_, server, names, run);
+        break;
+    }
     if (result.outcome == DatabaseTransferResult::Outcome::Declined) {
       throw CommandFailed(
-          get ? QStringLiteral("The database on this computer has changed since your last get "
+          command == Command::Get
+              ? QStringLiteral("The database on this computer has changed since your last get "
                                "or put. get --force gets anyway; the replaced file is kept as a "
-                               "dated copy.")
+                               "dated copy. sync keeps the changes of both.")
               : QStringLiteral("The database on the server has changed since your last get or "
                                "put. put --force puts anyway; the server keeps the replaced "
-                               "file as a dated copy."));
+                               "file as a dated copy. sync keeps the changes of both."));
     }
-    const TransferReport report =
-        ReportOf(get ? TransferDirection::Get : TransferDirection::Put, result);
+    QString mergeText;
+    if (result.merge) {
+      // The merge's lines come first, as a script reads them, even when the
+      // server then did not take the merged file.
+      const QStringList lines = MergeReportLines(*result.merge);
+      for (const QString& line : lines) {
+        print(OneLine(line));
+      }
+      mergeText = lines.join(QLatin1Char('\n'));
+    }
+    const TransferReport report = ReportOf(direction, result);
     for (const TransferNotice& notice : report.notices) {
-      if (!report.done) {
+      if (result.merge && notice.text == mergeText) {
+        continue;  // printed above
+      }
+      if (!report.done && notice.kind != TransferNotice::Kind::Warning) {
         throw CommandFailed(notice.text);
       }
       if (notice.kind == TransferNotice::Kind::Information) {

@@ -65,6 +65,13 @@ const std::vector<CommandSpelling>& Commands() {
          Command::Put,
          {"[--force]"},
          QStringLiteral("the database to the server")},
+        {QStringLiteral("sync"),
+         Command::Sync,
+         {},
+         QStringLiteral("the database and the server's to the same data: a get or a put\n"
+                        "when only one side changed, else a merge that keeps the changes\n"
+                        "of both; prints \"merged: N from the server, M from here, K\n"
+                        "conflicts\" and a line per conflict")},
     };
     all.insert(all.end(), rest.begin(), rest.end());
     return all;
@@ -200,7 +207,8 @@ QString UsageText() {
   return usage + QStringLiteral(
                      "\n"
                      "get and put refuse when the other side changed since the last get or put;\n"
-                     "--force goes on, and the replaced file is kept as a dated copy.\n"
+                     "--force goes on, and the replaced file is kept as a dated copy; sync keeps\n"
+                     "the changes of both.\n"
                      "\n"
                      "Options:\n"
                      "  --data-dir DIR         the folder of the database and its key file\n"

@@ -22,7 +22,8 @@ enum class Command {
   Backup,
   Restore,
   Get,
-  Put
+  Put,
+  Sync
 };
 
 struct Request {

@@ -38,9 +38,10 @@ enum class Icon {
   Database = 24,
   DatabaseExport = 25,
   CopySecret = 26,
+  DatabaseSync = 27,
 };
 
-inline constexpr int kIconCount = 27;
+inline constexpr int kIconCount = 28;
 
 // The icon's name, which is also its file name in the resource (":/icons/<name>.svg").
 QString IconName(int index);

@@ -77,6 +77,7 @@ MainWindow::MainWindow(ClientContext& context) : context_(context) {
                 {&aboutAction, "aboutAction"},
                 {&getDatabaseAction, "getDatabaseAction"},
                 {&putDatabaseAction, "putDatabaseAction"},
+                {&synchronizeAction, "synchronizeAction"},
                 {&copyPasswordAction, "copyPasswordAction"},
                 {&contextMenu, "contextMenu"},
                 {&subscriptionsContextAction, "subscriptionsContextAction"},
@@ -186,9 +187,11 @@ void MainWindow::buildMenus() {
 
   SetUpAction(getDatabaseAction, Icon::Database, QStringLiteral("Get database from server"));
   SetUpAction(putDatabaseAction, Icon::DatabaseExport, QStringLiteral("Put database to server"));
-  serverMenu.addActions({&getDatabaseAction, &putDatabaseAction});
+  SetUpAction(synchronizeAction, Icon::DatabaseSync, QStringLiteral("Synchronize with server"));
+  serverMenu.addActions({&getDatabaseAction, &putDatabaseAction, &synchronizeAction});
   connect(&getDatabaseAction, &QAction::triggered, this, &MainWindow::getDatabaseFromServer);
   connect(&putDatabaseAction, &QAction::triggered, this, &MainWindow::putDatabaseToServer);
+  connect(&synchronizeAction, &QAction::triggered, this, &MainWindow::synchronizeWithServer);
 
   menuBar()->addMenu(&mainMenu);
   menuBar()->addMenu(&serverMenu);

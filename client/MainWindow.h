@@ -78,6 +78,9 @@ class MainWindow final : public QMainWindow {
   ServerSettings serverSettings();
   void getDatabaseFromServer();
   void putDatabaseToServer();
+  // Get, merge and put in one step; only what is needed, nothing when neither
+  // side changed.
+  void synchronizeWithServer();
   void showListsAfterTransfer();
   void showTransferReport(const TransferReport& report);
   // Runs a transfer in the modal window captioned as `command`.
@@ -203,6 +206,7 @@ class MainWindow final : public QMainWindow {
   QAction aboutAction{this};
   QAction getDatabaseAction{this};
   QAction putDatabaseAction{this};
+  QAction synchronizeAction{this};
 
   // A secret of the selected record to the clipboard, never shown: a web
   // account's user name and password, a card's number.

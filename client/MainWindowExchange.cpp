@@ -236,6 +236,24 @@ const QString kServerChanged = QStringLiteral(
 const QString kLocalChanged = QStringLiteral(
     "The database on this computer has changed since your last get or put. Get anyway? The "
     "replaced file is kept as a dated copy.");
+const QString kMergeDetail =
+    QStringLiteral("Merge keeps the changes of both sides and sends the result to the server.");
+
+// The question of a get or put that would replace changes: Merge by default,
+// beside the Yes and No of old.
+TransferQuestion AskAboutChanges(Dialogs& dialogs, QWidget* parent, const QString& text) {
+  return [&dialogs, parent, text] {
+    const QStringList answers{QStringLiteral("Merge"), QStringLiteral("Yes"), QStringLiteral("No")};
+    switch (dialogs.choose(parent, text, kMergeDetail, answers, 0)) {
+      case 0:
+        return TransferAnswer::Merge;
+      case 1:
+        return TransferAnswer::Overwrite;
+      default:
+        return TransferAnswer::Cancel;
+    }
+  };
+}
 
 }  // namespace
 
@@ -268,10 +286,9 @@ void MainWindow::getDatabaseFromServer() {
   }
   showTransferReport(
       ReportOf(TransferDirection::Get,
-               GetDatabase(
-                   context_.session, serverSettings(), stamp(),
-                   [this] { return context_.dialogs.confirm(this, kLocalChanged, false); },
-                   transferRunner(getDatabaseAction))));
+               GetDatabase(context_.session, serverSettings(), TransferNamesAt(clock_->now()),
+                           AskAboutChanges(context_.dialogs, this, kLocalChanged),
+                           transferRunner(getDatabaseAction))));
 }
 
 void MainWindow::putDatabaseToServer() {
@@ -280,10 +297,16 @@ void MainWindow::putDatabaseToServer() {
   }
   showTransferReport(
       ReportOf(TransferDirection::Put,
-               PutDatabase(
-                   context_.session, serverSettings(),
-                   [this] { return context_.dialogs.confirm(this, kServerChanged, false); },
-                   transferRunner(putDatabaseAction))));
+               PutDatabase(context_.session, serverSettings(), TransferNamesAt(clock_->now()),
+                           AskAboutChanges(context_.dialogs, this, kServerChanged),
+                           transferRunner(putDatabaseAction))));
+}
+
+void MainWindow::synchronizeWithServer() {
+  showTransferReport(ReportOf(
+      TransferDirection::Sync,
+      SynchronizeDatabase(context_.session, serverSettings(), TransferNamesAt(clock_->now()),
+                          transferRunner(synchronizeAction))));
 }
 
 void MainWindow::showTransferReport(const TransferReport& report) {

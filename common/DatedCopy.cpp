@@ -116,6 +116,15 @@ bool NameWithoutOverwrite(const QByteArray& from, const QByteArray& to) {
 
 }  // namespace
 
+void CopyFileInto(const QString& source, TemporaryFile& target) {
+  const FileDescriptor input(::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC));
+  if (!input.isOpen() || !CopyContents(input.get(), target.handle()) ||
+      ::fsync(target.handle()) != 0) {
+    throw FileError(
+        QStringLiteral("Cannot write \"%1\": %2").arg(target.target(), SystemMessage()));
+  }
+}
+
 QString BackupFolderFor(const QString& databasePath) {
   return QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("Tresoria"));
 }
@@ -125,34 +134,57 @@ QString DatedCopyPath(const QString& databasePath, const QString& stamp) {
       .filePath(QStringLiteral("TRESORIA_") + stamp + QStringLiteral(".DB3"));
 }
 
-void CheckDatedCopyPossible(const QString& database, const QString& target) {
+void CheckDatedCopyPossible(const QString& database) {
   struct stat info {};
   if (::stat(QFile::encodeName(database).constData(), &info) != 0) {
     throw FileError(QStringLiteral("Cannot open \"%1\": %2").arg(database, SystemMessage()));
   }
-  if (::lstat(QFile::encodeName(target).constData(), &info) == 0) {
-    errno = EEXIST;
-    throw FileError(
-        QStringLiteral("Cannot create the copy \"%1\": %2").arg(target, SystemMessage()));
-  }
 }
 
-void SaveDatedCopy(const QString& database, const QString& target) {
-  const QByteArray targetName = QFile::encodeName(target);
-  const auto cannotCreate = [&target] {
+QString NumberedCopyPath(const QString& firstChoice, int number) {
+  if (number <= 1) {
+    return firstChoice;
+  }
+  const QFileInfo first(firstChoice);
+  const QString suffix = first.suffix();
+  const QString base = first.completeBaseName() + QLatin1Char('_') + QString::number(number);
+  return first.dir().filePath(suffix.isEmpty() ? base : base + QLatin1Char('.') + suffix);
+}
+
+QString SaveDatedCopy(const QString& database, const QString& target) {
+  // Far more than the replacements one stamp's two seconds can hold.
+  constexpr int kMostNumbers = 10000;
+  QString name = target;
+  const auto cannotCreate = [&name] {
     return FileError(
-        QStringLiteral("Cannot create the copy \"%1\": %2").arg(target, SystemMessage()));
+        QStringLiteral("Cannot create the copy \"%1\": %2").arg(name, SystemMessage()));
   };
-  if (::link(QFile::encodeName(database).constData(), targetName.constData()) == 0) {
+  int number = 1;
+  const auto nextName = [&] {
+    if (errno != EEXIST || number == kMostNumbers) {
+      return false;
+    }
+    name = NumberedCopyPath(target, ++number);
+    return true;
+  };
+  bool linked = false;
+  while (!linked) {
+    if (::link(QFile::encodeName(database).constData(), QFile::encodeName(name).constData()) == 0) {
+      linked = true;
+    } else if (LinkRefusedHere(errno)) {
+      break;
+    } else if (!nextName()) {
+      throw cannotCreate();
+    }
+  }
+  if (linked) {
     try {
       // Usually on disk long since; a file placed by hand may not be.
-      SyncFile(target);
+      SyncFile(name);
     } catch (const Error&) {
-      ::unlink(targetName.constData());
+      ::unlink(QFile::encodeName(name).constData());
       throw;
     }
-  } else if (!LinkRefusedHere(errno)) {
-    throw cannotCreate();
   } else {
     const FileDescriptor input(
         ::open(QFile::encodeName(database).constData(), O_RDONLY | O_CLOEXEC));
@@ -161,17 +193,23 @@ void SaveDatedCopy(const QString& database, const QString& target) {
     }
     // Complete and on disk before it takes the dated name.
     const std::unique_ptr<TemporaryFile> part = FlushedCopy(input.get(), target);
-    if (part == nullptr || !NameWithoutOverwrite(QFile::encodeName(part->fileName()), targetName)) {
+    if (part == nullptr) {
       throw cannotCreate();
+    }
+    while (!NameWithoutOverwrite(QFile::encodeName(part->fileName()), QFile::encodeName(name))) {
+      if (!nextName()) {
+        throw cannotCreate();
+      }
     }
     part->keep();
   }
   try {
-    SyncFolder(QFileInfo(target).absolutePath());
+    SyncFolder(QFileInfo(name).absolutePath());
   } catch (const Error&) {
-    ::unlink(targetName.constData());
+    ::unlink(QFile::encodeName(name).constData());
     throw;
   }
+  return name;
 }
 
 }  // namespace tresoria

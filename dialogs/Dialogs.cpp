@@ -5,9 +5,12 @@
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QSpacerItem>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace tresoria {
 
@@ -68,6 +71,29 @@ bool QtDialogs::confirm(QWidget* parent, const QString& text, bool yesIsDefault)
   return ShowBox(parent, QMessageBox::Warning, QStringLiteral("Confirm"), text,
                  QMessageBox::Yes | QMessageBox::No,
                  yesIsDefault ? QMessageBox::Yes : QMessageBox::No) == QMessageBox::Yes;
+}
+
+int QtDialogs::choose(QWidget* parent, const QString& text, const QString& detail,
+                      const QStringList& answers, int defaultAnswer) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Confirm"), text, QMessageBox::NoButton,
+                  parent);
+  box.setInformativeText(detail);
+  std::vector<QPushButton*> buttons;
+  for (const QString& answer : answers) {
+    buttons.push_back(
+        box.addButton(answer, buttons.empty() ? QMessageBox::AcceptRole : QMessageBox::ActionRole));
+  }
+  if (buttons.empty()) {
+    return -1;
+  }
+  if (defaultAnswer >= 0 && defaultAnswer < static_cast<int>(buttons.size())) {
+    box.setDefaultButton(buttons[static_cast<size_t>(defaultAnswer)]);
+  }
+  box.setEscapeButton(buttons.back());
+  box.exec();
+  const auto chosen = std::find(buttons.begin(), buttons.end(), box.clickedButton());
+  return chosen == buttons.end() ? static_cast<int>(buttons.size()) - 1
+                                 : static_cast<int>(chosen - buttons.begin());
 }
 
 QString QtDialogs::openFile(QWidget* parent, const QString& caption, const QString& folder,

@@ -19,6 +19,11 @@ class Dialogs {
   virtual void information(QWidget* parent, const QString& text) = 0;
   // A warning with Yes and No; true for Yes.
   virtual bool confirm(QWidget* parent, const QString& text, bool yesIsDefault) = 0;
+  // A warning whose buttons are `answers`, in that order, with `detail` under
+  // the text. Returns the index of the answer chosen: `defaultAnswer` for
+  // Return, the last one for Escape or a closed box.
+  virtual int choose(QWidget* parent, const QString& text, const QString& detail,
+                     const QStringList& answers, int defaultAnswer) = 0;
 
   // Empty text when the user cancels.
   virtual QString openFile(QWidget* parent, const QString& caption, const QString& folder,
@@ -41,6 +46,8 @@ class QtDialogs final : public Dialogs {
   void warning(QWidget* parent, const QString& text) override;
   void information(QWidget* parent, const QString& text) override;
   bool confirm(QWidget* parent, const QString& text, bool yesIsDefault) override;
+  int choose(QWidget* parent, const QString& text, const QString& detail,
+             const QStringList& answers, int defaultAnswer) override;
   QString openFile(QWidget* parent, const QString& caption, const QString& folder,
                    const QString& filter) override;
   QStringList openFiles(QWidget* parent, const QString& caption, const QString& folder,

@@ -97,6 +97,15 @@ bool IniFile::hasSection(const QString& section) const {
   return sections_.contains(Folded(section));
 }
 
+std::vector<QString> IniFile::sections() const {
+  std::vector<QString> names;
+  names.reserve(sections_.size());
+  for (const auto& [name, keys] : sections_) {
+    names.push_back(name);
+  }
+  return names;
+}
+
 std::optional<QString> IniFile::value(const QString& section, const QString& key) const {
   const auto found = sections_.find(Folded(section));
   if (found == sections_.end()) {

@@ -10,6 +10,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace tresoria {
 
@@ -19,6 +20,8 @@ class IniFile {
   static IniFile Parse(const QByteArray& bytes);
 
   bool hasSection(const QString& section) const;
+  // Every section's name, folded to one letter case.
+  std::vector<QString> sections() const;
   // The value of a key; nothing when the section or the key is missing.
   std::optional<QString> value(const QString& section, const QString& key) const;
 

@@ -135,9 +135,7 @@ auto ServerMethods::Put(const BlockReader& str, const std::optional<QString>& ex
     if (!QDir().mkpath(folder)) {
       throw FileError(QStringLiteral("Cannot create the folder \"%1\".").arg(folder));
     }
-    const QString copy = DatedCopyPath(context_.databasePath, stamp);
-    context_.log.WriteLog(QStringLiteral("Old database saved to: ") + copy);
-    CheckDatedCopyPossible(context_.databasePath, copy);
+    CheckDatedCopyPossible(context_.databasePath);
 
     // Receiving, checking and flushing run side by side with other puts: one slow
     // sender holds up nobody. Only the last step is one put at a time, so each
@@ -168,7 +166,9 @@ auto ServerMethods::Put(const BlockReader& str, const std::optional<QString>& ex
         return {QString::fromLatin1(wire::kVersionChanged), current};
       }
     }
-    SaveDatedCopy(context_.databasePath, copy);
+    const QString copy =
+        SaveDatedCopy(context_.databasePath, DatedCopyPath(context_.databasePath, stamp));
+    context_.log.WriteLog(QStringLiteral("Old database saved to: ") + copy);
     TakeOwnerAndMode(context_.databasePath, received->handle());
     try {
       MoveOver(received->fileName(), context_.databasePath);

@@ -86,20 +86,21 @@ void DatabaseSession::replaceWith(const QString& candidate, const QString& dated
   }
   KeepToOwner(candidate);
   SyncFile(candidate);
+  QString savedCopy;
   if (!datedCopy.isEmpty()) {
     KeepToOwner(path);  // the dated copy may be the same file under a second name
     const QString folder = QFileInfo(datedCopy).absolutePath();
     if (!QDir().mkpath(folder)) {
       throw FileError(QStringLiteral("Cannot create the folder \"%1\".").arg(folder));
     }
-    SaveDatedCopy(path, datedCopy);
+    savedCopy = SaveDatedCopy(path, datedCopy);
   }
   connection_.close();
   try {
     ReplaceFile(candidate, path);
   } catch (const Error&) {
-    if (!datedCopy.isEmpty()) {
-      QFile::remove(datedCopy);  // nothing was replaced
+    if (!savedCopy.isEmpty()) {
+      QFile::remove(savedCopy);  // nothing was replaced
     }
     try {
       db::OpenLocalDatabase(connection_, path, passphrase_);

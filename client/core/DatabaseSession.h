@@ -58,10 +58,10 @@ class DatabaseSession final : public QObject {
 
   // Puts the file at `candidate`, in the database's folder, in the database's
   // place, prepared as PrepareReplacement says. It is flushed; the database in place is kept under
-  // `datedCopy` when given (never over an existing file); one rename replaces it; the new database
-  // is opened with the upgrades, and replaced() tells the windows to refill. Any failure before the
-  // rename throws tresoria::Error and leaves the database as it was, open; the candidate is left to
-  // the caller.
+  // `datedCopy` when given (or the next free numbered name); one rename replaces it; the new
+  // database is opened with the upgrades, and replaced() tells the windows to refill. Any failure
+  // before the rename throws tresoria::Error and leaves the database as it was, open; the candidate
+  // is left to the caller.
   void replaceWith(const QString& candidate, const QString& datedCopy = {});
 
   // Whether a candidate still needs its check. A get checks what it received

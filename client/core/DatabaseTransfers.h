@@ -5,7 +5,10 @@
 // command line differ only in how they run the transfer and put the question.
 
 #include "client/core/ServerTransfer.h"
+#include "client/core/WalletMerge.h"
 
+#include <QDate>
+#include <QDateTime>
 #include <QString>
 
 #include <cstdint>
@@ -23,9 +26,23 @@ using TransferRunner =
     std::function<TransferResult(std::optional<std::int64_t> totalBytes, TransferProgress& progress,
                                  const std::function<TransferResult()>& work)>;
 
-// Asked before a transfer replaces changes made since the last get or put;
-// true goes on.
-using TransferQuestion = std::function<bool()>;
+// Asked before a transfer would replace changes made since the last get or put.
+enum class TransferAnswer {
+  Merge,      // keep the changes of both sides: synchronize instead
+  Overwrite,  // go on: the replaced file is kept as a dated copy
+  Cancel,
+};
+using TransferQuestion = std::function<TransferAnswer()>;
+
+// What a transfer names its files and conflict copies by.
+struct TransferNames {
+  QString stamp;          // of the dated copy of a replaced wallet
+  QString localHostName;  // of this computer, in a conflict copy's name
+  QDate date;             // in a conflict copy's name
+};
+
+// The names of a transfer made at `now`, on this computer.
+TransferNames TransferNamesAt(const QDateTime& now);
 
 struct DatabaseTransferResult {
   // Declined: the question was answered no; for a put, after a transfer that
@@ -36,9 +53,15 @@ struct DatabaseTransferResult {
   QString warning;  // a transfer that was done, but whose versions were not kept
   // False when the database did not open again after a put; the message says why.
   bool databaseOpen = true;
+
+  // What a synchronization did. A merge that the server then did not take has
+  // still replaced the wallet: the report stands beside the failure.
+  enum class Step { Get, Put, Nothing, Merge };
+  std::optional<Step> step;  // none: as the request said
+  std::optional<MergeReport> merge;
 };
 
-enum class TransferDirection { Get, Put };
+enum class TransferDirection { Get, Put, Sync };
 
 // What a finished get or put tells its user, in the window's words; a terminal
 // puts each on one line.
@@ -61,19 +84,36 @@ TransferReport ReportOf(TransferDirection direction, const DatabaseTransferResul
 ServerSettings ServerSettingsOf(DatabaseSession& session);
 
 // Receives the `server`'s database and puts it in place of the session's, keeping
-// the replaced file as a dated copy named by `stamp`. When the local file
+// the replaced file as a dated copy named by `names.stamp`. When the local file
 // changed since the last get or put, `replaceLocalChanges` is asked once the
-// server has taken the log-in, before anything moves.
+// server has taken the log-in, before anything moves; Merge synchronizes.
 DatabaseTransferResult GetDatabase(DatabaseSession& session, const ServerSettings& server,
-                                   const QString& stamp,
+                                   const TransferNames& names,
                                    const TransferQuestion& replaceLocalChanges,
                                    const TransferRunner& run);
 
 // Sends the session's database, closed while it travels and open again after.
 // When the server's file changed since the last get or put,
-// `replaceServerChanges` is asked, and a yes replaces exactly the version found.
+// `replaceServerChanges` is asked: Overwrite replaces exactly the version
+// found, Merge synchronizes.
 DatabaseTransferResult PutDatabase(DatabaseSession& session, const ServerSettings& server,
+                                   const TransferNames& names,
                                    const TransferQuestion& replaceServerChanges,
                                    const TransferRunner& run);
+
+// Brings the wallet and the server's file to the same data, and tells which
+// Step that took: nothing when neither changed since the last get or put, a
+// get or a put when only one side did, else a merge (WalletMerge.h) of both
+// against the base. The merged file is checked, takes the wallet's place as a
+// received file does (the replaced one kept as a dated copy, so Restore undoes
+// it), and is put to the server against the version it was merged with; when
+// the server changed again meanwhile, or another program wrote to the wallet
+// while the merge read it, it merges again, a few times at most.
+DatabaseTransferResult SynchronizeDatabase(DatabaseSession& session, const ServerSettings& server,
+                                           const TransferNames& names, const TransferRunner& run);
+
+// The lines a merge reports: its summary first, then each conflict, then the
+// owner row when the server's differed.
+QStringList MergeReportLines(const MergeReport& report);
 
 }  // namespace tresoria

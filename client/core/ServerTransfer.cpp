@@ -3,6 +3,7 @@
 #include "client/core/MasterPasswordStore.h"
 #include "common/Database.h"
 #include "common/Error.h"
+#include "common/FileVersion.h"
 #include "common/LocalDatabase.h"
 #include "common/wire/RemoteClient.h"
 #include "ini/IniFile.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace tresoria {
 
@@ -69,41 +71,96 @@ ServerSettings ReadServerSettings(db::Connection& connection) {
   return {owner.host, owner.port.value_or(0), owner.userName, owner.password};
 }
 
+namespace {
+
+const QString kBaseNumberKey = QStringLiteral("BASEFILE");
+
+QString BaseFileName(int number) {
+  return QStringLiteral("TRESORIA.SYNCBASE_%1.DB3").arg(number);
+}
+
+}  // namespace
+
 TransferMemory::TransferMemory(const QString& databasePath)
     : path_(QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("TRESORIA.SYNC"))) {}
 
-auto TransferMemory::last(const ServerSettings& server) const -> std::optional<Entry> {
+QByteArray TransferMemory::bytes() const {
   QFile file(path_);
-  if (!file.open(QIODevice::ReadOnly)) {
-    return std::nullopt;
-  }
-  const IniFile ini = IniFile::Parse(file.readAll());
+  return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+auto TransferMemory::last(const ServerSettings& server) const -> std::optional<Entry> {
+  const IniFile ini = IniFile::Parse(bytes());
   const auto serverVersion = ini.value(SectionOf(server), QStringLiteral("SERVER"));
   const auto localVersion = ini.value(SectionOf(server), QStringLiteral("LOCAL"));
   if (!serverVersion || serverVersion->isEmpty() || !localVersion) {
     return std::nullopt;
   }
-  return Entry{*serverVersion, *localVersion};
+  return Entry{*serverVersion, *localVersion,
+               ini.value(SectionOf(server), QStringLiteral("BASE")).value_or(QString())};
+}
+
+QString TransferMemory::basePath(const ServerSettings& server) const {
+  const IniFile ini = IniFile::Parse(bytes());
+  // Only a plain number may name the file: the memory must not lead elsewhere.
+  const auto numberIn = [&ini](const QString& section) {
+    bool valid = false;
+    const int number = ini.value(section, kBaseNumberKey).value_or(QString()).toInt(&valid);
+    return valid && number > 0 ? number : 0;
+  };
+  int number = numberIn(SectionOf(server));
+  if (number == 0) {
+    std::vector<int> taken;
+    for (const QString& section : ini.sections()) {
+      taken.push_back(numberIn(section));
+    }
+    number = 1;
+    while (std::find(taken.begin(), taken.end(), number) != taken.end()) {
+      ++number;
+    }
+  }
+  return QDir(QFileInfo(path_).absoluteDir().filePath(QStringLiteral("Tresoria")))
+      .filePath(BaseFileName(number));
+}
+
+QString TransferMemory::usableBase(const ServerSettings& server) const {
+  const auto entry = last(server);
+  const QString base = basePath(server);
+  if (!entry || entry->base.isEmpty() || FileVersion(base) != entry->base) {
+    return {};
+  }
+  return base;
 }
 
 void TransferMemory::remember(const ServerSettings& server, const Entry& entry) const {
-  if (!IsPlainValue(entry.server) || !IsPlainValue(entry.local)) {
+  if (!IsPlainValue(entry.server) || !IsPlainValue(entry.local) || !IsPlainValue(entry.base)) {
     throw FileError(
         QStringLiteral("The server sent a version that cannot be kept; the next put "
                        "or get will not be compared with this one."));
   }
-  QByteArray bytes;
-  {
-    QFile file(path_);
-    if (file.open(QIODevice::ReadOnly)) {
-      bytes = file.readAll();
-    }
-  }
+  const QString baseName = QFileInfo(basePath(server)).fileName();
+  const QString number = baseName.mid(baseName.indexOf(QLatin1Char('_')) + 1).chopped(4);
+  QByteArray bytes = this->bytes();
   bytes = WithIniValue(bytes, SectionOf(server), QStringLiteral("SERVER"), entry.server);
   bytes = WithIniValue(bytes, SectionOf(server), QStringLiteral("LOCAL"), entry.local);
+  bytes = WithIniValue(bytes, SectionOf(server), QStringLiteral("BASE"), entry.base);
+  bytes = WithIniValue(bytes, SectionOf(server), kBaseNumberKey, number);
   QSaveFile file(path_);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
     throw FileError(QStringLiteral("Cannot write \"%1\": %2").arg(path_, file.errorString()));
+  }
+}
+
+TransferResult ReadServerVersion(const ServerSettings& server, const QString& passphrase,
+                                 TransferProgress& progress) {
+  RemoteClient client;
+  if (auto refused = Connect(client, server, passphrase, progress)) {
+    return *refused;
+  }
+  try {
+    return {TransferOutcome::Done, {}, client.DatabaseVersion()};
+  } catch (const Error& error) {
+    return FailureOf(error);
   }
 }
 

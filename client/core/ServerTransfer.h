@@ -31,9 +31,11 @@ struct ServerSettings {
 ServerSettings ReadServerSettings(db::Connection& connection);
 
 // What this client remembers of its last get or put, per server (host and
-// port): the server's version of the file then, and the local file's version
-// right after. Kept in "TRESORIA.SYNC" beside the database, never inside it
-// (that would change the file it describes).
+// port): the server's version of the file then, the local file's version right
+// after, and the version of the base: a copy of the file both sides held then,
+// which a merge compares each side with. Kept in "TRESORIA.SYNC" beside the
+// database, never inside it (that would change the file it describes); each
+// server's base in "Tresoria/TRESORIA.SYNCBASE_<n>.DB3", by a number of its own.
 class TransferMemory {
  public:
   explicit TransferMemory(const QString& databasePath);
@@ -41,14 +43,26 @@ class TransferMemory {
   struct Entry {
     QString server;
     QString local;
+    QString base;  // empty: no base was kept
   };
   std::optional<Entry> last(const ServerSettings& server) const;
   // Throws FileError.
   void remember(const ServerSettings& server, const Entry& entry) const;
 
+  // Where the base of `server` is kept: the number it was given, or the lowest
+  // that no other server has.
+  QString basePath(const ServerSettings& server) const;
+  // The base of `server` when it is the very file the last transfer kept;
+  // empty when there is none, or another file took its name (a program that
+  // died between keeping the base and remembering it): a merge without a base
+  // loses nothing, one against the wrong base could.
+  QString usableBase(const ServerSettings& server) const;
+
   QString path() const { return path_; }
 
  private:
+  QByteArray bytes() const;
+
   QString path_;
 };
 
@@ -80,6 +94,11 @@ TransferResult ReceiveDatabase(const ServerSettings& server, const QString& pass
 // put in its place.
 TransferResult ReceiveDatabase(const ServerSettings& server, const QString& passphrase,
                                TemporaryFile& target, TransferProgress& progress);
+
+// The version of the server's file; empty when it has none. Done, with the
+// version, or why not.
+TransferResult ReadServerVersion(const ServerSettings& server, const QString& passphrase,
+                                 TransferProgress& progress);
 
 // Sends the file at `source`. With `expectedVersion` the server takes it only
 // while its file still has that version (ServerChanged otherwise); without one

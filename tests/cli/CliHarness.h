@@ -64,7 +64,8 @@ class CliHarness : public ::testing::Test {
   }
 
   QStringList datedCopies() const {
-    return QDir(dataDir() + QStringLiteral("/Tresoria")).entryList(QDir::Files, QDir::Name);
+    return QDir(dataDir() + QStringLiteral("/Tresoria"))
+        .entryList({QStringLiteral("TRESORIA_*.DB3")}, QDir::Files, QDir::Name);
   }
 
   QTemporaryDir dir_;

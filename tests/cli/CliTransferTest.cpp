@@ -1,82 +1,24 @@
 // get and put of tresoria-cli against a real server on 127.0.0.1 that keeps
 // its own copy of the wallet, with the same key file.
 
-#include "CliHarness.h"
+#include "CliServerHarness.h"
 #include "FileBytes.h"
-#include "ManualClock.h"
-#include "server/EventLog.h"
-#include "server/RemoteServer.h"
-#include "server/ServerContext.h"
-#include "server/ServerLog.h"
 
-#include <QDateTime>
 #include <QFile>
 #include <QTcpServer>
-
-#include <memory>
 
 namespace tresoria::test {
 namespace {
 
-class QuietJournal final : public server::EventLog {
- public:
-  void WriteEventLog(const QString&, std::uint16_t) noexcept override {}
-};
-
-class CliTransferTest : public CliHarness {
- protected:
-  void SetUp() override {
-    CliHarness::SetUp();
-    ASSERT_TRUE(server_.isValid());
-    log_ = std::make_unique<server::ServerLog>(server_.filePath(QStringLiteral("server.log")),
-                                               journal_);
-    context_ = std::make_unique<server::ServerContext>(serverPath(), passphrase_, *log_, journal_);
-    // Each put gets a dated copy name of its own on the server.
-    context_->clock = &serverClock_;
-    remote_ = std::make_unique<server::RemoteServer>(*context_, [](const QString&, quint16) {});
-    remote_->start(QHostAddress::LocalHost, 0);
-    useServerAt(remote_->port());
-    ASSERT_TRUE(QFile::copy(databasePath(), serverPath()));
-    onServer(QStringLiteral("delete from WEB; insert into WEB (NAME) values ('server account')"));
-  }
-
-  void TearDown() override {
-    remote_.reset();
-    context_.reset();
-  }
-
-  QString serverPath() const { return server_.filePath(QStringLiteral("TRESORIA.DB3")); }
-
-  void useServerAt(int port) {
-    exec(QStringLiteral("update MASTERPASSWORD set HOST = '127.0.0.1', PORT = %1, "
-                        "USERNAME = 'sync', PASSWORD = 's3cret'")
-             .arg(port));
-  }
-
-  void onServer(const QString& sql) {
-    db::Connection connection;
-    connection.open(serverPath(), passphrase_);
-    connection.exec(sql);
-  }
-
-  QStringList webNames(const QString& path) {
-    return rows(QStringLiteral("select NAME from WEB order by ID"), path);
-  }
-
-  QTemporaryDir server_;
-  QuietJournal journal_;
-  std::unique_ptr<server::ServerLog> log_;
-  ManualClock serverClock_{QDateTime::currentDateTime(), std::chrono::seconds(2)};
-  std::unique_ptr<server::ServerContext> context_;
-  std::unique_ptr<server::RemoteServer> remote_;
-};
+class CliTransferTest : public CliServerHarness {};
 
 const QString kServerChanged = QStringLiteral(
     "The database on the server has changed since your last get or put. put --force puts "
-    "anyway; the server keeps the replaced file as a dated copy.\n");
+    "anyway; the server keeps the replaced file as a dated copy. sync keeps the changes of "
+    "both.\n");
 const QString kLocalChanged = QStringLiteral(
     "The database on this computer has changed since your last get or put. get --force gets "
-    "anyway; the replaced file is kept as a dated copy.\n");
+    "anyway; the replaced file is kept as a dated copy. sync keeps the changes of both.\n");
 
 TEST_F(CliTransferTest, PutRefusesToReplaceAnotherPutUnlessForced) {
   const CliRun first = cli({QStringLiteral("put")});

@@ -448,22 +448,27 @@ TEST_F(MethodsTest, ADatabaseUnderAnotherPassPhraseIsRefused) {
   EXPECT_EQ(ReadBytes(databasePath_), before);
 }
 
-TEST_F(MethodsTest, SecondPutInTheSameTwoSecondStepFailsAndChangesNothing) {
+TEST_F(MethodsTest, PutsInOneTwoSecondStepEachKeepACopyOfTheirOwn) {
   const QDateTime now = stopClock(QDateTime(QDate(2024, 5, 17), QTime(10, 20, 30)));
+  const QByteArray original = ReadBytes(databasePath_);
   const QString first = clientFile(QStringLiteral("first"));
   ASSERT_EQ(ErrorText([&] { client_.PutDatabase(first); }), QString());
-  const QByteArray copyAfterFirst = ReadBytes(datedCopy(now));
+  // A file in the way of a later number is stepped over, never overwritten.
+  const QString third = NumberedCopyPath(datedCopy(now), 3);
+  WriteBytes(third, "someone else's");
 
   stopClock(now.addSecs(1));
-  const QString result =
-      ErrorText([&] { client_.PutDatabase(clientFile(QStringLiteral("second"))); });
+  const QString second = clientFile(QStringLiteral("second"));
+  ASSERT_EQ(ErrorText([&] { client_.PutDatabase(second); }), QString());
+  ASSERT_EQ(ErrorText([&] { client_.PutDatabase(clientFile(QStringLiteral("last"))); }), QString());
 
-  EXPECT_TRUE(result.startsWith(QStringLiteral("Cannot create the copy"))) << result.toStdString();
-  EXPECT_EQ(logTexts().last(), result);
-  EXPECT_EQ(ReadBytes(databasePath_), ReadBytes(first));
-  EXPECT_EQ(ReadBytes(datedCopy(now)), copyAfterFirst);
-  // The connection is still in step: the stream was read to its end.
-  EXPECT_EQ(client_.EchoString(QStringLiteral("ok")), QStringLiteral("ok"));
+  EXPECT_EQ(ReadBytes(datedCopy(now)), original);
+  EXPECT_TRUE(datedCopy(now).endsWith(QStringLiteral(".DB3")));
+  EXPECT_EQ(ReadBytes(NumberedCopyPath(datedCopy(now), 2)), ReadBytes(first));
+  EXPECT_EQ(ReadBytes(third), QByteArray("someone else's"));
+  EXPECT_EQ(ReadBytes(NumberedCopyPath(datedCopy(now), 4)), ReadBytes(second));
+  EXPECT_EQ(logTexts().last(),
+            QStringLiteral("Old database saved to: ") + NumberedCopyPath(datedCopy(now), 4));
 }
 
 TEST_F(MethodsTest, ABackupFolderOnAnotherFileSystemGetsARealCopy) {

@@ -16,7 +16,7 @@ namespace tresoria::test {
 
 class ScriptedDialogs final : public Dialogs {
  public:
-  enum class Kind { Error, Warning, Information, Confirm };
+  enum class Kind { Error, Warning, Information, Confirm, Choice };
   struct Message {
     Kind kind;
     QString text;
@@ -32,7 +32,11 @@ class ScriptedDialogs final : public Dialogs {
 
   std::vector<Message> shown;
   std::vector<FileRequest> fileRequests;
-  std::deque<bool> confirmAnswers;          // empty: No
+  std::deque<bool> confirmAnswers;  // empty: No
+  std::deque<int> choiceAnswers;    // empty: the last answer, as Escape gives
+  // The answers each choice offered, and the one it had by default.
+  std::vector<QStringList> choicesOffered;
+  std::vector<int> choiceDefaults;
   std::deque<QString> fileAnswers;          // empty: cancelled
   std::deque<QStringList> manyFileAnswers;  // empty: cancelled
   // Runs while each message box is up, as a real box takes the focus.
@@ -44,6 +48,13 @@ class ScriptedDialogs final : public Dialogs {
   bool confirm(QWidget*, const QString& text, bool) override {
     show(Kind::Confirm, text);
     return Next(confirmAnswers, false);
+  }
+  int choose(QWidget*, const QString& text, const QString&, const QStringList& answers,
+             int defaultAnswer) override {
+    choicesOffered.push_back(answers);
+    choiceDefaults.push_back(defaultAnswer);
+    show(Kind::Choice, text);
+    return Next(choiceAnswers, static_cast<int>(answers.size()) - 1);
   }
   QString openFile(QWidget*, const QString& caption, const QString& folder,
                    const QString& filter) override {

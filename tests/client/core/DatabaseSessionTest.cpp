@@ -233,16 +233,14 @@ TEST_F(ReplaceTest, ARefusedFileChangesNothingAndTheDatabaseStaysOpen) {
          ASSERT_TRUE(file.open(QIODevice::WriteOnly));
          file.write(QByteArray(8192, 'x'));
        }},
-      {"dated copy name taken",
+      {"no folder for the dated copy",
        [](ReplaceTest& t) {
          t.makeCandidate(
              "create table MASTERPASSWORD (pass); insert into MASTERPASSWORD "
              "values ('x')",
              t.session_.passphrase());
-         ASSERT_TRUE(QDir().mkpath(QFileInfo(t.datedCopy()).absolutePath()));
-         QFile taken(t.datedCopy());
-         ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
-         taken.write("someone else's");
+         QFile inTheWay(QFileInfo(t.datedCopy()).absolutePath());
+         ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
        }},
   };
   for (const Case& c : cases) {

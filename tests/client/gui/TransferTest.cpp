@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSysInfo>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -36,6 +37,10 @@ const QString kServerChanged = QStringLiteral(
 const QString kLocalChanged = QStringLiteral(
     "The database on this computer has changed since your last get or put. Get anyway? The "
     "replaced file is kept as a dated copy.");
+// The buttons of that question.
+constexpr int kMerge = 0;
+constexpr int kYes = 1;
+constexpr int kNo = 2;
 
 class SilentEvents final : public server::EventLog {
  public:
@@ -111,15 +116,20 @@ class TransferTest : public ClientHarness {
   }
 
   QStringList datedCopies() {
-    return QDir(dataDir() + QStringLiteral("/Tresoria")).entryList(QDir::Files, QDir::Name);
+    return QDir(dataDir() + QStringLiteral("/Tresoria"))
+        .entryList({QStringLiteral("TRESORIA_*.DB3")}, QDir::Files, QDir::Name);
   }
 
-  void get(std::initializer_list<bool> answers) {
+  // The answers to "Are your sure?", then to the question about changes on the
+  // other side (its buttons: 0 Merge, 1 Yes, 2 No).
+  void get(std::initializer_list<bool> answers, std::initializer_list<int> choices = {}) {
     dialogs_.confirmAnswers = answers;
+    dialogs_.choiceAnswers = choices;
     Find<QAction>(main(), "getDatabaseAction").trigger();
   }
-  void put(std::initializer_list<bool> answers) {
+  void put(std::initializer_list<bool> answers, std::initializer_list<int> choices = {}) {
     dialogs_.confirmAnswers = answers;
+    dialogs_.choiceAnswers = choices;
     Find<QAction>(main(), "putDatabaseAction").trigger();
   }
 
@@ -145,6 +155,24 @@ class TransferTest : public ClientHarness {
     });
     timer->start(5);
   }
+
+  // Another client gets the server's file, runs `sql` on it and puts it.
+  void putFromAnotherClient(const QString& sql) {
+    QTemporaryDir elsewhere;
+    const QString file = elsewhere.filePath(QStringLiteral("TRESORIA.DB3"));
+    ASSERT_TRUE(QFile::copy(serverPath(), file));
+    {
+      db::Connection other;
+      other.open(file, session().passphrase());
+      other.exec(sql);
+    }
+    wire::RemoteClient another;
+    another.connectToServer(QStringLiteral("127.0.0.1"), server_->port(), QStringLiteral("sync"),
+                            QStringLiteral("s3cret"), session().passphrase());
+    another.PutDatabase(file);
+  }
+
+  void synchronize() { Find<QAction>(main(), "synchronizeAction").trigger(); }
 
   // Fills a database with about `mebibytes` of incompressible notes.
   void makeLarge(const QString& path, int mebibytes) {
@@ -247,7 +275,7 @@ TEST_F(TransferTest, ConnectionFailuresSayWhyAndChangeNothing) {
   Q_UNUSED(local);
 }
 
-TEST_F(TransferTest, ADatedCopyNameClashLeavesTheLocalFileAsItWas) {
+TEST_F(TransferTest, ADatedCopyNameTakenGivesTheNextNumberAndOverwritesNothing) {
   const QByteArray local = ReadBytes(databasePath());
   // Every name a get in the next seconds could give its dated copy is taken.
   const QDateTime now = QDateTime::currentDateTime();
@@ -259,11 +287,16 @@ TEST_F(TransferTest, ADatedCopyNameClashLeavesTheLocalFileAsItWas) {
   const QStringList taken = datedCopies();
   dialogs_.clear();
   get({true});
-  EXPECT_EQ(dialogs_.shown.back().kind, ScriptedDialogs::Kind::Information);
-  EXPECT_NE(dialogs_.last(), QStringLiteral("Database received."));
-  EXPECT_EQ(ReadBytes(databasePath()), local);
-  EXPECT_EQ(datedCopies(), taken);
-  EXPECT_EQ(gridNames(), QStringList{"local account"});
+  EXPECT_EQ(dialogs_.last(), QStringLiteral("Database received."));
+  EXPECT_EQ(gridNames(), QStringList{"server account"});
+  QStringList added = datedCopies();
+  for (const QString& name : taken) {
+    EXPECT_EQ(ReadBytes(dataDir() + QStringLiteral("/Tresoria/") + name), "someone else's");
+    added.removeOne(name);
+  }
+  ASSERT_EQ(added.size(), 1);
+  EXPECT_TRUE(added.front().endsWith(QStringLiteral("_2.DB3"))) << added.front().toStdString();
+  EXPECT_EQ(ReadBytes(dataDir() + QStringLiteral("/Tresoria/") + added.front()), local);
 }
 
 TEST_F(TransferTest, NoSilentOverwriteInEitherDirection) {
@@ -286,12 +319,14 @@ TEST_F(TransferTest, NoSilentOverwriteInEitherDirection) {
 
   seed(QStringLiteral("insert into WEB (NAME) values ('mine')"));
   dialogs_.clear();
-  put({true, false});
+  put({true}, {kNo});
   EXPECT_EQ(dialogs_.texts(), (QStringList{"Are your sure?", kServerChanged}));
+  EXPECT_EQ(dialogs_.choicesOffered.back(), (QStringList{"Merge", "Yes", "No"}));
+  EXPECT_EQ(dialogs_.choiceDefaults.back(), kMerge);
   EXPECT_EQ(ReadBytes(serverPath()), theirs);
 
   dialogs_.clear();
-  put({true, true});
+  put({true}, {kYes});
   EXPECT_EQ(dialogs_.texts(), (QStringList{"Are your sure?", kServerChanged, "Database sended."}));
   EXPECT_EQ(names(serverPath()), (QStringList{"mine", "server account"}));
 
@@ -299,14 +334,69 @@ TEST_F(TransferTest, NoSilentOverwriteInEitherDirection) {
   seed(QStringLiteral("insert into WEB (NAME) values ('not put yet')"));
   const QByteArray unsent = ReadBytes(databasePath());
   dialogs_.clear();
-  get({true, false});
+  get({true}, {kNo});
   EXPECT_EQ(dialogs_.texts(), (QStringList{"Are your sure?", kLocalChanged}));
+  EXPECT_EQ(dialogs_.choiceDefaults.back(), kMerge);
   EXPECT_EQ(ReadBytes(databasePath()), unsent);
 
   dialogs_.clear();
-  get({true, true});
+  get({true}, {kYes});
   EXPECT_EQ(dialogs_.texts(), (QStringList{"Are your sure?", kLocalChanged, "Database received."}));
   EXPECT_EQ(gridNames(), (QStringList{"mine", "server account"}));
+}
+
+TEST_F(TransferTest, MergeAndSynchronizeKeepTheChangesOfBothSides) {
+  get({true});
+  ASSERT_EQ(dialogs_.last(), QStringLiteral("Database received."));
+
+  // Merge, the default answer of a put that finds another client's put.
+  putFromAnotherClient(QStringLiteral("insert into WEB (NAME) values ('from the laptop')"));
+  seed(QStringLiteral("insert into WEB (NAME) values ('typed here')"));
+  dialogs_.clear();
+  put({true}, {kMerge});
+  const QStringList both{"from the laptop", "server account", "typed here"};
+  EXPECT_EQ(dialogs_.texts(), (QStringList{"Are your sure?", kServerChanged,
+                                           "merged: 1 from the server, 1 from here, 0 conflicts"}));
+  EXPECT_EQ(gridNames(), both);
+  EXPECT_EQ(names(serverPath()), both);
+  // The file of before the merge is kept, for Restore.
+  EXPECT_EQ(datedCopies().size(), 2);
+
+  // The same from a get, and the same field changed on both sides.
+  putFromAnotherClient(QStringLiteral("update WEB set USER = 'laptop' where NAME = 'typed here'"));
+  seed(QStringLiteral("update WEB set USER = 'desk' where NAME = 'typed here'"));
+  dialogs_.clear();
+  get({true}, {kMerge});
+  const QString copy = QStringLiteral("typed here (conflict %1 %2)")
+                           .arg(QSysInfo::machineHostName(),
+                                getClock_.now().date().toString(QStringLiteral("yyyy-MM-dd")));
+  ASSERT_EQ(dialogs_.shown.size(), 3u);
+  EXPECT_EQ(dialogs_.shown.back().kind, ScriptedDialogs::Kind::Information);
+  EXPECT_EQ(dialogs_.last(),
+            QStringLiteral("merged: 1 from the server, 0 from here, 1 conflicts\n"
+                           "conflict: web account \"typed here\" changed on both sides; this "
+                           "computer's version is kept as \"%1\"")
+                .arg(copy));
+  EXPECT_EQ(gridNames(), (QStringList{"from the laptop", "server account", "typed here", copy}));
+  EXPECT_EQ(names(serverPath()), gridNames());
+
+  // Only one side changed: a plain get; then a plain put; then nothing at all.
+  putFromAnotherClient(QStringLiteral("delete from WEB where NAME = 'from the laptop'"));
+  dialogs_.clear();
+  synchronize();
+  EXPECT_EQ(dialogs_.texts(), QStringList{"Database received."});
+  EXPECT_FALSE(gridNames().contains(QStringLiteral("from the laptop")));
+  seed(QStringLiteral("insert into WEB (NAME) values ('after the get')"));
+  dialogs_.clear();
+  synchronize();
+  EXPECT_EQ(dialogs_.texts(), QStringList{"Database sended."});
+  EXPECT_EQ(names(serverPath()), gridNames());
+  dialogs_.clear();
+  const QByteArray same = ReadBytes(serverPath());
+  synchronize();
+  EXPECT_EQ(dialogs_.texts(),
+            QStringList{"The wallet and the server hold the same data: nothing to synchronize."});
+  EXPECT_EQ(ReadBytes(serverPath()), same);
 }
 
 TEST_F(TransferTest, CancelStopsEitherTransferAndTheWindowAnswersMeanwhile) {
