@@ -106,9 +106,12 @@ DatabaseTransferResult PutDatabase(DatabaseSession& session, const ServerSetting
 // get or a put when only one side did, else a merge (WalletMerge.h) of both
 // against the base. The merged file is checked, takes the wallet's place as a
 // received file does (the replaced one kept as a dated copy, so Restore undoes
-// it), and is put to the server against the version it was merged with; when
-// the server changed again meanwhile, or another program wrote to the wallet
-// while the merge read it, it merges again, a few times at most.
+// it), and is put to the server against the version it was merged with, unless
+// the server's file lacks nothing of it. When the server changed again
+// meanwhile, or another program wrote to the wallet while the merge read it,
+// it merges again, a few times at most. The versions and the base are
+// remembered only once both sides hold the same data: a sync cut off between
+// the replacement and the put merges again the next time.
 DatabaseTransferResult SynchronizeDatabase(DatabaseSession& session, const ServerSettings& server,
                                            const TransferNames& names, const TransferRunner& run);
 

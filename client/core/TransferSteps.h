@@ -45,8 +45,7 @@ DatabaseTransferResult ReceiveAndReplace(DatabaseSession& session, const ServerS
 // Sends the wallet as it is now, against `expected` (none: whatever the server
 // has). A server that changed meanwhile is asked of `serverChanged`.
 DatabaseTransferResult SendAndRemember(DatabaseSession& session, const ServerSettings& server,
-                                       std::optional<QString> expected,
-                                       const TransferNames& names,
+                                       std::optional<QString> expected, const TransferNames& names,
                                        const TransferQuestion& serverChanged,
                                        const TransferRunner& run, Step step);
 

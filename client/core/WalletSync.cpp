@@ -36,9 +36,12 @@ const QString kWalletKeptChanging = QStringLiteral(
 // The noun of a row of each table, for the report.
 QString NounOf(const QString& table) {
   static const std::pair<const char*, const char*> nouns[] = {
-      {"WEB", "web account"},       {"CREDITCARD", "card"},
-      {"CARDSUBSCRIPTION", "subscription"}, {"BANKACCOUNT", "bank account"},
-      {"PCOMPUTER", "computer"},    {"COMPUTERIP", "address"},
+      {"WEB", "web account"},
+      {"CREDITCARD", "card"},
+      {"CARDSUBSCRIPTION", "subscription"},
+      {"BANKACCOUNT", "bank account"},
+      {"PCOMPUTER", "computer"},
+      {"COMPUTERIP", "address"},
       {"COMPUTERPASSWORD", "computer account"},
   };
   for (const auto& [name, noun] : nouns) {
@@ -97,8 +100,8 @@ class Merge {
         // The server's file lacks nothing of the result: sending it would only
         // make every other computer merge again for nothing.
         BaseState both{localVersion, std::move(received), {}};
-        return finished(Result(Outcome::Done, {},
-                               RememberTransfer(databasePath_, server_, got.version, both)));
+        return finished(
+            Result(Outcome::Done, {}, RememberTransfer(databasePath_, server_, got.version, both)));
       }
       // Both the wallet and the server's file descend from what was received:
       // a merge that follows in this sync compares both with it.
@@ -110,8 +113,9 @@ class Merge {
         return SendDatabase(server_, passphrase_, source, got.version, sending);
       });
       if (sent.outcome == TransferOutcome::Done) {
-        return finished(Result(Outcome::Done, {},
-                               RememberTransfer(databasePath_, server_, sent.version, merged->next)));
+        return finished(
+            Result(Outcome::Done, {},
+                   RememberTransfer(databasePath_, server_, sent.version, merged->next)));
       }
       if (sent.outcome != TransferOutcome::ServerChanged) {
         return finished(Failure(sent));
@@ -244,7 +248,7 @@ class Merge {
   const QString passphrase_;
   const TransferMemory memory_;
   const QString basePath_;
-  QString base_;                              // empty: merged without a base
+  QString base_;                             // empty: merged without a base
   std::unique_ptr<TemporaryFile> heldBase_;  // the server's file that base_ names
   std::optional<MergeReport> report_;
   QString failure_;

@@ -42,9 +42,9 @@ class CliSyncTest : public CliServerHarness {
     connection.open(path, passphrase_, db::Connection::Mode::ReadOnly);
     QStringList all;
     for (const db::Table* table : db::AllTables()) {
-      for (const QString& row : Rows(
-               connection,
-               QStringLiteral("select * from %1 order by rowid").arg(table->tableName()))) {
+      for (const QString& row :
+           Rows(connection,
+                QStringLiteral("select * from %1 order by rowid").arg(table->tableName()))) {
         all << table->tableName() + QLatin1Char('|') + row;
       }
     }
@@ -83,10 +83,11 @@ TEST_F(CliSyncTest, TwoComputersThatBothChangedEndWithEveryChangeOfBoth) {
   EXPECT_EQ(info.st_mode & 0777, 0600u);
 
   // Diverging edits, one record (Mail) changed on both sides in different fields.
-  exec(QStringLiteral("update WEB set USER = 'ann.desk' where NAME = 'Mail';"
-                      "insert into WEB (NAME) values ('desk only');"
-                      "delete from WEB where NAME = 'Bank site';"
-                      "insert into CARDSUBSCRIPTION (CARDID, NAME) values (1, 'Video');"));
+  exec(
+      QStringLiteral("update WEB set USER = 'ann.desk' where NAME = 'Mail';"
+                     "insert into WEB (NAME) values ('desk only');"
+                     "delete from WEB where NAME = 'Bank site';"
+                     "insert into CARDSUBSCRIPTION (CARDID, NAME) values (1, 'Video');"));
   execOn(laptopPath(), QStringLiteral("update WEB set PASS = 'pw laptop' where NAME = 'Mail';"
                                       "update CREDITCARD set CVC = '123';"
                                       "insert into COMPUTERIP (RID, IP) values (1, '10.0.0.7');"
@@ -127,11 +128,13 @@ TEST_F(CliSyncTest, TwoComputersThatBothChangedEndWithEveryChangeOfBoth) {
 
 TEST_F(CliSyncTest, AFieldChangedOnBothSidesKeepsTheServersValueAndALocalCopyWithItsChildren) {
   syncBoth();
-  exec(QStringLiteral("update CREDITCARD set CARDNUMBER = '4222' where NAME = 'Visa';"
-                      "delete from BANKACCOUNT where NAME = 'Savings';"));
-  execOn(laptopPath(), QStringLiteral("update CREDITCARD set CARDNUMBER = '4333' where NAME = "
-                                      "'Visa';"
-                                      "update BANKACCOUNT set IBAN = 'BG99' where NAME = 'Savings';"));
+  exec(
+      QStringLiteral("update CREDITCARD set CARDNUMBER = '4222' where NAME = 'Visa';"
+                     "delete from BANKACCOUNT where NAME = 'Savings';"));
+  execOn(laptopPath(),
+         QStringLiteral("update CREDITCARD set CARDNUMBER = '4333' where NAME = "
+                        "'Visa';"
+                        "update BANKACCOUNT set IBAN = 'BG99' where NAME = 'Savings';"));
   ASSERT_EQ(sync(true).status, 0);
 
   const CliRun merged = sync(false);
@@ -181,12 +184,14 @@ int CountOf(const QString& folder, const QString& pattern) {
 
 TEST_F(CliSyncTest, AKillAtAnyMomentOfASyncLeavesTheWalletAndTheServersFileWhole) {
   // Large enough that each step of a sync takes a while.
-  exec(QStringLiteral("insert into WEB (NAME, COMMENT) select 'bulk ' || i, hex(randomblob(150)) "
-                      "from (with recursive n(i) as (select 1 union all select i + 1 from n "
-                      "where i < 10000) select i from n)"));
+  exec(
+      QStringLiteral("insert into WEB (NAME, COMMENT) select 'bulk ' || i, hex(randomblob(150)) "
+                     "from (with recursive n(i) as (select 1 union all select i + 1 from n "
+                     "where i < 10000) select i from n)"));
   syncBoth();
-  exec(QStringLiteral("update WEB set COMMENT = 'desk' where ID % 100 = 0;"
-                      "insert into WEB (NAME) values ('desk only')"));
+  exec(
+      QStringLiteral("update WEB set COMMENT = 'desk' where ID % 100 = 0;"
+                     "insert into WEB (NAME) values ('desk only')"));
   ASSERT_EQ(sync(true).status, 0);
   execOn(laptopPath(), QStringLiteral("update WEB set USER = 'laptop' where ID % 100 = 50;"
                                       "insert into WEB (NAME) values ('laptop only')"));

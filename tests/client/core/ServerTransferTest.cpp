@@ -8,6 +8,7 @@
 #include "TlsPeer.h"
 #include "common/Database.h"
 #include "common/Error.h"
+#include "common/FileVersion.h"
 #include "common/LocalDatabase.h"
 #include "common/wire/FrameChannel.h"
 #include "common/wire/WireFrames.h"
@@ -159,6 +160,53 @@ TEST(TransferMemoryTest, EntriesStayApartWhateverTheyHold) {
   ASSERT_TRUE(memory.last(odd).has_value());
   EXPECT_EQ(memory.last(odd)->server, QStringLiteral("s2"));
   EXPECT_FALSE(memory.last({home.host, 21101, {}, {}}).has_value());
+}
+
+// Each server keeps its base under a number of its own, for good; the memory
+// file cannot point a base anywhere else, and a base is trusted only while it
+// is the very file that was remembered.
+TEST(TransferMemoryTest, EachServerHasABaseOfItsOwnAndOnlyTheRememberedOneIsUsed) {
+  const QTemporaryDir dir;
+  const TransferMemory memory(dir.filePath(QStringLiteral("TRESORIA.DB3")));
+  const ServerSettings home{QStringLiteral("home.lan"), 21100, {}, {}};
+  const ServerSettings office{QStringLiteral("office.lan"), 21100, {}, {}};
+  const QString tresoria = dir.filePath(QStringLiteral("Tresoria/"));
+  EXPECT_EQ(memory.basePath(home), tresoria + QStringLiteral("TRESORIA.SYNCBASE_1.DB3"));
+  ASSERT_NO_THROW(memory.remember(home, {QStringLiteral("s1"), QStringLiteral("l1"), {}}));
+  EXPECT_EQ(memory.basePath(office), tresoria + QStringLiteral("TRESORIA.SYNCBASE_2.DB3"));
+  ASSERT_NO_THROW(memory.remember(office, {QStringLiteral("s2"), QStringLiteral("l2"), {}}));
+  EXPECT_EQ(memory.basePath(home), tresoria + QStringLiteral("TRESORIA.SYNCBASE_1.DB3"));
+  EXPECT_EQ(memory.basePath(office), tresoria + QStringLiteral("TRESORIA.SYNCBASE_2.DB3"));
+
+  // No base remembered, then one whose file is missing, then the file itself.
+  EXPECT_EQ(memory.usableBase(home), QString());
+  ASSERT_TRUE(QDir().mkpath(tresoria));
+  const QString base = memory.basePath(home);
+  {
+    QFile file(base);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("base");
+  }
+  ASSERT_NO_THROW(memory.remember(
+      home, {QStringLiteral("s1"), QStringLiteral("l1"), QStringLiteral("not this file")}));
+  EXPECT_EQ(memory.usableBase(home), QString());
+  ASSERT_NO_THROW(
+      memory.remember(home, {QStringLiteral("s1"), QStringLiteral("l1"), FileVersion(base)}));
+  EXPECT_EQ(memory.usableBase(home), base);
+  {
+    QFile file(base);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write(" changed");
+  }
+  EXPECT_EQ(memory.usableBase(home), QString());
+
+  // A number that is not a plain one is not followed.
+  QFile file(memory.path());
+  ASSERT_TRUE(file.open(QIODevice::Append));
+  file.write("\n[elsewhere.lan:1]\nSERVER=s\nLOCAL=l\nBASEFILE=../../etc/x\n");
+  file.close();
+  EXPECT_EQ(memory.basePath({QStringLiteral("elsewhere.lan"), 1, {}, {}}),
+            tresoria + QStringLiteral("TRESORIA.SYNCBASE_3.DB3"));
 }
 
 // A server that takes the connection but never answers the handshake: Cancel

@@ -44,7 +44,8 @@ class WalletSyncTest : public ::testing::Test {
     owner.pass = owner.confirmPass = QStringLiteral("pw");
     owner.name = QStringLiteral("Owner");
     MasterPasswordStore(session_.connection()).save(owner);
-    log_ = std::make_unique<server::ServerLog>(dir_.filePath(QStringLiteral("server.log")), events_);
+    log_ =
+        std::make_unique<server::ServerLog>(dir_.filePath(QStringLiteral("server.log")), events_);
     context_ = std::make_unique<server::ServerContext>(serverPath(), session_.passphrase(), *log_,
                                                        events_);
     remote_ = std::make_unique<server::RemoteServer>(*context_, [](const QString&, quint16) {});
@@ -83,10 +84,9 @@ class WalletSyncTest : public ::testing::Test {
       }
       return result;
     };
-    return SynchronizeDatabase(session_, ReadServerSettings(session_.connection()),
-                               {QStringLiteral("20261217120000"), QStringLiteral("desk"),
-                                QDate(2026, 12, 17)},
-                               run);
+    return SynchronizeDatabase(
+        session_, ReadServerSettings(session_.connection()),
+        {QStringLiteral("20261217120000"), QStringLiteral("desk"), QDate(2026, 12, 17)}, run);
   }
 
   void writeToWallet(const QString& sql) {
@@ -153,7 +153,8 @@ TEST_F(WalletSyncTest, AServerThatChangesAgainBeforeThePutIsMergedAgain) {
   });
   ASSERT_EQ(result.outcome, Outcome::Done) << result.message.toStdString();
   ASSERT_TRUE(result.merge);
-  EXPECT_EQ(result.merge->summary(), QStringLiteral("merged: 2 from the server, 1 from here, 0 conflicts"));
+  EXPECT_EQ(result.merge->summary(),
+            QStringLiteral("merged: 2 from the server, 1 from here, 0 conflicts"));
   const QStringList all{"Mail", "desk", "laptop", "tablet"};
   EXPECT_EQ(names(session_.databasePath()), all);
   EXPECT_EQ(names(serverPath()), all);
@@ -166,7 +167,8 @@ TEST_F(WalletSyncTest, AServerThatKeepsChangingEndsTheSyncWithTheMergeKeptHere) 
   const DatabaseTransferResult result = sync([&](int call, bool before) {
     // Before each send, after a receive and a merge of its own.
     if (call > MergeFiles && (call - MergeFiles) % 3 == 1 && before) {
-      putFromAnotherClient(QStringLiteral("insert into WEB (NAME) values ('tablet %1')").arg(++puts));
+      putFromAnotherClient(
+          QStringLiteral("insert into WEB (NAME) values ('tablet %1')").arg(++puts));
     }
   });
   EXPECT_EQ(result.outcome, Outcome::Failed);
