@@ -89,13 +89,7 @@ int main(int argc, char** argv) {
   std::vector<double> gaps, replaceMs;
   qint64 getPeakKiB = 0;
   TransferRounds rounds(size);
-  QElapsedTimer sinceLastPut;
   for (int round = 1; round <= roundCount; ++round) {
-    // The server keeps one dated copy per two-second stamp and refuses a put
-    // that would overwrite one: rounds must not put within the same stamp.
-    if (sinceLastPut.isValid() && sinceLastPut.elapsed() < 2100) {
-      ::usleep(static_cast<useconds_t>((2100 - sinceLastPut.elapsed()) * 1000));
-    }
     const double plain = PlainCopySeconds(serverPath, dir.filePath(QStringLiteral("plain.bin")));
     ::sync();
 
@@ -136,7 +130,6 @@ int main(int argc, char** argv) {
         });
     session.open();
     const double putSeconds = timer.elapsed() / 1000.0;
-    sinceLastPut.start();
     gaps.push_back(putGap.longestMs());
     if (got.outcome != TransferOutcome::Done || put.outcome != TransferOutcome::Done) {
       std::printf("round %d failed: get \"%s\", put \"%s\"\n", round, qPrintable(got.message),

@@ -4,7 +4,7 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${BUILD_DIR:-$root/build}"
 cmake --build "$build" --target tresoria_bench tresoria_bench_lists tresoria_bench_server \
-  tresoria_bench_transfer tresoria_bench_xml tresoria_bench_xml_memory tresoria_bench_xlsx tresoria_bench_merge >/dev/null
+  tresoria_bench_transfer tresoria_bench_xml tresoria_bench_xml_memory tresoria_bench_xlsx tresoria_bench_merge tresoria_bench_sync >/dev/null
 bench="$build/bench/tresoria_bench"
 
 "$bench"
@@ -37,3 +37,5 @@ echo
 "$build/bench/tresoria_bench_xlsx"
 echo
 "$build/bench/tresoria_bench_merge"
+echo
+"$build/bench/tresoria_bench_sync"
