@@ -32,8 +32,12 @@ namespace {
 
 // Each table's changed column: one that no unique index holds.
 constexpr const char* kChanges[][2] = {
-    {"WEB", "PASS"},         {"CREDITCARD", "Name"}, {"CARDSUBSCRIPTION", "Plan"},
-    {"BANKACCOUNT", "NAME"}, {"PCOMPUTER", "OS"},    {"COMPUTERIP", "IP"},
+    {"WEB", "PASS"},
+    {"CREDITCARD", "Name"},
+    {"CARDSUBSCRIPTION", "Plan"},
+    {"BANKACCOUNT", "NAME"},
+    {"PCOMPUTER", "OS"},
+    {"COMPUTERIP", "IP"},
     {"COMPUTERPASSWORD", "pass"},
 };
 

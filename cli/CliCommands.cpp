@@ -215,12 +215,12 @@ class Runner {
 
   void transfer() {
     const Command command = request_.command;
-    const auto run = [this, command](std::optional<std::int64_t> total, TransferProgress& progress,
-                                     const std::function<TransferResult()>& work) {
-      return RunTransfer(
-          total, progress, work,
-          command == Command::Put ? QStringLiteral("Sent") : QStringLiteral("Received"),
-          console_.progress);
+    // Only a put knows its total before it starts.
+    const auto run = [this](std::optional<std::int64_t> total, TransferProgress& progress,
+                            const std::function<TransferResult()>& work) {
+      return RunTransfer(total, progress, work,
+                         total ? QStringLiteral("Sent") : QStringLiteral("Received"),
+                         console_.progress);
     };
     const TransferQuestion answer = [force = request_.force] {
       return force ? TransferAnswer::Overwrite : TransferAnswer::Cancel;

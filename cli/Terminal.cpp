@@ -158,8 +158,13 @@ TransferResult RunTransfer(std::optional<std::int64_t> totalBytes, TransferProgr
   std::condition_variable finished;
   bool done = false;
   std::thread shower;
+  bool shown = false;  // a step that moves no bytes (a log-in, a merge) leaves no line
   const auto show = [&] {
     const std::int64_t sofar = progress.done;
+    if (sofar == 0 && !shown) {
+      return;
+    }
+    shown = true;
     const QString line = totalBytes && *totalBytes > 0
                              ? QStringLiteral("\r%1 %2 of %3 MiB (%4%)")
                                    .arg(moved, MiB(sofar), MiB(*totalBytes))
@@ -190,7 +195,9 @@ TransferResult RunTransfer(std::optional<std::int64_t> totalBytes, TransferProgr
     finished.notify_one();
     shower.join();
     show();
-    std::fputc('\n', progressTo);
+    if (shown) {
+      std::fputc('\n', progressTo);
+    }
   }
   gCancel = nullptr;
   return result;
