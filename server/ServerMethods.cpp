@@ -188,7 +188,7 @@ auto ServerMethods::Put(const BlockReader& str, const std::optional<QString>& ex
     }
   } catch (const std::exception& error) {
     const QString message = MessageOf(error);
-    context_.log.WriteLog(message);
+    context_.log.WriteLog(QStringLiteral("Put failed: ") + message);
     return {message, QString()};
   }
   return result;

@@ -78,11 +78,15 @@ QString HandshakeFailure(const QSslSocket& socket) {
   switch (socket.error()) {
     case QAbstractSocket::SslHandshakeFailedError:
     case QAbstractSocket::SslInternalError:
-    case QAbstractSocket::RemoteHostClosedError:
-      // Without the deployment's key the server drops the handshake.
+      // Without the deployment's key the handshake fails on its own messages.
       return QStringLiteral(
                  "The link to the server could not be secured: the server keeps "
                  "another key file than this computer. (") +
+             detail + QLatin1Char(')');
+    case QAbstractSocket::RemoteHostClosedError:
+      // A server at its limit of connections closes them before the handshake.
+      return QStringLiteral(
+                 "The server closed the connection before it was secured (it may be busy). (") +
              detail + QLatin1Char(')');
     default:
       return detail;

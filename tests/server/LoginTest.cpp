@@ -4,11 +4,13 @@
 
 #include <QFileInfo>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <future>
 #include <memory>
 #include <thread>
 
@@ -126,12 +128,42 @@ TEST_F(ServerTest, WrongPreSharedKeyFailsTheHandshakeBeforeAnyLogin) {
 
   const QString result = connect(client, kUser, kPassword, kOtherPassphrase);
 
-  EXPECT_FALSE(result.isEmpty());
+  EXPECT_TRUE(result.startsWith(QStringLiteral(
+      "The link to the server could not be secured: the server keeps another key file than "
+      "this computer. (")))
+      << result.toStdString();
   EXPECT_FALSE(client.isConnected());
   for (const QString& text : logTexts()) {
     EXPECT_FALSE(text.contains(QStringLiteral("Invalid Username"))) << text.toStdString();
   }
   EXPECT_TRUE(events_.texts().isEmpty());
+}
+
+// A busy server may close a connection before its handshake is through: that
+// says nothing of the key.
+TEST_F(ServerTest, AConnectionClosedDuringTheHandshakeIsNotBlamedOnTheKey) {
+  std::promise<quint16> listening;
+  std::thread server([&listening] {
+    QTcpServer closing;
+    listening.set_value(closing.listen(QHostAddress::LocalHost) ? closing.serverPort() : 0);
+    if (closing.waitForNewConnection(10'000)) {
+      QTcpSocket* peer = closing.nextPendingConnection();
+      peer->waitForReadyRead(10'000);  // the client's hello
+      peer->abort();
+    }
+  });
+  const quint16 port = listening.get_future().get();
+  RemoteClient client;
+  QString result;
+  try {
+    client.connectToServer(QStringLiteral("127.0.0.1"), port, kUser, kPassword, kPassphrase);
+  } catch (const Error& error) {
+    result = error.text();
+  }
+  server.join();
+  EXPECT_TRUE(result.startsWith(
+      QStringLiteral("The server closed the connection before it was secured (it may be busy).")))
+      << result.toStdString();
 }
 
 TEST_F(ServerTest, EveryConnectionIsLoggedWithAddressAndPort) {

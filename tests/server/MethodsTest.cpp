@@ -366,7 +366,7 @@ TEST_P(RefusedStreamTest, LeavesTheFileAsItWas) {
 
   EXPECT_TRUE(result.startsWith(QStringLiteral("The received file is not a Tresoria database")))
       << result.toStdString();
-  EXPECT_EQ(logTexts().last(), result);
+  EXPECT_EQ(logTexts().last(), QStringLiteral("Put failed: ") + result);
   EXPECT_EQ(ReadBytes(databasePath_), before);
   RemoteClient again;
   EXPECT_EQ(connect(again), QString());
@@ -444,8 +444,13 @@ TEST_F(MethodsTest, ADatabaseUnderAnotherPassPhraseIsRefused) {
   const QString source = dir_.filePath(QStringLiteral("other/TRESORIA.DB3"));
   MakeServerDatabase(source, kUser, kPassword, QStringLiteral("other"), kOtherPassphrase);
 
-  EXPECT_FALSE(ErrorText([&] { client_.PutDatabase(source); }).isEmpty());
+  const QString refused = ErrorText([&] { client_.PutDatabase(source); });
+  EXPECT_FALSE(refused.isEmpty());
   EXPECT_EQ(ReadBytes(databasePath_), before);
+  // Logged as a put that failed, and no copy is said to exist.
+  EXPECT_EQ(logTexts().mid(logTexts().size() - 2),
+            (QStringList{QStringLiteral("Put database to server."),
+                         QStringLiteral("Put failed: ") + refused}));
 }
 
 TEST_F(MethodsTest, PutsInOneTwoSecondStepEachKeepACopyOfTheirOwn) {
@@ -469,6 +474,37 @@ TEST_F(MethodsTest, PutsInOneTwoSecondStepEachKeepACopyOfTheirOwn) {
   EXPECT_EQ(ReadBytes(NumberedCopyPath(datedCopy(now), 4)), ReadBytes(second));
   EXPECT_EQ(logTexts().last(),
             QStringLiteral("Old database saved to: ") + NumberedCopyPath(datedCopy(now), 4));
+
+  // Two at once, from two clients, each keep a copy of their own too.
+  RemoteClient other;
+  ASSERT_EQ(connect(other), QString());
+  QString otherFailure;
+  std::thread beside([&] {
+    otherFailure = ErrorText([&] { other.PutDatabase(clientFile(QStringLiteral("beside"))); });
+  });
+  const QString failure =
+      ErrorText([&] { client_.PutDatabase(clientFile(QStringLiteral("together"))); });
+  beside.join();
+  EXPECT_EQ(failure, QString());
+  EXPECT_EQ(otherFailure, QString());
+  EXPECT_TRUE(QFile::exists(NumberedCopyPath(datedCopy(now), 5)));
+  EXPECT_TRUE(QFile::exists(NumberedCopyPath(datedCopy(now), 6)));
+
+  // A stale versioned put in the same two seconds hears of the version, and
+  // is logged as refused.
+  const QString current = client_.DatabaseVersion();
+  RemoteClient::PutOptions stale;
+  stale.expectedVersion = QStringLiteral("an older version");
+  try {
+    client_.PutDatabase(clientFile(QStringLiteral("stale")), stale);
+    ADD_FAILURE() << "a stale put replaced the file";
+  } catch (const wire::VersionChanged& changed) {
+    EXPECT_EQ(changed.current(), current);
+  }
+  EXPECT_FALSE(QFile::exists(NumberedCopyPath(datedCopy(now), 7)));
+  EXPECT_EQ(
+      logTexts().last(),
+      QStringLiteral("Put refused: the database changed since the client's last get or put."));
 }
 
 TEST_F(MethodsTest, ABackupFolderOnAnotherFileSystemGetsARealCopy) {
