@@ -15,7 +15,16 @@ bool UserAuthenticate(ServerContext& context, const QString& user, const QString
     db::Connection connection;
     // A log-in must not sit for minutes behind a lock someone holds on the file.
     connection.setBusyWait(kLoginBusyWait);
-    connection.open(context.databasePath, context.passphrase, db::Connection::Mode::ReadOnly);
+    const QString key = context.keys.of(context.databasePath);
+    try {
+      connection.open(context.databasePath, key, db::Connection::Mode::ReadOnly);
+    } catch (const db::DatabaseError&) {
+      if (key == context.passphrase) {
+        throw;
+      }
+      // A put renamed another file in between the look at its salt and the opening.
+      connection.open(context.databasePath, context.passphrase, db::Connection::Mode::ReadOnly);
+    }
     db::Statement query(connection,
                         QStringLiteral("select pass from MASTERPASSWORD where USERNAME = :USERNAME "
                                        "and PASSWORD = :PASSWORD"));

@@ -4,6 +4,7 @@
 // the database they serve, the writers, the put lock and the limits.
 
 #include "common/Clock.h"
+#include "common/DerivedKeys.h"
 #include "server/EventLog.h"
 #include "server/ServerLog.h"
 
@@ -30,7 +31,11 @@ struct ServerLimits {
 struct ServerContext {
   ServerContext(const QString& databasePath, const QString& passphrase, ServerLog& log,
                 EventLog& events)
-      : databasePath(databasePath), passphrase(passphrase), log(log), events(events) {}
+      : databasePath(databasePath),
+        passphrase(passphrase),
+        keys(passphrase),
+        log(log),
+        events(events) {}
 
   // An error goes to the journal and, after "Error! ", to the log file.
   void reportError(const QString& message) {
@@ -40,6 +45,8 @@ struct ServerContext {
 
   const QString databasePath;
   const QString passphrase;
+  // A login opens the file with its key derived once, not at every login.
+  db::DerivedKeys keys;
   ServerLog& log;
   EventLog& events;
   ServerLimits limits;

@@ -1,16 +1,15 @@
 #include "client/core/WalletMergeFiles.h"
 
 #include "client/core/WalletMerge.h"
+#include "common/DerivedKeys.h"
 #include "common/Error.h"
 #include "common/LocalDatabase.h"
-#include "common/PageAuthenticator.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
 
 #include <algorithm>
-#include <map>
 
 namespace tresoria::merge {
 
@@ -69,44 +68,6 @@ QVariant ReadAt(const db::Statement& row, int at, db::ColumnType type) {
   }
   return row.text(at);
 }
-
-// Each file's key in the engine's raw form, derived once for each salt: the
-// copies of one wallet share theirs, so a merge derives it once and not three
-// times. A file whose first page does not authenticate gets the pass phrase,
-// and so the engine's own error.
-class FileKeys {
- public:
-  explicit FileKeys(QString passphrase) : passphrase_(std::move(passphrase)) {}
-
-  QString of(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-      return passphrase_;
-    }
-    const QByteArray page = file.read(db::PageAuthenticator::kPageSize);
-    if (page.size() != db::PageAuthenticator::kPageSize) {
-      return passphrase_;
-    }
-    const QByteArray salt = page.left(kSaltSize);
-    if (const auto known = bySalt_.find(salt); known != bySalt_.end()) {
-      return known->second;
-    }
-    db::PageAuthenticator authenticator(passphrase_);
-    authenticator.add(page.constData(), page.size());
-    const db::PageCheck check = authenticator.result();
-    if (check.outcome != db::PageCheck::Outcome::Sound) {
-      return passphrase_;
-    }
-    bySalt_.emplace(salt, check.rawKey);
-    return check.rawKey;
-  }
-
- private:
-  static constexpr int kSaltSize = 16;
-
-  QString passphrase_;
-  std::map<QByteArray, QString> bySalt_;
-};
 
 void Attach(db::Connection& connection, const QString& schema, const QString& path,
             const QString& key) {
@@ -218,7 +179,8 @@ MergeFiles::MergeFiles(const MergeSides& sides, const QString& result, const QSt
         QStringLiteral("The merged wallet is not written to %1: the file already holds data.")
             .arg(result));
   }
-  FileKeys keys(passphrase);
+  // The copies of one wallet share their salt: its key is derived once.
+  db::DerivedKeys keys(passphrase);
   db::OpenLocalDatabase(connection_, result, passphrase);
   hasBase_ = !sides.base.isEmpty();
   QStringList schemas{kLocal, kServer};
