@@ -5,6 +5,14 @@ namespace tresoria::server {
 Switches ParseSwitches(const QStringList& arguments) {
   Switches switches;
   for (const QString& argument : arguments) {
+    if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+      switches.help = true;
+      continue;
+    }
+    if (argument == QLatin1String("--version")) {
+      switches.version = true;
+      continue;
+    }
     if (!argument.startsWith(QLatin1Char('/')) && !argument.startsWith(QLatin1Char('-'))) {
       continue;
     }
@@ -18,6 +26,24 @@ Switches ParseSwitches(const QStringList& arguments) {
     }
   }
   return switches;
+}
+
+QString UsageText() {
+  return QStringLiteral(
+      "Usage: TresoriaServer [/INSTALL | /UNINSTALL] [/SILENT]\n"
+      "\n"
+      "Without a switch it is the service: it reads \"TresoriaServer.ini\" beside the\n"
+      "program ([DATABASEPATH] PATH, [SERVER] DSPORT), keeps the wallet there with its\n"
+      "key file \"TRESORIA.KEY\" beside it, and serves until SIGTERM. It writes\n"
+      "\"TresoriaServer.log\" beside the program and its errors to the journal.\n"
+      "\n"
+      "  /INSTALL      register the systemd service TresoriaServerMng for this program\n"
+      "  /UNINSTALL    remove that service\n"
+      "  /SILENT       print nothing with /INSTALL or /UNINSTALL\n"
+      "  --help        this text\n"
+      "  --version     the program's version\n"
+      "\n"
+      "Switches also take \"-\" for \"/\", in any letter case.\n");
 }
 
 }  // namespace tresoria::server

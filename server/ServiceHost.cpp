@@ -46,6 +46,7 @@ void ServiceHost::startListening() {
 }
 
 bool ServiceHost::ServiceStart() {
+  startFailure_.clear();
   const QString iniPath = FindIniFile(programFolder_);
   try {
     const ServerConfig config = ReadServerConfig(iniPath);
@@ -54,6 +55,7 @@ bool ServiceHost::ServiceStart() {
   } catch (const ConfigError& error) {
     WriteEventLog(error.eventText(), kEventId);
     WriteLog(error.logText());
+    startFailure_ = error.logText();
     return false;
   }
   for (const QString& stale : RemoveStalePutFiles(DatabaseName_)) {
@@ -72,6 +74,7 @@ bool ServiceHost::ServiceStart() {
     const QString message = QString::fromUtf8(error.what());
     WriteEventLog(message, kEventId);
     WriteLog(QStringLiteral("Error! ") + message);
+    startFailure_ = QStringLiteral("Error! ") + message;
     DSServer1_.reset();
     return false;
   }

@@ -31,8 +31,11 @@ class ServiceHost {
   ServiceHost& operator=(const ServiceHost&) = delete;
 
   // Reads the INI file and starts listening. False after a failed check or a
-  // listener that cannot start, each reported to the journal and the log file.
+  // listener that cannot start, each reported to the journal and the log file,
+  // and kept for startFailure().
   bool ServiceStart();
+  // Why the last start failed, as the log file has it; empty after a good one.
+  QString startFailure() const { return startFailure_; }
   void DoStop();
   void DoPause();
   // False when the listener cannot start again (reported like a start error).
@@ -61,6 +64,7 @@ class ServiceHost {
   ServerLimits limits_;
   QString DatabaseName_;
   int DSPORT_ = 0;
+  QString startFailure_;
   std::unique_ptr<ServerContext> context_;
   std::unique_ptr<RemoteServer> DSServer1_;
 };

@@ -2,6 +2,7 @@
 // service; without a switch it is the service itself and serves until SIGTERM.
 
 #include "common/CoreDumps.h"
+#include "common/Version.h"
 #include "server/CommandLine.h"
 #include "server/EventLog.h"
 #include "server/ServiceHost.h"
@@ -39,6 +40,14 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   SystemctlAccess systemd;
   const Switches switches = ParseSwitches(app.arguments().mid(1));
+  if (switches.help) {
+    QTextStream(stdout) << UsageText();
+    return EXIT_SUCCESS;
+  }
+  if (switches.version) {
+    QTextStream(stdout) << "TresoriaServer " << tresoria::kVersion << Qt::endl;
+    return EXIT_SUCCESS;
+  }
   if (switches.install || switches.uninstall) {
     return RunInstaller(switches, systemd, QCoreApplication::applicationFilePath());
   }
@@ -48,6 +57,8 @@ int main(int argc, char** argv) {
     SignalBridge bridge;
     ServiceHost manager(QCoreApplication::applicationDirPath(), journal, systemd);
     if (!manager.ServiceStart()) {
+      // Whoever started it by hand sees why at once, not only in the log.
+      QTextStream(stderr) << manager.startFailure() << Qt::endl;
       return EXIT_FAILURE;
     }
     QObject::connect(&bridge, &SignalBridge::stopRequested, &app, [&] {

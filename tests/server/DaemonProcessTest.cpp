@@ -1,6 +1,7 @@
 #include "ServerTestSupport.h"
 
 #include "KeyCost.h"
+#include "common/Version.h"
 #include "common/wire/FrameChannel.h"
 #include "common/wire/TlsSetup.h"
 
@@ -15,6 +16,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <csignal>
+#include <tuple>
 
 namespace tresoria::server::test {
 namespace {
@@ -149,6 +151,39 @@ TEST_F(DaemonProcessTest, KilledInTheMiddleOfAPutLeavesThePreviousFile) {
       QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
       (QStringList{QStringLiteral("TRESORIA.DB3"), QStringLiteral("TRESORIA.KEY"),
                    QStringLiteral("Tresoria")}));
+}
+
+// Run by hand, the program answers --help and --version, and a start that
+// fails says why on standard error as well as in its log.
+TEST(ServerProgramTest, HelpVersionAndAStartFailureSpeakOnTheTerminal) {
+  QTemporaryDir dir;
+  const QString folder = dir.filePath(QStringLiteral("program"));
+  const QString program =
+      SetUpProgramFolder(folder, QStringLiteral("TresoriaServer.ini"), QString(), 0);
+  ASSERT_FALSE(program.isEmpty());
+  ASSERT_TRUE(QFile::remove(QDir(folder).filePath(QStringLiteral("TresoriaServer.ini"))));
+  const auto run = [&program](const QStringList& arguments) {
+    QProcess process;
+    process.start(program, arguments);
+    process.waitForFinished(10'000);
+    return std::tuple{process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+                      QString::fromUtf8(process.readAllStandardError())};
+  };
+
+  const auto [helpStatus, help, helpErrors] = run({QStringLiteral("--help")});
+  EXPECT_EQ(helpStatus, 0);
+  EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: TresoriaServer"))) << help.toStdString();
+  EXPECT_EQ(helpErrors, QString());
+  const auto [versionStatus, version, versionErrors] = run({QStringLiteral("--version")});
+  EXPECT_EQ(versionStatus, 0);
+  EXPECT_EQ(version, QStringLiteral("TresoriaServer %1\n").arg(QLatin1String(kVersion)));
+
+  const auto [status, out, errors] = run({});
+  EXPECT_EQ(status, 1);
+  const QString missing = QStringLiteral("Error! Липсва ini файл: ") +
+                          QDir(folder).filePath(QStringLiteral("TresoriaServer.ini"));
+  EXPECT_EQ(errors, missing + QLatin1Char('\n'));
+  EXPECT_EQ(LogTexts(QDir(folder).filePath(QStringLiteral("TresoriaServer.log"))).last(), missing);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 TEST(SwitchesTest, RecognisesTheThreeSwitchesAfterSlashOrDashInAnyCase) {
   const struct {
     QStringList arguments;
-    bool install, uninstall, silent;
+    bool install, uninstall, silent, help = false, version = false;
   } cases[] = {
       {{QStringLiteral("/install")}, true, false, false},
       {{QStringLiteral("-INSTALL"), QStringLiteral("/Silent")}, true, false, true},
@@ -22,6 +22,10 @@ TEST(SwitchesTest, RecognisesTheThreeSwitchesAfterSlashOrDashInAnyCase) {
        false,
        false},
       {{}, false, false, false},
+      {{QStringLiteral("--help")}, false, false, false, true},
+      {{QStringLiteral("-h")}, false, false, false, true},
+      {{QStringLiteral("--version")}, false, false, false, false, true},
+      {{QStringLiteral("--HELP"), QStringLiteral("/help")}, false, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
@@ -29,6 +33,8 @@ TEST(SwitchesTest, RecognisesTheThreeSwitchesAfterSlashOrDashInAnyCase) {
     EXPECT_EQ(switches.install, c.install);
     EXPECT_EQ(switches.uninstall, c.uninstall);
     EXPECT_EQ(switches.silent, c.silent);
+    EXPECT_EQ(switches.help, c.help);
+    EXPECT_EQ(switches.version, c.version);
   }
 }
 
