@@ -44,6 +44,7 @@ ConfiguratorWindow::ConfiguratorWindow(ConfiguratorContext context) : context_(s
       {&pathEdit, "pathEdit"},
       {&chooseDatabaseButton, "chooseDatabaseButton"},
       {&portEdit, "portEdit"},
+      {&bindAddressEdit, "bindAddressEdit"},
       {&openIniButton, "openIniButton"},
       {&defaultsButton, "defaultsButton"},
       {&saveButton, "saveButton"},
@@ -103,6 +104,13 @@ void ConfiguratorWindow::buildConfigurationPage() {
   portEdit.setText(QStringLiteral("0"));
   portLayout.addWidget(&portLabel);
   portLayout.addWidget(&portEdit);
+  bindAddressLabel.setText(QStringLiteral("Bind address:"));
+  bindAddressEdit.setPlaceholderText(QStringLiteral("every address"));
+  bindAddressEdit.setToolTip(
+      QStringLiteral("BINDADDRESS: the one IP address the server listens on; empty for all"));
+  portLayout.addSpacing(12);
+  portLayout.addWidget(&bindAddressLabel);
+  portLayout.addWidget(&bindAddressEdit);
   portLayout.addStretch();
 
   openIniButton.setText(QStringLiteral("Open INI file"));
@@ -216,10 +224,11 @@ void ConfiguratorWindow::readIni(const QString& FileName) {
   const configurator::IniValues values = configurator::ReadIniValues(FileName);
   pathEdit.setText(values.databasePath);
   portEdit.setText(values.port);
+  bindAddressEdit.setText(values.bindAddress);
 }
 
 void ConfiguratorWindow::writeIni(const QString& FileName) {
-  configurator::WriteIniValues(FileName, pathEdit.text(), portEdit.text());
+  configurator::WriteIniValues(FileName, pathEdit.text(), portEdit.text(), bindAddressEdit.text());
 }
 
 // The port is checked before the question: a yes to a save that cannot
@@ -229,6 +238,12 @@ void ConfiguratorWindow::save() {
   if (!port.isEmpty() && configurator::InvalidPort(port)) {
     context_.dialogs.error(this, QStringLiteral("Invalid port."));
     portEdit.setFocus();
+    return;
+  }
+  const QString address = bindAddressEdit.text().trimmed();
+  if (!address.isEmpty() && !IsBindAddress(address)) {
+    context_.dialogs.error(this, QStringLiteral("Invalid bind address."));
+    bindAddressEdit.setFocus();
     return;
   }
   if (!context_.dialogs.confirm(this, QStringLiteral("Are you sure?"), true)) {
@@ -249,6 +264,7 @@ void ConfiguratorWindow::save() {
 void ConfiguratorWindow::fillDefaults() {
   pathEdit.setText(QString::fromLatin1(kDefaultDatabasePath));
   portEdit.setText(QString::number(kDefaultPort));
+  bindAddressEdit.clear();
 }
 
 void ConfiguratorWindow::openIniFile() {

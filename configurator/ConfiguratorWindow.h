@@ -91,6 +91,8 @@ class ConfiguratorWindow final : public QMainWindow {
   QLabel portLabel;
   QRegularExpressionValidator portDigits{QRegularExpression(QStringLiteral("[0-9]*"))};
   QLineEdit portEdit;
+  QLabel bindAddressLabel;
+  QLineEdit bindAddressEdit;
   QWidget configurationBar;
   QHBoxLayout configurationBarLayout{&configurationBar};
   QPushButton openIniButton;

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <arpa/inet.h>
+
 namespace tresoria {
 
 QString FindServerIniFile(const QString& folder, const QString& newName) {
@@ -33,6 +35,16 @@ std::optional<int> IniInteger(const QString& text) {
   bool ok = false;
   const int value = text.toInt(&ok);
   return ok ? std::optional(value) : std::nullopt;
+}
+
+bool IsBindAddress(const QString& text) {
+  const QByteArray bytes = text.toLatin1();
+  if (bytes.size() != text.size()) {
+    return false;
+  }
+  in6_addr address{};
+  return ::inet_pton(AF_INET, bytes.constData(), &address) == 1 ||
+         ::inet_pton(AF_INET6, bytes.constData(), &address) == 1;
 }
 
 }  // namespace tresoria

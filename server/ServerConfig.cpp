@@ -52,6 +52,12 @@ ServerConfig ReadServerConfig(const QString& iniPath) {
   if (!number) {
     Fail(QStringLiteral("Incorrect DSPORT in SERVER section in ini file: "), iniPath);
   }
+  config.bindAddress =
+      ini.value(QString::fromLatin1(kServerSection), QString::fromLatin1(kBindAddressKey))
+          .value_or(QString());
+  if (!config.bindAddress.isEmpty() && !IsBindAddress(config.bindAddress)) {
+    Fail(QStringLiteral("Incorrect BINDADDRESS in SERVER section in ini file: "), iniPath);
+  }
   return config;
 }
 

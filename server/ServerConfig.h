@@ -17,6 +17,7 @@ inline constexpr auto kIniFileName = kServerIniFileName;
 struct ServerConfig {
   QString databasePath;
   int port = 0;
+  QString bindAddress;  // empty: every address
 };
 
 // A failed check: one text for the journal, one for the log file.

@@ -52,6 +52,9 @@ bool ServiceHost::ServiceStart() {
     const ServerConfig config = ReadServerConfig(iniPath);
     DatabaseName_ = config.databasePath;
     DSPORT_ = config.port;
+    if (!config.bindAddress.isEmpty()) {
+      listenAddress_ = QHostAddress(config.bindAddress);
+    }
   } catch (const ConfigError& error) {
     WriteEventLog(error.eventText(), kEventId);
     WriteLog(error.logText());

@@ -45,7 +45,8 @@ class ServiceHost {
   void WriteEventLog(const QString& text, std::uint16_t eventId);
   void DSServer1Connect(const QString& address, quint16 port);
 
-  // Tests listen on the loopback address and shorten the limits.
+  // Tests listen on the loopback address and shorten the limits; a BINDADDRESS
+  // in the INI file wins over the address set here.
   void setListenAddress(const QHostAddress& address) { listenAddress_ = address; }
   void setLimits(const ServerLimits& limits) { limits_ = limits; }
 

@@ -53,6 +53,9 @@ IniValues ReadIniValues(const QString& iniPath) {
       values.port = QString::number(*number);
     }
   }
+  values.bindAddress =
+      ini.value(QString::fromLatin1(kServerSection), QString::fromLatin1(kBindAddressKey))
+          .value_or(QString());
   return values;
 }
 
@@ -61,10 +64,15 @@ bool InvalidPort(const QString& text) {
   return !port || *port < 1 || *port > 65535;
 }
 
-void WriteIniValues(const QString& iniPath, const QString& databasePath, const QString& port) {
+void WriteIniValues(const QString& iniPath, const QString& databasePath, const QString& port,
+                    const QString& bindAddress) {
   const std::optional<int> number = IniInteger(port.trimmed());
   if (!number) {
     throw Error(QStringLiteral("'%1' is not a valid integer value").arg(port));
+  }
+  const QString address = bindAddress.trimmed();
+  if (!address.isEmpty() && !IsBindAddress(address)) {
+    throw Error(QStringLiteral("'%1' is not an IP address").arg(bindAddress));
   }
   // A line break would start a line of its own in the file.
   if (!OneLine(databasePath)) {
@@ -75,6 +83,11 @@ void WriteIniValues(const QString& iniPath, const QString& databasePath, const Q
                        databasePath);
   bytes = WithIniValue(bytes, QString::fromLatin1(kServerSection), QString::fromLatin1(kPortKey),
                        QString::number(*number));
+  const QString section = QString::fromLatin1(kServerSection);
+  const QString key = QString::fromLatin1(kBindAddressKey);
+  if (!address.isEmpty() || IniFile::Parse(bytes).value(section, key)) {
+    bytes = WithIniValue(bytes, section, key, address);
+  }
 
   TemporaryFile file(iniPath);
   if (QFileInfo::exists(iniPath)) {

@@ -50,6 +50,43 @@ TEST_F(ConfiguratorIniTest, ReadingFallsBackToTheDefaultsForWhatIsMissingOrNoNum
   }
 }
 
+// The address is written only when given, or over one the file has; it must be
+// an IP address, as the server reads it.
+TEST_F(ConfiguratorIniTest, ABindAddressIsReadAndWrittenOnlyWhereItIsMeant) {
+  const struct {
+    const char* name;
+    QByteArray before;
+    const char* address;
+    QByteArray after;
+  } cases[] = {
+      {"none given, none there", "[SERVER]\nDSPORT=1\n", "",
+       "[SERVER]\nDSPORT=80\n[DATABASEPATH]\nPATH=/a.DB3\n"},
+      {"given", "[SERVER]\nDSPORT=1\n", " 192.168.1.5 ",
+       "[SERVER]\nDSPORT=80\nBINDADDRESS=192.168.1.5\n[DATABASEPATH]\nPATH=/a.DB3\n"},
+      {"cleared", "[SERVER]\nBindAddress=::1\nDSPORT=1\n", "",
+       "[SERVER]\nBindAddress=\nDSPORT=80\n[DATABASEPATH]\nPATH=/a.DB3\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteBytes(ini(), c.before);
+    WriteIniValues(ini(), QStringLiteral("/a.DB3"), QStringLiteral("80"),
+                   QString::fromLatin1(c.address));
+    EXPECT_EQ(ReadBytes(ini()).toStdString(), c.after.toStdString());
+    EXPECT_EQ(ReadIniValues(ini()).bindAddress, QString::fromLatin1(c.address).trimmed());
+  }
+  const QByteArray before = ReadBytes(ini());
+  for (const char* address : {"localhost", "10.0.0", "10.0.0.256", "fe80::1%eth0"}) {
+    try {
+      WriteIniValues(ini(), QStringLiteral("/b.DB3"), QStringLiteral("81"),
+                     QString::fromLatin1(address));
+      ADD_FAILURE() << address << " written";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.text(), QStringLiteral("'%1' is not an IP address").arg(address));
+    }
+  }
+  EXPECT_EQ(ReadBytes(ini()), before);
+}
+
 TEST_F(ConfiguratorIniTest, OnlyWholeNumbersFromOneTo65535ArePorts) {
   for (const char* port : {"1", "80", "21100", "65535", "+80"}) {
     EXPECT_FALSE(InvalidPort(QString::fromLatin1(port))) << port;

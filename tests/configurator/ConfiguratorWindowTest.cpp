@@ -117,6 +117,27 @@ TEST_F(ConfiguratorWindowTest, ABadOrEmptyPortWritesNothing) {
   EXPECT_EQ(Find<QLineEdit>(w(), "portEdit").text(), QStringLiteral("808")) << "digits only";
 }
 
+TEST_F(ConfiguratorWindowTest, ABindAddressIsShownCheckedBeforeTheQuestionAndSaved) {
+  WriteBytes(ini(), "[DATABASEPATH]\nPATH=/a.DB3\n[SERVER]\nDSPORT=80\nBINDADDRESS=127.0.0.1\n");
+  open();
+  QLineEdit& address = Find<QLineEdit>(w(), "bindAddressEdit");
+  EXPECT_EQ(address.text(), QStringLiteral("127.0.0.1"));
+
+  address.setText(QStringLiteral("server.lan"));
+  save();
+  EXPECT_EQ(dialogs_.texts(), QStringList{"Invalid bind address."});
+  EXPECT_EQ(
+      ReadBytes(ini()),
+      QByteArray("[DATABASEPATH]\nPATH=/a.DB3\n[SERVER]\nDSPORT=80\nBINDADDRESS=127.0.0.1\n"));
+
+  dialogs_.clear();
+  address.clear();
+  save();
+  EXPECT_EQ(dialogs_.last(), QStringLiteral("Changes saved successfully."));
+  EXPECT_EQ(ReadBytes(ini()),
+            QByteArray("[DATABASEPATH]\nPATH=/a.DB3\n[SERVER]\nDSPORT=80\nBINDADDRESS=\n"));
+}
+
 TEST_F(ConfiguratorWindowTest, OpenAnotherIniOrTheDefaultsThenSave) {
   open();  // no INI file yet: the defaults
   EXPECT_EQ(Find<QLineEdit>(w(), "pathEdit").text(), QStringLiteral("/srv/tresoria/TRESORIA.DB3"));

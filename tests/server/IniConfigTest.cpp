@@ -108,7 +108,10 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedIniCase{"empty_port", "[DATABASEPATH]\nPATH=%1\n[SERVER]\nDSPORT=\n", kPortError},
         RefusedIniCase{"no_port_key", "[DATABASEPATH]\nPATH=%1\n[SERVER]\nPORT=%2\n", kPortError},
         RefusedIniCase{"port_with_unit", "[DATABASEPATH]\nPATH=%1\n[SERVER]\nDSPORT=%2tcp\n",
-                       kPortError}),
+                       kPortError},
+        RefusedIniCase{"bind_address_a_name",
+                       "[DATABASEPATH]\nPATH=%1\n[SERVER]\nDSPORT=%2\nBINDADDRESS=localhost\n",
+                       "Incorrect BINDADDRESS in SERVER section in ini file: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- Files that start ---------------------------------------------------------------
@@ -215,6 +218,19 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 // --- After the checks ---------------------------------------------------------------
+
+// Listening on one address: the loopback address 127.0.0.2 is another one.
+TEST_F(ManagerTest, ABindAddressIsTheOnlyOneListenedOn) {
+  manager_.setListenAddress(QHostAddress::Any);
+  writeIni(standardIni() + "BINDADDRESS = 127.0.0.1\n");
+  ASSERT_TRUE(manager_.ServiceStart()) << logTexts().join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(connect(), QString());
+  wire::RemoteClient elsewhere;
+  const QString refused = ErrorText([&] {
+    elsewhere.connectToServer(QStringLiteral("127.0.0.2"), port_, kUser, kPassword, kPassphrase);
+  });
+  EXPECT_TRUE(refused.contains(QStringLiteral("refused the connection"))) << refused.toStdString();
+}
 
 TEST_F(ManagerTest, PortsOutsideTheRangePassTheCheckButTheListenerRefusesThem) {
   for (const int port : {0, -5, 70000}) {
