@@ -75,7 +75,8 @@ TransferResult TransferDialog::Run(QWidget* parent, const QString& caption,
     if (totalBytes) {
       dialog.setValue(static_cast<int>(done / 1024));
     }
-    if (!progress.cancel) {
+    // A step that moves no bytes (a log-in, a merge) shows its caption alone.
+    if (!progress.cancel && (done > 0 || totalBytes)) {
       dialog.setLabelText(caption + QLatin1Char('\n') +
                           ProgressText(done, totalBytes, elapsed.elapsed()));
     }
