@@ -57,7 +57,7 @@ int main(int argc, char* argv[]) {
 
   QApplication app(argc, argv);
   QApplication::setApplicationDisplayName(QStringLiteral("Tresoria"));
-  QApplication::setDesktopFileName(QStringLiteral("tresoria"));
+  QApplication::setDesktopFileName(QStringLiteral("com.velkorsoftware.tresoria"));
   QApplication::setWindowIcon(tresoria::ApplicationIcon());
   // The login window is hidden, not closed, on success: only the explicit
   // end-of-program paths quit.

@@ -5,20 +5,23 @@
 set -euo pipefail
 build=$1
 work=$(mktemp -d)
-trap 'kill "${client:-0}" 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'if [ -n "${client:-}" ]; then kill "$client" 2>/dev/null || true; fi; rm -rf "$work"' EXIT
 prefix=$work/prefix
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 cmake --install "$build" --prefix "$prefix" >/dev/null
-for file in bin/TresoriaW bin/tresoria-cli share/man/man1/tresoria-cli.1.gz libexec/tresoria/TresoriaServer share/applications/tresoria.desktop \
-  share/icons/hicolor/scalable/apps/tresoria.svg \
+for file in bin/TresoriaW bin/tresoria-cli share/man/man1/tresoria-cli.1.gz libexec/tresoria/TresoriaServer share/applications/com.velkorsoftware.tresoria.desktop \
+  share/icons/hicolor/scalable/apps/tresoria.svg share/doc/tresoria/README.md \
   share/metainfo/com.velkorsoftware.tresoria.metainfo.xml; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
 if command -v desktop-file-validate >/dev/null; then
-  out=$(desktop-file-validate "$prefix/share/applications/tresoria.desktop" 2>&1) ||
+  out=$(desktop-file-validate "$prefix/share/applications/com.velkorsoftware.tresoria.desktop" 2>&1) ||
     fail "desktop entry: $out"
+  # Only hints may stay: "Security" is hinted to go with Settings or System,
+  # which a wallet is not.
+  out=$(printf '%s\n' "$out" | grep -v ': hint: ' || true)
   [ -z "$out" ] || fail "desktop entry: $out"
 fi
 if command -v appstreamcli >/dev/null; then
