@@ -154,7 +154,10 @@ int main(int argc, char** argv) {
       " (%d at once)\n",
       connectionMiB, echoMiB, kEchoClients);
 
+  // From one address, so that more of them than its share of handshakes may
+  // start at once: those are refused, and try again at once.
   std::atomic_int logins{0};
+  std::atomic_int refused{0};
   std::atomic_bool stop{false};
   std::vector<std::thread> clients;
   for (int c = 0; c < 8; ++c) {
@@ -165,6 +168,8 @@ int main(int argc, char** argv) {
               one.connectToServer(QStringLiteral("127.0.0.1"), port, kUser, kPassword, kPassphrase);
             }).isEmpty()) {
           ++logins;
+        } else {
+          ++refused;
         }
       }
     });
@@ -176,8 +181,8 @@ int main(int argc, char** argv) {
   for (std::thread& c : clients) {
     c.join();
   }
-  std::printf("logins with 8 clients:         %8.1f per second\n",
-              logins / (timer.elapsed() / 1000.0));
+  std::printf("logins with 8 clients:         %8.1f per second (%d tries refused)\n",
+              logins / (timer.elapsed() / 1000.0), refused.load());
 
   PrintLoginsUnderFloods(port, floodSeconds);
   return 0;
