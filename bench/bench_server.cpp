@@ -1,8 +1,11 @@
 // Server figures: get and put of a 256 MiB database over TLS on 127.0.0.1 beside a
 // plain loopback TCP copy of the same bytes, the server's peak resident memory,
-// and logins per second with 8 clients. The server is the real program.
-// Arguments: database size in MiB (256), rounds of plain, get and put (3).
+// logins per second with 8 clients, and how often a real client gets in under
+// floods of silent connections. The server is the real program.
+// Arguments: database size in MiB (256), rounds of plain, get and put (3),
+// seconds of each flood (30).
 
+#include "LoginsUnderFlood.h"
 #include "ServerBench.h"
 #include "common/Error.h"
 #include "common/wire/RemoteClient.h"
@@ -79,6 +82,7 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const int mebibytes = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 256;
   const int roundCount = std::max(1, argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 3);
+  const int floodSeconds = std::max(1, argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : 30);
   QTemporaryDir dir;
   const QString programFolder = dir.filePath(QStringLiteral("program"));
   const QString databasePath = dir.filePath(QStringLiteral("data/TRESORIA.DB3"));
@@ -150,7 +154,10 @@ int main(int argc, char** argv) {
       " (%d at once)\n",
       connectionMiB, echoMiB, kEchoClients);
 
+  // From one address, so that more of them than its share of handshakes may
+  // start at once: those are refused, and try again at once.
   std::atomic_int logins{0};
+  std::atomic_int refused{0};
   std::atomic_bool stop{false};
   std::vector<std::thread> clients;
   for (int c = 0; c < 8; ++c) {
@@ -161,6 +168,8 @@ int main(int argc, char** argv) {
               one.connectToServer(QStringLiteral("127.0.0.1"), port, kUser, kPassword, kPassphrase);
             }).isEmpty()) {
           ++logins;
+        } else {
+          ++refused;
         }
       }
     });
@@ -172,8 +181,9 @@ int main(int argc, char** argv) {
   for (std::thread& c : clients) {
     c.join();
   }
-  std::printf("logins with 8 clients:         %8.1f per second\n",
-              logins / (timer.elapsed() / 1000.0));
+  std::printf("logins with 8 clients:         %8.1f per second (%d tries refused)\n",
+              logins / (timer.elapsed() / 1000.0), refused.load());
 
+  PrintLoginsUnderFloods(port, floodSeconds);
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <QHostAddress>
 #include <QSslSocket>
 
+#include <poll.h>
 #include <unistd.h>
 
 namespace tresoria::server {
@@ -160,25 +161,41 @@ void ServeCall(FrameChannel& channel, const ServerMethods& methods, const Server
   channel.flush();
 }
 
+// A client speaks first: whether it sent its first bytes before it is to go.
+// Its TLS starts only then, so that the gate knows it from a silent one.
+bool AwaitFirstBytes(const QSslSocket& socket, const std::atomic_bool& stopRequested,
+                     const PreLogin& preLogin) {
+  pollfd watched{static_cast<int>(socket.socketDescriptor()), POLLIN, 0};
+  while (!preLogin.toGo() && !stopRequested) {
+    if (::poll(&watched, 1, kHandshakeSliceMs) > 0) {
+      return preLogin.spoke();
+    }
+  }
+  return false;
+}
+
 void Serve(QSslSocket& socket, ServerContext& context, const QByteArray& preSharedKey,
            const std::atomic_bool& stopRequested, const PreLogin& preLogin) {
+  if (!AwaitFirstBytes(socket, stopRequested, preLogin)) {
+    return;
+  }
   wire::PrepareTlsSocket(socket, preSharedKey);
   socket.setReadBufferSize(kReadAheadBytes);
   socket.startServerEncryption();
-  const QDeadlineTimer handshake(context.limits.handshakeTimeout);
   while (!socket.isEncrypted()) {
-    if (preLogin.dropped || stopRequested || handshake.hasExpired() ||
+    if (preLogin.toGo() || stopRequested ||
         (!socket.waitForEncrypted(kHandshakeSliceMs) &&
          socket.state() != QAbstractSocket::ConnectedState)) {
       return;
     }
   }
+  if (!preLogin.passHandshake()) {
+    return;
+  }
   FrameChannel channel(socket, context.limits.idleTimeout, &stopRequested);
   // A login sent a byte at a time would otherwise hold a connection slot for good.
-  channel.setReadDeadline(QDeadlineTimer(context.limits.handshakeTimeout));
-  channel.setCancelFlag(&preLogin.dropped);
+  channel.setReadDeadline(QDeadlineTimer(context.limits.loginTimeout));
   const auto [user, password] = wire::DecodeLogin(channel.expect(FrameType::Login).payload);
-  channel.setCancelFlag(nullptr);
   channel.setReadDeadline(QDeadlineTimer(QDeadlineTimer::Forever));
   if (!UserAuthenticate(context, user, password)) {
     SendError(channel, QStringLiteral("Invalid Username or Password."));

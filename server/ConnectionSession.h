@@ -16,10 +16,14 @@ struct ServerContext;
 
 using ConnectHandler = std::function<void(const QString& address, quint16 port)>;
 
-// A connection that has not logged in yet: it ends as soon as `dropped` is set,
-// and calls `loggedIn` once past the login, after which it stays.
+// A connection that has not logged in yet. Until past its TLS handshake it ends
+// as soon as `toGo` says so; it reports its first bytes to `spoke` and the end of
+// its handshake to `passHandshake`, each false when it was told to go first.
+// Past its handshake it stays, and calls `loggedIn` once past the login.
 struct PreLogin {
-  const std::atomic_bool& dropped;
+  std::function<bool()> toGo;
+  std::function<bool()> spoke;
+  std::function<bool()> passHandshake;
   std::function<void()> loggedIn;
 };
 

@@ -47,7 +47,8 @@ RemoteServer::RemoteServer(ServerContext& context, ConnectHandler onConnect)
     : context_(context),
       onConnect_(std::move(onConnect)),
       preSharedKey_(wire::DerivePreSharedKey(context.passphrase)),
-      gate_(context.limits.maxPreLogin, context.limits.maxPreLoginPerAddress, *context.clock) {
+      gate_(context.limits.maxPreLogin, context.limits.maxPreLoginPerAddress,
+            context.limits.tlsHandshakeTimeout, *context.clock) {
   workers_.setMaxThreadCount(context_.limits.maxConnections);
 }
 
@@ -101,20 +102,24 @@ void RemoteServer::acceptLoop(const QHostAddress& address, quint16 port,
 }
 
 void RemoteServer::handOver(qintptr descriptor) {
-  // Beyond the cap, only by making one that has not logged in go: the newcomer
-  // waits for its worker meanwhile.
-  if (active_.load() >= context_.limits.maxConnections && !gate_.dropOne()) {
+  // With every worker taken, a newcomer gets in only by making one that has
+  // not logged in go: it waits for that one's worker meanwhile.
+  const std::shared_ptr<PreLoginGate::Ticket> ticket =
+      gate_.admit(PeerAddress(descriptor), active_.load() >= context_.limits.maxConnections,
+                  static_cast<int>(descriptor));
+  if (!ticket) {
     ::close(static_cast<int>(descriptor));
     return;
   }
-  const std::shared_ptr<PreLoginGate::Ticket> ticket = gate_.admit(PeerAddress(descriptor));
   ++active_;
   workers_.start([this, descriptor, ticket] {
-    if (ticket->dropped) {
+    if (gate_.toGo(*ticket)) {
       ::close(static_cast<int>(descriptor));
     } else {
-      ServeConnection(descriptor, context_, preSharedKey_, stopConnections_, onConnect_,
-                      {ticket->dropped, [this, ticket] { gate_.leave(ticket); }});
+      const PreLogin preLogin{
+          [this, ticket] { return gate_.toGo(*ticket); }, [ticket] { return ticket->spoke(); },
+          [ticket] { return ticket->passHandshake(); }, [this, ticket] { gate_.leave(ticket); }};
+      ServeConnection(descriptor, context_, preSharedKey_, stopConnections_, onConnect_, preLogin);
     }
     gate_.leave(ticket);
     --active_;

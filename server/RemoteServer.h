@@ -1,10 +1,10 @@
 #pragma once
 
 // The remote-method server: a listener that can be stopped and started again, and
-// one worker thread per client connection, up to a limit beyond which new
-// connections are closed at once, unless one that has not logged in yet can be
-// made to go (see PreLoginGate). It needs no event loop: the listener waits on
-// a thread of its own.
+// one worker thread per client connection, up to a limit. A newcomer that the
+// pre-login gate refuses is closed at once, as is one beyond the limit unless
+// one that has not logged in yet can be made to go (see PreLoginGate). It needs
+// no event loop: the listener waits on a thread of its own.
 
 #include "common/Error.h"
 

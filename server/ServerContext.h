@@ -20,10 +20,17 @@ namespace tresoria::server {
 
 struct ServerLimits {
   int maxConnections = 32;
-  // Connections that have not logged in yet, in all and from one address.
+  // Connections in their TLS handshake, not yet shown to hold the key, in all
+  // and from one address.
   int maxPreLogin = 16;
   int maxPreLoginPerAddress = 4;
-  std::chrono::milliseconds handshakeTimeout{10000};
+  // A client on loopback or a LAN finishes its TLS handshake within milliseconds;
+  // a second leaves room for a lost packet sent again (Linux resends after
+  // 200 ms at the least), and keeps a silent connection from holding a
+  // pre-login slot for long. Counted from the connection's arrival.
+  std::chrono::milliseconds tlsHandshakeTimeout{1000};
+  // From the end of the TLS handshake to the login's last byte.
+  std::chrono::milliseconds loginTimeout{10000};
   std::chrono::milliseconds idleTimeout{30000};
   std::int64_t maxDatabaseBytes = std::int64_t{4} << 30;
 };

@@ -13,7 +13,10 @@ constexpr int kClients = 8;
 constexpr int kRoundsPerClient = 20;
 
 TEST_F(ServerTest, ConcurrentGetsPutsAndLoginsAlwaysSeeAWholeVersion) {
-  startServer();
+  // All of them start at once from one address: more handshakes than its share.
+  ServerLimits limits;
+  limits.maxPreLoginPerAddress = kClients;
+  startServer(limits);
   // Every put gets a stamp of its own, so none fails on its dated copy.
   useClock(QDateTime(QDate(2024, 1, 1), QTime(0, 0)), std::chrono::seconds(2));
 

@@ -3,6 +3,7 @@
 #include "ServerTestSupport.h"
 
 #include "Eventually.h"
+#include "SilentFlood.h"
 #include "server/PreLoginGate.h"
 
 #include <QTcpSocket>
@@ -13,7 +14,10 @@
 namespace tresoria::server::test {
 namespace {
 
-TEST_F(ServerTest, SilentConnectionsHoldingEverySlotDoNotLockAClientOut) {
+using namespace std::chrono_literals;
+using tresoria::test::SilentFlood;
+
+TEST_F(ServerTest, SilentConnectionsHoldingEveryPlaceGoWhenTheirHandshakeRunsOutOfTime) {
   ServerLimits limits;
   limits.maxConnections = 8;
   limits.maxPreLogin = 4;
@@ -21,41 +25,56 @@ TEST_F(ServerTest, SilentConnectionsHoldingEverySlotDoNotLockAClientOut) {
   ManualClock& clock = useClock(QDateTime::currentDateTimeUtc());
   startServer(limits);
   std::vector<std::unique_ptr<QTcpSocket>> silent;
-  for (int i = 0; i < limits.maxConnections; ++i) {
+  for (int i = 0; i < limits.maxPreLogin; ++i) {
     silent.push_back(std::make_unique<QTcpSocket>());
     silent.back()->connectToHost(QHostAddress::LocalHost, server_->port());
     ASSERT_TRUE(silent.back()->waitForConnected(5000));
   }
-  EXPECT_EVENTUALLY_EQ(server_->activeConnections(), limits.maxConnections);
-  clock.advance(PreLoginGate::kDropAfter);
-  ASSERT_GE(server_->activeConnections(), 1);
+  EXPECT_EVENTUALLY_EQ(server_->activeConnections(), limits.maxPreLogin);
+  wire::RemoteClient early;
+  EXPECT_FALSE(connect(early).isEmpty()) << "the address holds its share";
 
+  clock.advance(limits.tlsHandshakeTimeout);
+  EXPECT_EVENTUALLY_EQ(server_->activeConnections(), 0);
   wire::RemoteClient client;
   EXPECT_EQ(connect(client), QString());
   EXPECT_EQ(client.EchoString(QStringLiteral("in")), QStringLiteral("in"));
-  EXPECT_LE(server_->activeConnections(), limits.maxConnections + 1);
 }
 
-TEST(PreLoginGateTest, OnlyConnectionsThatWaitedLongAreToldToGo) {
-  ManualClock clock;
-  PreLoginGate gate(2, 2, clock);
-  const auto first = gate.admit(QStringLiteral("10.0.0.1"));
-  const auto second = gate.admit(QStringLiteral("10.0.0.1"));
-  const auto third = gate.admit(QStringLiteral("10.0.0.1"));  // both still young
-  EXPECT_FALSE(first->dropped || second->dropped || third->dropped);
-  EXPECT_FALSE(gate.dropOne());
-  clock.advance(PreLoginGate::kDropAfter - std::chrono::milliseconds(1));
-  EXPECT_FALSE(gate.dropOne()) << "not yet";
-  clock.advance(std::chrono::milliseconds(1));
-  const auto fourth = gate.admit(QStringLiteral("10.0.0.1"));
-  EXPECT_EQ(int(first->dropped) + int(second->dropped) + int(third->dropped), 1);
-  EXPECT_FALSE(fourth->dropped);
-  gate.leave(first);
-  gate.leave(second);
-  gate.leave(third);
-  gate.leave(fourth);
-  EXPECT_EQ(gate.waiting(), 0);
+// The floods that shut a real client out while every newcomer was let in and
+// only a connection that had waited two seconds could be made to go.
+struct FloodCase {
+  const char* name;
+  SilentFlood::Shape shape;
+};
+
+class FloodTest : public ServerTest, public ::testing::WithParamInterface<FloodCase> {};
+
+TEST_P(FloodTest, ARealClientGetsIn) {
+  // Standing still, the server's clock never lets a handshake run out of time:
+  // only the gate's other rules make room.
+  useClock(QDateTime::currentDateTimeUtc());
+  const ServerLimits limits;
+  startServer(limits);
+  const SilentFlood flood(server_->port(), GetParam().shape);
+  // Until the flood holds every worker, or the server turns some of it away.
+  EXPECT_EVENTUALLY_TRUE(flood.closedByServer() > 0 ||
+                         server_->activeConnections() >= limits.maxConnections);
+
+  int logins = 0;
+  for (int tries = 0; tries < 10; ++tries) {
+    wire::RemoteClient client({.connect = 5s, .idle = 5s});
+    logins += connect(client).isEmpty() ? 1 : 0;
+  }
+  EXPECT_GE(logins, 1) << "of 10 tries, with " << flood.opened() << " flood connections made";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Floods, FloodTest,
+    ::testing::Values(FloodCase{"one_address_reopening_every_1900_ms", {40, 40, 1900ms}},
+                      FloodCase{"three_on_each_of_39_addresses", {117, 3, 0ms}},
+                      FloodCase{"one_address_holding_every_worker", {32, 32, 0ms}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace tresoria::server::test

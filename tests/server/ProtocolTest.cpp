@@ -169,7 +169,8 @@ TEST_F(ServerTest, StreamBeyondTheSizeLimitIsCutOffAndTheFileStays) {
 TEST_F(ServerTest, SilentConnectionsAreClosed) {
   ServerLimits limits;
   limits.idleTimeout = std::chrono::milliseconds(400);
-  limits.handshakeTimeout = std::chrono::milliseconds(400);
+  limits.tlsHandshakeTimeout = std::chrono::milliseconds(400);
+  limits.loginTimeout = std::chrono::milliseconds(400);
   startServer(limits);
 
   QTcpSocket noHandshake;
@@ -186,7 +187,7 @@ TEST_F(ServerTest, SilentConnectionsAreClosed) {
 TEST_F(ServerTest, ALoginTrickledInByteByByteIsCutOff) {
   ServerLimits limits;
   limits.idleTimeout = std::chrono::milliseconds(2000);
-  limits.handshakeTimeout = std::chrono::milliseconds(400);
+  limits.loginTimeout = std::chrono::milliseconds(400);
   startServer(limits);
   RawClient trickle(server_->port());
   ASSERT_TRUE(trickle.encrypted());
