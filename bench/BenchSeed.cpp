@@ -52,4 +52,25 @@ void Seed(db::Connection& connection, const Shape& shape) {
   transaction.commit();
 }
 
+void ChangeOnePercent(db::Connection& connection, int ending, const QString& mark,
+                      bool everyThousandth) {
+  static constexpr const char* kChanged[][2] = {
+      {"WEB", "PASS"},
+      {"CREDITCARD", "Name"},
+      {"CARDSUBSCRIPTION", "Plan"},
+      {"BANKACCOUNT", "NAME"},
+      {"PCOMPUTER", "OS"},
+      {"COMPUTERIP", "IP"},
+      {"COMPUTERPASSWORD", "pass"},
+  };
+  db::Transaction transaction(connection);
+  for (const auto& [table, column] : kChanged) {
+    connection.exec(QStringLiteral("update %1 set %2 = %2 || ' %3' where ID % 100 = %4%5")
+                        .arg(QLatin1String(table), QLatin1String(column), mark)
+                        .arg(ending)
+                        .arg(everyThousandth ? QStringLiteral(" or ID % 1000 = 500") : QString()));
+  }
+  transaction.commit();
+}
+
 }  // namespace tresoria

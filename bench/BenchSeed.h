@@ -5,6 +5,8 @@
 
 #include "client/core/RecordKind.h"
 
+#include <QString>
+
 #include <vector>
 
 namespace tresoria {
@@ -20,5 +22,12 @@ struct Shape {
 };
 
 void Seed(db::Connection& connection, const Shape& shape);
+
+// Changes 1 % of every table's rows (the IDs ending in `ending` of every
+// hundred) in a column no unique index holds, appending `mark`; with
+// `everyThousandth`, every thousandth row too, which both sides of a merge
+// then change in conflict.
+void ChangeOnePercent(db::Connection& connection, int ending, const QString& mark,
+                      bool everyThousandth);
 
 }  // namespace tresoria

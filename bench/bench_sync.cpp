@@ -30,28 +30,11 @@ using namespace tresoria::bench;
 
 namespace {
 
-// Each table's changed column: one that no unique index holds.
-constexpr const char* kChanges[][2] = {
-    {"WEB", "PASS"},
-    {"CREDITCARD", "Name"},
-    {"CARDSUBSCRIPTION", "Plan"},
-    {"BANKACCOUNT", "NAME"},
-    {"PCOMPUTER", "OS"},
-    {"COMPUTERIP", "IP"},
-    {"COMPUTERPASSWORD", "pass"},
-};
-
-// 1 % of each table's rows: the IDs ending in `ending` of every hundred.
+// Changes one side: see ChangeOnePercent.
 void Change(const QString& path, int ending, const QString& mark) {
   db::Connection connection;
   db::OpenLocalDatabase(connection, path, kPassphrase);
-  db::Transaction transaction(connection);
-  for (const auto& change : kChanges) {
-    connection.exec(QStringLiteral("update %1 set %2 = %2 || ' %3' where ID % 100 = %4")
-                        .arg(QLatin1String(change[0]), QLatin1String(change[1]), mark)
-                        .arg(ending));
-  }
-  transaction.commit();
+  ChangeOnePercent(connection, ending, mark, false);
 }
 
 }  // namespace

@@ -228,7 +228,6 @@ TransferReport ReportOf(TransferDirection direction, const DatabaseTransferResul
   // A declined get changed nothing; a declined put has closed and reopened it.
   report.listsChanged =
       !(get && result.outcome == Outcome::Declined) && !(sync && result.step == Step::Nothing);
-
   if (!result.warning.isEmpty()) {
     report.notices.push_back({Kind::Warning, result.warning});
   }
