@@ -3,8 +3,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build="${BUILD_DIR:-$root/build}"
-cmake --build "$build" --target tresoria_bench tresoria_bench_lists tresoria_bench_server \
-  tresoria_bench_transfer tresoria_bench_xml tresoria_bench_xml_memory tresoria_bench_xlsx tresoria_bench_merge tresoria_bench_sync >/dev/null
+cmake --build "$build" --target benches >/dev/null
 bench="$build/bench/tresoria_bench"
 
 "$bench"

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs the whole test suite headless; checks
+# Installs what is missing, builds (the benches too, unrun), and runs the whole test
+# suite headless; checks
 # the formatting of the C++ files; then builds everything again with clang and the
 # sanitizers, runs the whole suite there and replays each fuzz target's inputs
 # (scripts/sanitize.sh). SANITIZE=0 leaves out the second build. Prints each
@@ -56,6 +57,7 @@ normal_suite() (
 
 stage "set-up and build" "$root/scripts/setup.sh" || finish
 stage "format" "$root/scripts/check-format.sh"
+stage "bench build" cmake --build "${BUILD_DIR:-$root/build}" -j"$jobs" --target benches
 stage "normal suite" normal_suite
 if [ "${SANITIZE:-1}" != 0 ]; then
   if stage "sanitizer build" "$root/scripts/sanitize.sh" build; then

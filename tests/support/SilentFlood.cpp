@@ -69,9 +69,9 @@ SilentFlood::~SilentFlood() {
 }
 
 void SilentFlood::run(int port, Shape shape) {
-  std::vector<Slot> slots(static_cast<std::size_t>(shape.sockets));
-  for (std::size_t i = 0; i < slots.size(); ++i) {
-    slots[i].from = htonl(INADDR_LOOPBACK + 1 +
+  std::vector<Slot> floodSockets(static_cast<std::size_t>(shape.sockets));
+  for (std::size_t i = 0; i < floodSockets.size(); ++i) {
+    floodSockets[i].from = htonl(INADDR_LOOPBACK + 1 +
                           static_cast<in_addr_t>(i) / static_cast<in_addr_t>(shape.perAddress));
   }
   std::vector<pollfd> watched;
@@ -79,7 +79,7 @@ void SilentFlood::run(int port, Shape shape) {
   while (!stop_) {
     watched.clear();
     watchedSlots.clear();
-    for (Slot& slot : slots) {
+    for (Slot& slot : floodSockets) {
       if (slot.descriptor < 0) {
         Open(slot, port);
       }
@@ -116,7 +116,7 @@ void SilentFlood::run(int port, Shape shape) {
       }
     }
   }
-  for (Slot& slot : slots) {
+  for (Slot& slot : floodSockets) {
     Close(slot);
   }
 }
