@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds (the benches too, unrun), and runs the whole test
-# suite headless; checks the formatting of the C++ files; then builds everything again with clang and the
-# sanitizers, runs the whole suite there and replays each fuzz target's inputs
-# (scripts/sanitize.sh). SANITIZE=0 leaves out the second build. Prints each
+# suite headless; checks the formatting of the C++ files; then builds everything
+# again with clang and the sanitizers, runs the whole suite there and replays each
+# fuzz target's inputs (scripts/sanitize.sh). SANITIZE=0 leaves out the second build. Prints each
 # stage's time; fails when any stage fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
