@@ -6,10 +6,6 @@
 
 namespace tresoria::db {
 
-namespace {
-constexpr int kFileSaltBytes = 16;
-}  // namespace
-
 QString DerivedKeys::of(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly)) {
@@ -19,26 +15,25 @@ QString DerivedKeys::of(const QString& path) {
   if (page.size() != PageAuthenticator::kPageSize) {
     return passphrase_;
   }
-  const QByteArray salt = page.left(kFileSaltBytes);
-  {
-    const std::lock_guard lock(mutex_);
-    if (const auto known = bySalt_.find(salt); known != bySalt_.end()) {
-      return known->second;
-    }
-  }
-  // Derived outside the lock: other openings need not wait for it.
-  PageAuthenticator authenticator(passphrase_);
+  // The check remembers the key once the page authenticates under it.
+  PageAuthenticator authenticator(passphrase_, this);
   authenticator.add(page.constData(), page.size());
   const PageCheck check = authenticator.result();
-  if (check.outcome != PageCheck::Outcome::Sound) {
-    return passphrase_;
-  }
+  return check.outcome == PageCheck::Outcome::Sound ? check.rawKey : passphrase_;
+}
+
+QByteArray DerivedKeys::known(const QByteArray& salt) {
+  const std::lock_guard lock(mutex_);
+  const auto found = bySalt_.find(salt);
+  return found != bySalt_.end() ? found->second : QByteArray();
+}
+
+void DerivedKeys::remember(const QByteArray& salt, const QByteArray& rawKey) {
   const std::lock_guard lock(mutex_);
   if (bySalt_.size() >= kMostSalts) {
     bySalt_.clear();
   }
-  bySalt_.emplace(salt, check.rawKey);
-  return check.rawKey;
+  bySalt_.insert_or_assign(salt, rawKey);
 }
 
 }  // namespace tresoria::db

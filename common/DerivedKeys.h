@@ -22,13 +22,18 @@ class DerivedKeys {
   // the engine reports its own error. Safe from several threads at once.
   QString of(const QString& path);
 
+  // The raw key of files with `salt` when derived before, else empty.
+  QByteArray known(const QByteArray& salt);
+  // Keeps `rawKey`, derived from the pass phrase for `salt`.
+  void remember(const QByteArray& salt, const QByteArray& rawKey);
+
  private:
   // A server sees a new salt with each put: the oldest are forgotten.
   static constexpr std::size_t kMostSalts = 16;
 
   const QString passphrase_;
   std::mutex mutex_;
-  std::map<QByteArray, QString> bySalt_;
+  std::map<QByteArray, QByteArray> bySalt_;
 };
 
 }  // namespace tresoria::db

@@ -2,8 +2,11 @@
 
 #include "common/Database.h"
 
+#include "common/DerivedKeys.h"
+
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include <openssl/sha.h>
 
 #include <algorithm>
 #include <cstring>
@@ -32,56 +35,64 @@ bool IsRawKey(const QByteArray& passphrase) {
          (passphrase.startsWith("x'") || passphrase.startsWith("X'"));
 }
 
-}  // namespace
-
-// Named, not anonymous: PageAuthenticator::Mac holds them, and a class with
-// outside linkage must not hold members of types that have none.
-namespace page_crypto {
-
-struct MdContextFree {
-  void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
-};
-using MdContext = std::unique_ptr<EVP_MD_CTX, MdContextFree>;
-
-struct MdFree {
-  void operator()(EVP_MD* md) const { EVP_MD_free(md); }
-};
-
 template <std::size_t N>
 struct Wiped : std::array<unsigned char, N> {
   ~Wiped() { OPENSSL_cleanse(this->data(), N); }
 };
 
-}  // namespace page_crypto
+bool DecodeRawKey(const QByteArray& rawKey, Wiped<kKeySize>& key) {
+  // "x'" + 64 hex digits + "'", as Mac::setUp writes it.
+  if (rawKey.size() != kKeySize * 2 + 3) {
+    return false;
+  }
+  const QByteArray bytes = QByteArray::fromHex(rawKey.mid(2, kKeySize * 2));
+  if (bytes.size() != kKeySize) {
+    return false;
+  }
+  std::memcpy(key.data(), bytes.constData(), kKeySize);
+  return true;
+}
 
-using page_crypto::MdContext;
-using page_crypto::MdFree;
-using page_crypto::Wiped;
+}  // namespace
 
 // HMAC-SHA1 with the key's padded blocks hashed once: each page then costs its
-// own bytes and two short finals, not a new setup.
+// own bytes and two short finals, not a new setup. The low-level interface's
+// state copies as a plain struct, where an EVP context copy allocates: with a
+// page of 1 KiB, that was a third of the check's time. (SHA1_Init and its kind
+// are deprecated in favour of EVP for that reason only.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 class PageAuthenticator::Mac {
  public:
-  // False when the platform's crypto library refuses a step.
-  bool setUp(const QByteArray& passphrase, const unsigned char* salt, QByteArray& rawKey) {
+  ~Mac() {
+    OPENSSL_cleanse(&inner_, sizeof inner_);
+    OPENSSL_cleanse(&outer_, sizeof outer_);
+    OPENSSL_cleanse(&work_, sizeof work_);
+  }
+
+  // The key of the file with `salt`: `known` (its raw form) when given, else
+  // derived from the pass phrase into `rawKey`. False when the platform's
+  // crypto library refuses a step.
+  bool setUp(const QByteArray& passphrase, const unsigned char* salt, const QByteArray& known,
+             QByteArray& rawKey) {
     Wiped<kKeySize> key;
     Wiped<kKeySize> macKey;
     Wiped<kSaltSize> macSalt;
     std::transform(salt, salt + kSaltSize, macSalt.begin(),
                    [](unsigned char byte) { return byte ^ kMacSaltMask; });
-    if (PKCS5_PBKDF2_HMAC_SHA1(passphrase.constData(), static_cast<int>(passphrase.size()), salt,
-                               kSaltSize, KeyIterations(), kKeySize, key.data()) != 1 ||
-        PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char*>(key.data()), kKeySize, macSalt.data(),
-                               kSaltSize, kMacKeyIterations, kKeySize, macKey.data()) != 1) {
+    if (!known.isEmpty() && DecodeRawKey(known, key)) {
+      rawKey = known;
+    } else if (PKCS5_PBKDF2_HMAC_SHA1(passphrase.constData(), static_cast<int>(passphrase.size()),
+                                      salt, kSaltSize, KeyIterations(), kKeySize,
+                                      key.data()) == 1) {
+      rawKey = "x'" + QByteArray(reinterpret_cast<const char*>(key.data()), kKeySize).toHex() + "'";
+    } else {
       return false;
     }
-    rawKey = "x'" + QByteArray(reinterpret_cast<const char*>(key.data()), kKeySize).toHex() + "'";
-    sha1_.reset(EVP_MD_fetch(nullptr, "SHA1", nullptr));
-    inner_.reset(EVP_MD_CTX_new());
-    outer_.reset(EVP_MD_CTX_new());
-    work_.reset(EVP_MD_CTX_new());
-    return sha1_ && inner_ && outer_ && work_ && startWithPad(inner_.get(), macKey, 0x36) &&
-           startWithPad(outer_.get(), macKey, 0x5c);
+    return PKCS5_PBKDF2_HMAC_SHA1(reinterpret_cast<const char*>(key.data()), kKeySize,
+                                  macSalt.data(), kSaltSize, kMacKeyIterations, kKeySize,
+                                  macKey.data()) == 1 &&
+           startWithPad(inner_, macKey, 0x36) && startWithPad(outer_, macKey, 0x5c);
   }
 
   enum class Tag { Matches, Differs, Unknown };
@@ -94,40 +105,40 @@ class PageAuthenticator::Mac {
         static_cast<unsigned char>(pageNumber), static_cast<unsigned char>(pageNumber >> 8),
         static_cast<unsigned char>(pageNumber >> 16), static_cast<unsigned char>(pageNumber >> 24)};
     // Hashes of what the file shows anyway: nothing here needs wiping.
-    std::array<unsigned char, EVP_MAX_MD_SIZE> innerHash;
-    std::array<unsigned char, EVP_MAX_MD_SIZE> mac;
-    unsigned int length = 0;
-    if (EVP_MD_CTX_copy_ex(work_.get(), inner_.get()) != 1 ||
-        EVP_DigestUpdate(work_.get(), data, size) != 1 ||
-        EVP_DigestUpdate(work_.get(), number, sizeof number) != 1 ||
-        EVP_DigestFinal_ex(work_.get(), innerHash.data(), &length) != 1 ||
-        EVP_MD_CTX_copy_ex(work_.get(), outer_.get()) != 1 ||
-        EVP_DigestUpdate(work_.get(), innerHash.data(), length) != 1 ||
-        EVP_DigestFinal_ex(work_.get(), mac.data(), &length) != 1 || length != kTagSize) {
+    std::array<unsigned char, SHA_DIGEST_LENGTH> innerHash;
+    std::array<unsigned char, SHA_DIGEST_LENGTH> mac;
+    work_ = inner_;
+    if (SHA1_Update(&work_, data, size) != 1 || SHA1_Update(&work_, number, sizeof number) != 1 ||
+        SHA1_Final(innerHash.data(), &work_) != 1) {
       return Tag::Unknown;
     }
+    work_ = outer_;
+    if (SHA1_Update(&work_, innerHash.data(), innerHash.size()) != 1 ||
+        SHA1_Final(mac.data(), &work_) != 1) {
+      return Tag::Unknown;
+    }
+    static_assert(kTagSize == SHA_DIGEST_LENGTH);
     return CRYPTO_memcmp(mac.data(), tag, kTagSize) == 0 ? Tag::Matches : Tag::Differs;
   }
 
  private:
-  bool startWithPad(EVP_MD_CTX* context, const Wiped<kKeySize>& key, unsigned char pad) {
+  static bool startWithPad(SHA_CTX& context, const Wiped<kKeySize>& key, unsigned char pad) {
     Wiped<kShaBlockSize> block;
     block.fill(pad);
     for (int i = 0; i < kKeySize; ++i) {
       block[i] ^= key[i];
     }
-    return EVP_DigestInit_ex(context, sha1_.get(), nullptr) == 1 &&
-           EVP_DigestUpdate(context, block.data(), block.size()) == 1;
+    return SHA1_Init(&context) == 1 && SHA1_Update(&context, block.data(), block.size()) == 1;
   }
 
-  std::unique_ptr<EVP_MD, MdFree> sha1_;
-  MdContext inner_;
-  MdContext outer_;
-  MdContext work_;
+  SHA_CTX inner_{};
+  SHA_CTX outer_{};
+  SHA_CTX work_{};
 };
+#pragma GCC diagnostic pop
 
-PageAuthenticator::PageAuthenticator(const QString& passphrase)
-    : passphrase_(passphrase.toUtf8()), usable_(!IsRawKey(passphrase_)) {}
+PageAuthenticator::PageAuthenticator(const QString& passphrase, DerivedKeys* keys)
+    : passphrase_(passphrase.toUtf8()), keys_(keys), usable_(!IsRawKey(passphrase_)) {}
 
 PageAuthenticator::~PageAuthenticator() {
   OPENSSL_cleanse(passphrase_.data(), static_cast<std::size_t>(passphrase_.size()));
@@ -163,7 +174,10 @@ void PageAuthenticator::checkPage(const unsigned char* page) {
   if (pageNumber_ == 1) {
     // The first page starts with the salt, in the clear.
     mac_ = std::make_unique<Mac>();
-    if (!mac_->setUp(passphrase_, page, rawKey_)) {
+    salt_ = QByteArray(reinterpret_cast<const char*>(page), kSaltSize);
+    const QByteArray known = keys_ != nullptr ? keys_->known(salt_) : QByteArray();
+    keyWasKnown_ = !known.isEmpty();
+    if (!mac_->setUp(passphrase_, page, known, rawKey_)) {
       usable_ = false;
       return;
     }
@@ -173,6 +187,8 @@ void PageAuthenticator::checkPage(const unsigned char* page) {
                                      pageNumber_, page + kTagOffset);
   if (tag == Mac::Tag::Unknown) {
     usable_ = false;
+  } else if (tag == Mac::Tag::Matches && pageNumber_ == 1 && keys_ != nullptr && !keyWasKnown_) {
+    keys_->remember(salt_, rawKey_);
   } else if (tag == Mac::Tag::Differs) {
     // The engine reads a page of zeros as one never written.
     if (std::all_of(page, page + kPageSize, [](unsigned char byte) { return byte == 0; })) {

@@ -34,9 +34,13 @@ struct PageCheck {
 // the file's salt). A pass phrase given as a raw key, or a page of zeros (which
 // the engine reads as never written), leaves the check to the engine. A last
 // piece shorter than a page is left to the size check.
+class DerivedKeys;
+
 class PageAuthenticator {
  public:
-  explicit PageAuthenticator(const QString& passphrase);
+  // With `keys`, a salt seen before skips the key's derivation, and a new one
+  // is remembered there once its first page authenticates.
+  explicit PageAuthenticator(const QString& passphrase, DerivedKeys* keys = nullptr);
   ~PageAuthenticator();
   PageAuthenticator(const PageAuthenticator&) = delete;
   PageAuthenticator& operator=(const PageAuthenticator&) = delete;
@@ -52,6 +56,9 @@ class PageAuthenticator {
   void checkPage(const unsigned char* page);
 
   QByteArray passphrase_;
+  DerivedKeys* keys_;
+  QByteArray salt_;
+  bool keyWasKnown_ = false;
   QByteArray rawKey_;
   bool usable_ = true;
   std::array<unsigned char, kPageSize> pending_{};

@@ -8,8 +8,8 @@ constexpr std::size_t kMostWaiting = 8;
 
 }  // namespace
 
-PageCheckThread::PageCheckThread(const QString& passphrase)
-    : pages_(passphrase), thread_([this] { run(); }) {}
+PageCheckThread::PageCheckThread(const QString& passphrase, db::DerivedKeys* keys)
+    : pages_(passphrase, keys), thread_([this] { run(); }) {}
 
 PageCheckThread::~PageCheckThread() {
   {

@@ -16,7 +16,8 @@ namespace tresoria::server {
 // Holds at most a few blocks: a slow check slows the receive, never memory.
 class PageCheckThread {
  public:
-  explicit PageCheckThread(const QString& passphrase);
+  // `keys`: see PageAuthenticator.
+  PageCheckThread(const QString& passphrase, db::DerivedKeys* keys);
   // Stops without a result when the receive ended early.
   ~PageCheckThread();
   PageCheckThread(const PageCheckThread&) = delete;

@@ -57,17 +57,21 @@ void WriteAll(int descriptor, const char* data, qint64 size) {
   }
 }
 
-// Receives the whole stream into a temporary file in the database's folder, in
-// blocks, so memory stays bounded whatever the size. The disk starts writing
-// while the bytes arrive; the flush before the rename still waits for all of it.
-std::unique_ptr<QTemporaryFile> Receive(const BlockReader& str, const QString& databasePath,
-                                        std::int64_t limit, PageCheckThread& pages) {
+// A temporary file in the database's folder, so that the replacement is one rename.
+std::unique_ptr<QTemporaryFile> CreateReceiveFile(const QString& databasePath) {
   auto file = std::make_unique<QTemporaryFile>(
       QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral(".TRESORIA-put-XXXXXX")));
   if (!file->open()) {
     throw FileError(QStringLiteral("Cannot create a temporary file: %1").arg(file->errorString()));
   }
-  wire::FileWriteback writeback(file->handle());
+  return file;
+}
+
+// Receives the whole stream into `file`, in blocks, so memory stays bounded
+// whatever the size. The disk starts writing while the bytes arrive; the flush
+// before the rename still waits for all of it.
+void Receive(const BlockReader& str, QTemporaryFile& file, wire::FileWriteback& writeback,
+             std::int64_t limit, PageCheckThread& pages) {
   std::int64_t total = 0;
   qint64 got = 0;
   do {
@@ -81,13 +85,12 @@ std::unique_ptr<QTemporaryFile> Receive(const BlockReader& str, const QString& d
           QStringLiteral("The received database exceeds the limit of %1 bytes.").arg(limit));
     }
     if (got > 0) {
-      WriteAll(file->handle(), block.data(), got);
+      WriteAll(file.handle(), block.data(), got);
       block.resize(static_cast<std::size_t>(got));
       pages.add(std::move(block));
     }
     writeback.written(got);
   } while (got == kStreamBlockSize);
-  return file;
 }
 
 }  // namespace
@@ -141,9 +144,10 @@ auto ServerMethods::Put(const BlockReader& str, const std::optional<QString>& ex
     // sender holds up nobody. Only the last step is one put at a time, so each
     // dated copy holds the very file that its put replaces.
     // Each page is authenticated as it arrives, while the next one is on its way.
-    PageCheckThread pages(context_.passphrase);
-    const std::unique_ptr<QTemporaryFile> received =
-        Receive(str, context_.databasePath, context_.limits.maxDatabaseBytes, pages);
+    PageCheckThread pages(context_.passphrase, &context_.keys);
+    const std::unique_ptr<QTemporaryFile> received = CreateReceiveFile(context_.databasePath);
+    wire::FileWriteback writeback(received->handle());
+    Receive(str, *received, writeback, context_.limits.maxDatabaseBytes, pages);
     if (callEnd) {
       callEnd();
     }
@@ -152,7 +156,8 @@ auto ServerMethods::Put(const BlockReader& str, const std::optional<QString>& ex
       return ::fsync(descriptor) == 0 ? 0 : errno;
     });
     db::CheckWholeDatabase(received->fileName(), context_.passphrase, pages.finish());
-    if (const int error = flushed.get(); error != 0) {
+    const int flushError = flushed.get();
+    if (const int error = flushError != 0 ? flushError : writeback.finish(); error != 0) {
       errno = error;
       CannotWrite();
     }

@@ -336,6 +336,10 @@ QString RemoteClient::GetDatabase(TemporaryFile& received, const GetOptions& opt
       options.check(received.fileName());
     }
     flushed.get();
+    if (const int error = writeback.finish(); error != 0) {
+      errno = error;
+      throw WireError(QStringLiteral("Cannot write \"%1\": %2").arg(path, SystemErrorText()));
+    }
   } catch (const TransferCancelled&) {
     close();  // the rest of the stream cannot be skipped
     throw;

@@ -4,6 +4,7 @@
 
 #include "common/Database.h"
 #include "common/LocalDatabase.h"
+#include "common/PageAuthenticator.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -43,6 +44,37 @@ TEST(DerivedKeysTest, CopiesShareTheirKeyAndAnythingElseGetsThePassPhrase) {
   // The engine then says what is wrong with them.
   EXPECT_EQ(keys.of(foreign), kKeysPassphrase);
   EXPECT_EQ(keys.of(dir.filePath(QStringLiteral("missing.db3"))), kKeysPassphrase);
+}
+
+PageCheck CheckPages(const QByteArray& bytes, DerivedKeys& keys) {
+  PageAuthenticator pages(kKeysPassphrase, &keys);
+  pages.add(bytes.constData(), bytes.size());
+  return pages.result();
+}
+
+// A server checks each put's pages: the key of a salt it has seen is not
+// derived again, and only a first page that authenticates teaches it one.
+TEST(DerivedKeysTest, ThePageCheckRemembersASoundFirstPageAndUsesWhatItKnows) {
+  const QTemporaryDir dir;
+  QFile file(KeysWallet(dir, QStringLiteral("wallet.db3"), kKeysPassphrase));
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  const QByteArray wallet = file.readAll();
+  const QByteArray salt = wallet.left(16);
+
+  DerivedKeys keys(kKeysPassphrase);
+  QByteArray damaged = wallet;
+  damaged[100] = static_cast<char>(damaged[100] ^ 1);
+  EXPECT_EQ(CheckPages(damaged, keys).outcome, PageCheck::Outcome::Damaged);
+  EXPECT_TRUE(keys.known(salt).isEmpty());
+
+  const PageCheck sound = CheckPages(wallet, keys);
+  ASSERT_EQ(sound.outcome, PageCheck::Outcome::Sound);
+  EXPECT_EQ(QString::fromLatin1(keys.known(salt)), sound.rawKey);
+  EXPECT_EQ(CheckPages(wallet, keys).rawKey, sound.rawKey);
+
+  // What it knows is used as it stands: a wrong key there fails the first page.
+  keys.remember(salt, "x'" + QByteArray(64, 'b') + "'");
+  EXPECT_EQ(CheckPages(wallet, keys).outcome, PageCheck::Outcome::Damaged);
 }
 
 }  // namespace
