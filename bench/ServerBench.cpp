@@ -12,6 +12,8 @@
 #include <QTcpSocket>
 #include <QThread>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <thread>
@@ -54,8 +56,9 @@ qint64 PeakResidentKiB(qint64 pid) {
   return ProcessStatusKiB(pid, "VmHWM");
 }
 
-// The same bytes over a plain TCP connection on 127.0.0.1, into a file.
-double PlainCopySeconds(const QString& source, const QString& target) {
+namespace {
+
+double OnePlainCopySeconds(const QString& source, const QString& target) {
   QTcpServer server;
   server.listen(QHostAddress::LocalHost, 0);
   const quint16 port = server.serverPort();
@@ -84,15 +87,37 @@ double PlainCopySeconds(const QString& source, const QString& target) {
   std::unique_ptr<QTcpSocket> socket(server.nextPendingConnection());
   QFile out(target);
   out.open(QIODevice::WriteOnly);
+  std::vector<char> block(256 * 1024);
   while (socket->state() == QAbstractSocket::ConnectedState || socket->bytesAvailable() > 0) {
     if (socket->bytesAvailable() == 0) {
       socket->waitForReadyRead(1000);
     }
-    out.write(socket->readAll());
+    const qint64 got = socket->read(block.data(), static_cast<qint64>(block.size()));
+    if (got > 0) {
+      out.write(block.data(), got);
+    }
   }
   out.close();
   sender.join();
   return timer.elapsed() / 1000.0;
+}
+
+}  // namespace
+
+// Each copy goes to a new file, with the last one's bytes gone and the disk idle
+// first: a 256 MiB file truncated or still being written within the timing
+// made single copies swing by a factor of three.
+double PlainCopySeconds(const QString& source, const QString& target) {
+  constexpr int kCopies = 3;
+  std::vector<double> seconds;
+  for (int i = 0; i < kCopies; ++i) {
+    QFile::remove(target);
+    ::sync();
+    seconds.push_back(OnePlainCopySeconds(source, target));
+  }
+  QFile::remove(target);
+  ::sync();
+  return Median(seconds);
 }
 
 double Median(std::vector<double> values) {

@@ -28,7 +28,8 @@ qint64 ProcessStatusKiB(qint64 pid, const QByteArray& field);
 qint64 PeakResidentKiB(qint64 pid);
 
 // Seconds to send the file's bytes over a plain TCP connection on 127.0.0.1
-// into `target`.
+// into a new file `target`, not flushed: the median of three copies. Removes
+// `target` afterwards.
 double PlainCopySeconds(const QString& source, const QString& target);
 
 double Median(std::vector<double> values);

@@ -26,6 +26,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -52,12 +53,18 @@ double EchoGrowthPerConnectionMiB(const ServerProcess& server, int port, qsizety
   // Two bytes per character in UTF-8, as a Cyrillic text has.
   const QString text(characters, QChar(0x0436));
   std::atomic_int failures{0};
+  // One address may have only a few handshakes going at once: the clients log in
+  // one after another and echo together.
+  std::mutex loggingIn;
   std::vector<std::thread> clients;
   for (int c = 0; c < kEchoClients; ++c) {
     clients.emplace_back([&] {
       tresoria::wire::RemoteClient one;
       const QString error = ErrorText([&] {
-        one.connectToServer(QStringLiteral("127.0.0.1"), port, kUser, kPassword, kPassphrase);
+        {
+          const std::lock_guard lock(loggingIn);
+          one.connectToServer(QStringLiteral("127.0.0.1"), port, kUser, kPassword, kPassphrase);
+        }
         for (int i = 0; i < 5; ++i) {
           if (one.EchoString(text) != text) {
             throw tresoria::Error(QStringLiteral("the echo differs"));
@@ -111,14 +118,13 @@ int main(int argc, char** argv) {
   // Loopback speed swings a lot from run to run, so every round measures the plain
   // copy right beside its get and put, and the ratios are taken per round.
   qint64 afterGetKiB = 0;
-  QElapsedTimer sincePut;
   TransferRounds rounds(size);
   for (int round = 1; round <= roundCount; ++round) {
     const double plain = PlainCopySeconds(databasePath, dir.filePath(QStringLiteral("plain.bin")));
     // Each get writes a new file, as the client's own get does (it keeps the file
-    // it replaces), so that no 256 MiB delete lands in its timing. The plain
-    // copy's bytes and the last get's delete are still on their way to the disk;
-    // left there, they would slow the flush that the get's timing includes.
+    // it replaces), so that no 256 MiB delete lands in its timing. The last get's
+    // delete would still be on its way to the disk; left there, it would slow the
+    // flush that the get's timing includes.
     QFile::remove(dir.filePath(QStringLiteral("got.DB3")));
     ::sync();
     QElapsedTimer timer;
@@ -127,12 +133,11 @@ int main(int argc, char** argv) {
         ErrorText([&] { client.GetDatabase(dir.filePath(QStringLiteral("got.DB3"))); });
     const double getSeconds = timer.elapsed() / 1000.0;
     afterGetKiB = std::max(afterGetKiB, PeakResidentKiB(server.pid()));
-    // The dated copy is named to the two-second step: a put sooner would be refused.
-    if (sincePut.isValid() && sincePut.elapsed() < 2100) {
-      QThread::msleep(2100 - sincePut.elapsed());
-    }
+    // The dated copies of earlier rounds go, so that every put's file takes
+    // memory the system has used before, as it does on a server that has run a while.
+    QDir(QFileInfo(databasePath).absoluteDir().filePath(QStringLiteral("Tresoria")))
+        .removeRecursively();
     ::sync();
-    sincePut.start();
     timer.restart();
     const QString put = ErrorText([&] { client.PutDatabase(clientPath); });
     const double putSeconds = timer.elapsed() / 1000.0;

@@ -71,8 +71,8 @@ SilentFlood::~SilentFlood() {
 void SilentFlood::run(int port, Shape shape) {
   std::vector<Slot> floodSockets(static_cast<std::size_t>(shape.sockets));
   for (std::size_t i = 0; i < floodSockets.size(); ++i) {
-    floodSockets[i].from = htonl(INADDR_LOOPBACK + 1 +
-                          static_cast<in_addr_t>(i) / static_cast<in_addr_t>(shape.perAddress));
+    floodSockets[i].from = htonl(
+        INADDR_LOOPBACK + 1 + static_cast<in_addr_t>(i) / static_cast<in_addr_t>(shape.perAddress));
   }
   std::vector<pollfd> watched;
   std::vector<Slot*> watchedSlots;
