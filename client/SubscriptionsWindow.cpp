@@ -503,6 +503,9 @@ bool SubscriptionsWindow::onClose() {
   try {
     subscriptions.post();
     count = CountSubscriptions(context_.session.connection(), cardId_);
+  } catch (const CardDeleted& error) {
+    // Staying open would only say it again at every try to close.
+    context_.dialogs.error(this, error.text());
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());
     return false;

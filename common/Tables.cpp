@@ -140,6 +140,17 @@ QString Table::insertStatement(const std::vector<const Column*>& insertColumns) 
       .arg(tableName(), ColumnList(insertColumns), parameters.join(QStringLiteral(", ")));
 }
 
+QString Table::insertWhereStatement(const std::vector<const Column*>& insertColumns,
+                                    const QString& condition) const {
+  QStringList parameters;
+  for (const Column* c : insertColumns) {
+    parameters << QLatin1Char(':') + c->columnName();
+  }
+  return QStringLiteral("insert into %1 (%2) select %3 where %4")
+      .arg(tableName(), ColumnList(insertColumns), parameters.join(QStringLiteral(", ")),
+           condition);
+}
+
 QString Table::updateStatement(const std::vector<const Column*>& updateColumns) const {
   QStringList assignments;
   for (const Column* c : updateColumns) {

@@ -60,6 +60,10 @@ struct Table {
   QString addColumnStatement(const QString& columnName) const;
   // "insert into T (A, B) values (:A, :B)": each column's parameter is its name.
   QString insertStatement(const std::vector<const Column*>& columns) const;
+  // "insert into T (A, B) select :A, :B where <condition>": nothing is inserted
+  // unless the condition holds when the statement runs.
+  QString insertWhereStatement(const std::vector<const Column*>& columns,
+                               const QString& condition) const;
   // "update T set A = :A, B = :B where ID = :ID".
   QString updateStatement(const std::vector<const Column*>& columns) const;
 };

@@ -221,14 +221,22 @@ void SubscriptionTable::write(db::Record& s) {
     }
     s.setId(std::nullopt);  // removed meanwhile: the typed row is kept as a new one
   }
+  // Only while the card is there, in the same statement: a card deleted
+  // meanwhile must not be given rows that nothing shows or removes.
   static const QString insert = [] {
     std::vector<const db::Column*> columns{Table().reference()};
     columns.insert(columns.end(), FormColumns().begin(), FormColumns().end());
-    return Table().insertStatement(columns);
+    return Table().insertWhereStatement(
+        columns, QStringLiteral("exists (select 1 from %1 where ID = :CARDID)")
+                     .arg(db::CardTable().tableName()));
   }();
   Statement statement(db_, insert);
   bindValues(statement);
   statement.bind(QStringLiteral("CARDID"), cardId_).exec();
+  if (db_.changes() == 0) {
+    throw CardDeleted(
+        QStringLiteral("This card was deleted meanwhile: its subscriptions cannot be saved."));
+  }
   s.setId(db_.lastInsertRowId());
 }
 

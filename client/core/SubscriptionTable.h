@@ -4,6 +4,7 @@
 // the database as soon as it is posted (on leaving a changed row, and at
 // close), by its ID and only ever within its own card.
 
+#include "common/Database.h"
 #include "common/Record.h"
 
 #include <QAbstractTableModel>
@@ -24,6 +25,13 @@ std::int64_t CountSubscriptions(db::Connection& connection, std::int64_t cardId)
 
 // The text of one subscription (line feeds only).
 QString SubscriptionText(const db::Record& subscription, const QString& cardName);
+
+// The card was deleted by another program or window while its rows were shown:
+// new rows have nowhere to go.
+class CardDeleted : public db::DatabaseError {
+ public:
+  using DatabaseError::DatabaseError;
+};
 
 class SubscriptionTable final : public QAbstractTableModel {
   Q_OBJECT
@@ -60,7 +68,8 @@ class SubscriptionTable final : public QAbstractTableModel {
   // dropped unposted when it was never changed.
   int startNewRow();
   // Writes every changed row, in list order; a row whose write fails stays
-  // pending with the rows after it. Throws db::DatabaseError.
+  // pending with the rows after it. Throws db::DatabaseError; CardDeleted when
+  // a new row's card is gone.
   void post();
   // Drops a started row that was never changed.
   void dropUnchangedNewRow();

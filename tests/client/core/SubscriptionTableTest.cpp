@@ -213,5 +213,19 @@ TEST_F(SubscriptionTableTest, RowsGoneFromTheCardMeanwhileNeverReachAnotherCard)
   EXPECT_EQ(rows("select count(*) from CARDSUBSCRIPTION where CARDID = 1"), QStringList{"0"});
 }
 
+// The CLI or another window deletes the card while its rows are shown: a row
+// typed in then has no card, and is refused rather than stored for nothing.
+TEST_F(SubscriptionTableTest, ARowTypedForACardDeletedMeanwhileIsRefused) {
+  table_.load(1);
+  const int row = table_.startNewRow();
+  ASSERT_TRUE(table_.setData(table_.index(row, Column::Name), "new", Qt::EditRole));
+  connection_.exec(QStringLiteral(
+      "delete from CARDSUBSCRIPTION where CARDID = 1; delete from CREDITCARD where ID = 1"));
+
+  EXPECT_THROW(table_.post(), CardDeleted);
+  EXPECT_EQ(rows("select count(*) from CARDSUBSCRIPTION where CARDID = 1"), QStringList{"0"});
+  EXPECT_TRUE(table_.hasPendingRow());
+}
+
 }  // namespace
 }  // namespace tresoria

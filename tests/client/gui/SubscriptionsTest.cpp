@@ -245,6 +245,24 @@ TEST_F(SubscriptionsTest, RowsTypedInAreStoredWithTheCardsIdAndCountedInTheCardL
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
 }
 
+// The card goes while its window is open: the row typed there cannot be kept,
+// and the window says so once and closes rather than refusing to.
+TEST_F(SubscriptionsTest, ARowTypedForACardDeletedMeanwhileIsRefusedOnceAndTheWindowCloses) {
+  startWith(kCards);
+  EXPECT_TRUE(openSubscriptions(kAmex, [this](Window& s) {
+    QTest::keyClick(&Find<SubscriptionGrid>(s, "subscriptionGrid"), Qt::Key_Insert);
+    QLineEdit* name = editCell(s, 0, Column::Name);
+    ASSERT_NE(name, nullptr);
+    QTest::keyClicks(name, QStringLiteral("Music"));
+    seed(QStringLiteral("delete from CREDITCARD where ID = 7"));
+  }));
+  ASSERT_EQ(dialogs_.shown.size(), 1u) << dialogs_.texts().join(u'|').toStdString();
+  EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
+  EXPECT_EQ(dialogs_.shown[0].text.toStdString(),
+            "This card was deleted meanwhile: its subscriptions cannot be saved.");
+  EXPECT_EQ(rows("select count(*) from CARDSUBSCRIPTION where CARDID = 7"), Rows{"0"});
+}
+
 TEST_F(SubscriptionsTest, DeleteAndDeleteAllAskFirstAndTouchOnlyThisCard) {
   startWith(kCards);
   const Rows visa = rows("select * from CARDSUBSCRIPTION where CARDID = 5 order by ID");
