@@ -58,7 +58,7 @@ qint64 PeakResidentKiB(qint64 pid) {
 
 namespace {
 
-double OnePlainCopySeconds(const QString& source, const QString& target) {
+double OnePlainCopySeconds(const QString& source, const QString& target, Flush flush) {
   QTcpServer server;
   server.listen(QHostAddress::LocalHost, 0);
   const quint16 port = server.serverPort();
@@ -97,6 +97,10 @@ double OnePlainCopySeconds(const QString& source, const QString& target) {
       out.write(block.data(), got);
     }
   }
+  out.flush();
+  if (flush == Flush::Yes) {
+    ::fsync(out.handle());
+  }
   out.close();
   sender.join();
   return timer.elapsed() / 1000.0;
@@ -107,17 +111,21 @@ double OnePlainCopySeconds(const QString& source, const QString& target) {
 // Each copy goes to a new file, with the last one's bytes gone and the disk idle
 // first: a 256 MiB file truncated or still being written within the timing
 // made single copies swing by a factor of three.
-double PlainCopySeconds(const QString& source, const QString& target) {
+PlainCopy PlainCopySeconds(const QString& source, const QString& target) {
   constexpr int kCopies = 3;
-  std::vector<double> seconds;
+  std::vector<double> inMemory;
+  std::vector<double> flushed;
   for (int i = 0; i < kCopies; ++i) {
-    QFile::remove(target);
-    ::sync();
-    seconds.push_back(OnePlainCopySeconds(source, target));
+    for (const Flush flush : {Flush::No, Flush::Yes}) {
+      QFile::remove(target);
+      ::sync();
+      (flush == Flush::Yes ? flushed : inMemory)
+          .push_back(OnePlainCopySeconds(source, target, flush));
+    }
   }
   QFile::remove(target);
   ::sync();
-  return Median(seconds);
+  return {Median(inMemory), Median(flushed)};
 }
 
 double Median(std::vector<double> values) {
@@ -125,23 +133,28 @@ double Median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-void TransferRounds::add(int round, double plain, double get, double put) {
-  plainRates_.push_back(size_ / plain);
+void TransferRounds::add(int round, PlainCopy plain, double get, double put) {
+  memoryRates_.push_back(size_ / plain.inMemory);
+  plainRates_.push_back(size_ / plain.flushed);
   getRates_.push_back(size_ / get);
   putRates_.push_back(size_ / put);
-  getRatios_.push_back(plain / get);
-  putRatios_.push_back(plain / put);
-  std::printf("round %d: plain %7.1f MiB/s, get %7.1f MiB/s (%.2f), put %7.1f MiB/s (%.2f)\n",
-              round, size_ / plain, size_ / get, plain / get, size_ / put, plain / put);
+  getRatios_.push_back(plain.flushed / get);
+  putRatios_.push_back(plain.flushed / put);
+  std::printf(
+      "round %d: plain %7.1f MiB/s (%.1f unflushed), get %7.1f MiB/s (%.2f), "
+      "put %7.1f MiB/s (%.2f)\n",
+      round, size_ / plain.flushed, size_ / plain.inMemory, size_ / get, plain.flushed / get,
+      size_ / put, plain.flushed / put);
 }
 
 void TransferRounds::print(const char* getName, const char* putName) const {
   std::printf("database size:                   %8.1f MiB, median of %zu rounds:\n", size_,
               plainRates_.size());
-  std::printf("plain loopback TCP copy:         %8.1f MiB/s\n", Median(plainRates_));
-  std::printf("%-33s%8.1f MiB/s  (%.2f of plain)\n", getName, Median(getRates_),
+  std::printf("plain loopback TCP copy, flushed: %7.1f MiB/s  (%.1f into memory only)\n",
+              Median(plainRates_), Median(memoryRates_));
+  std::printf("%-33s%8.1f MiB/s  (%.2f of the flushed plain copy)\n", getName, Median(getRates_),
               Median(getRatios_));
-  std::printf("%-33s%8.1f MiB/s  (%.2f of plain)\n", putName, Median(putRates_),
+  std::printf("%-33s%8.1f MiB/s  (%.2f of the flushed plain copy)\n", putName, Median(putRates_),
               Median(putRatios_));
 }
 

@@ -27,10 +27,18 @@ qint64 ProcessStatusKiB(qint64 pid, const QByteArray& field);
 // VmHWM of a process, in KiB; -1 when it cannot be read.
 qint64 PeakResidentKiB(qint64 pid);
 
-// Seconds to send the file's bytes over a plain TCP connection on 127.0.0.1
-// into a new file `target`, not flushed: the median of three copies. Removes
-// `target` afterwards.
-double PlainCopySeconds(const QString& source, const QString& target);
+enum class Flush { No, Yes };
+
+// Seconds to send a file's bytes over a plain TCP connection on 127.0.0.1 into
+// a new file, the median of three copies each: into memory only, and flushed
+// to disk as every get and put is. The flushed copy is what a transfer is
+// compared with: it costs what the transfer must cost anyway (loopback and
+// disk), so the ratio shows what TLS, the framing and the checks add.
+struct PlainCopy {
+  double inMemory;
+  double flushed;
+};
+PlainCopy PlainCopySeconds(const QString& source, const QString& target);
 
 double Median(std::vector<double> values);
 
@@ -39,13 +47,13 @@ double Median(std::vector<double> values);
 class TransferRounds {
  public:
   explicit TransferRounds(double mebibytes) : size_(mebibytes) {}
-  void add(int round, double plainSeconds, double getSeconds, double putSeconds);
+  void add(int round, PlainCopy plainSeconds, double getSeconds, double putSeconds);
   // The medians, under the given names of the get and the put.
   void print(const char* getName, const char* putName) const;
 
  private:
   double size_;
-  std::vector<double> plainRates_, getRates_, putRates_, getRatios_, putRatios_;
+  std::vector<double> memoryRates_, plainRates_, getRates_, putRates_, getRatios_, putRatios_;
 };
 
 // The server program copied into `folder`, serving `databasePath` on a free

@@ -1,7 +1,8 @@
-// Server figures: get and put of a 256 MiB database over TLS on 127.0.0.1 beside a
-// plain loopback TCP copy of the same bytes, the server's peak resident memory,
-// logins per second with 8 clients, and how often a real client gets in under
-// floods of silent connections. The server is the real program.
+// Server figures: get and put of a 256 MiB database over TLS on 127.0.0.1
+// beside a plain loopback TCP copy of the same bytes (flushed, as they are),
+// the server's peak resident memory, logins per second with 8 clients, and how
+// often a real client gets in under floods of silent connections. The server
+// is the real program.
 // Arguments: database size in MiB (256), rounds of plain, get and put (3),
 // seconds of each flood (30).
 
@@ -120,7 +121,8 @@ int main(int argc, char** argv) {
   qint64 afterGetKiB = 0;
   TransferRounds rounds(size);
   for (int round = 1; round <= roundCount; ++round) {
-    const double plain = PlainCopySeconds(databasePath, dir.filePath(QStringLiteral("plain.bin")));
+    const PlainCopy plain =
+        PlainCopySeconds(databasePath, dir.filePath(QStringLiteral("plain.bin")));
     // Each get writes a new file, as the client's own get does (it keeps the file
     // it replaces), so that no 256 MiB delete lands in its timing. The last get's
     // delete would still be on its way to the disk; left there, it would slow the

@@ -1,8 +1,8 @@
 // The client's own get and put of a 256 MiB database through the code the
 // Server menu runs (worker thread, progress window, check, dated copy, rename,
-// reopen), beside a plain loopback copy of the same bytes in each round; the
-// client's peak resident memory during a get; and the longest gap of the GUI
-// event loop while a file travels. The server is the real program.
+// reopen), beside a plain loopback copy of the same bytes, flushed, in each
+// round; the client's peak resident memory during a get; and the longest gap
+// of the GUI event loop while a file travels. The server is the real program.
 // Arguments: database size in MiB (256), rounds (3).
 
 #include "ServerBench.h"
@@ -90,7 +90,7 @@ int main(int argc, char** argv) {
   qint64 getPeakKiB = 0;
   TransferRounds rounds(size);
   for (int round = 1; round <= roundCount; ++round) {
-    const double plain = PlainCopySeconds(serverPath, dir.filePath(QStringLiteral("plain.bin")));
+    const PlainCopy plain = PlainCopySeconds(serverPath, dir.filePath(QStringLiteral("plain.bin")));
     ::sync();
 
     // Get: received beside the database, checked, then put in place with a dated copy.
