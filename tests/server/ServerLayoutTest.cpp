@@ -15,24 +15,44 @@ namespace {
 TEST(ServerLayoutTest, AnIniBesideTheProgramWinsElseTheSystemFoldersServe) {
   const struct {
     const char* name;
-    QStringList besideFiles;   // in the program's folder
+    QStringList besideFiles;  // in the program's folder
     QStringList besideFolders;
     bool systemIni;  // TresoriaServer.ini in the configuration folder
     bool installed;
     const char* iniName;  // in the program's or the configuration folder
   } cases[] = {
       {"beside", {"TresoriaServer.ini"}, {}, false, false, "TresoriaServer.ini"},
-      {"beside, as the configurator names it", {"TresoriaServer.INI"}, {}, false, false,
+      {"beside, as the configurator names it",
+       {"TresoriaServer.INI"},
+       {},
+       false,
+       false,
        "TresoriaServer.INI"},
       {"beside, lower case", {"tresoriaserver.ini"}, {}, false, false, "tresoriaserver.ini"},
-      {"beside wins over the system's", {"TresoriaServer.ini"}, {}, true, false,
+      {"beside wins over the system's",
+       {"TresoriaServer.ini"},
+       {},
+       true,
+       false,
        "TresoriaServer.ini"},
-      {"none beside", {"TresoriaServer", "TresoriaServer.log"}, {}, true, true,
+      {"none beside",
+       {"TresoriaServer", "TresoriaServer.log"},
+       {},
+       true,
+       true,
        "TresoriaServer.ini"},
       {"none anywhere", {}, {}, false, true, "TresoriaServer.ini"},
-      {"a folder of that name is no file", {}, {"TresoriaServer.ini"}, false, true,
+      {"a folder of that name is no file",
+       {},
+       {"TresoriaServer.ini"},
+       false,
+       true,
        "TresoriaServer.ini"},
-      {"another name", {"TresoriaServer.ini.bak", "Tresoria.ini"}, {}, false, true,
+      {"another name",
+       {"TresoriaServer.ini.bak", "Tresoria.ini"},
+       {},
+       false,
+       true,
        "TresoriaServer.ini"},
   };
   for (const auto& c : cases) {
