@@ -51,7 +51,15 @@ errors=$("$program" 2>&1 >/dev/null) || status=$?
 grep -q "	$missing\$" "$log" || fail "the log lacks the missing INI file: $(cat "$log")"
 
 # A client's wallet, registered to log in to this server, and its copy there.
-port=$((20000 + RANDOM % 20000))
+# A port above the range the system hands out to outgoing connections (the
+# server tests take theirs below it) on which nothing listens.
+read -r low high </proc/sys/net/ipv4/ip_local_port_range
+first=$((high + 1)) span=$((65535 - high))
+((span >= 1000)) || first=$((low - 1000)) span=1000
+for _ in $(seq 1 20); do
+  port=$((first + RANDOM % span))
+  (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null || break
+done
 home=$work/home
 mkdir -p "$home" "$work/runtime"
 chmod 700 "$work/runtime"

@@ -100,8 +100,8 @@ int main(int argc, char* argv[]) {
   // The editor runs its own loop: it is grabbed and closed from inside it.
   QTimer::singleShot(0, &app, [&] {
     auto* editor = qobject_cast<RecordEditor*>(QApplication::activeModalWidget());
-    ok = editor != nullptr && Save(*editor, output.filePath(QStringLiteral("account-editor.png"))) &&
-         ok;
+    ok = editor != nullptr &&
+         Save(*editor, output.filePath(QStringLiteral("account-editor.png"))) && ok;
     if (editor != nullptr) {
       static_cast<QDialog*>(editor)->done(QDialog::Rejected);
     }
