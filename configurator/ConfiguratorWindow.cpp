@@ -5,6 +5,7 @@
 #include "configurator/core/ServiceControl.h"
 #include "dialogs/Dialogs.h"
 #include "ini/ServerIni.h"
+#include "ini/ServerLayout.h"
 #include "systemd/SystemdAccess.h"
 
 #include <QDesktopServices>
@@ -20,8 +21,6 @@
 #include <utility>
 
 namespace tresoria {
-
-using configurator::kDefaultDatabasePath;
 
 namespace {
 
@@ -213,15 +212,18 @@ void ConfiguratorWindow::showEvent(QShowEvent* event) {
 }
 
 void ConfiguratorWindow::onShow() {
-  iniFileName =
-      FindServerIniFile(context_.folder, QString::fromLatin1(configurator::kNewIniFileName));
+  // The server beside it reads the same file.
+  const ServerLayout layout = ChooseServerLayout(context_.folder, context_.system);
+  iniFileName = layout.iniPath;
+  defaultDatabasePath = QString::fromLatin1(layout.installed ? kInstalledDatabasePath
+                                                             : configurator::kDefaultDatabasePath);
   serverProgram = QDir(context_.folder).filePath(QStringLiteral("TresoriaServer"));
   iniFileLabel.setText(QStringLiteral("INI файл: ") + iniFileName);
   readIni(iniFileName);
 }
 
 void ConfiguratorWindow::readIni(const QString& FileName) {
-  const configurator::IniValues values = configurator::ReadIniValues(FileName);
+  const configurator::IniValues values = configurator::ReadIniValues(FileName, defaultDatabasePath);
   pathEdit.setText(values.databasePath);
   portEdit.setText(values.port);
   bindAddressEdit.setText(values.bindAddress);
@@ -262,7 +264,7 @@ void ConfiguratorWindow::save() {
 }
 
 void ConfiguratorWindow::fillDefaults() {
-  pathEdit.setText(QString::fromLatin1(kDefaultDatabasePath));
+  pathEdit.setText(defaultDatabasePath);
   portEdit.setText(QString::number(kDefaultPort));
   bindAddressEdit.clear();
 }

@@ -3,6 +3,9 @@
 // The configurator's one window: the server's INI file on one page, its
 // systemd service on the other.
 
+#include "configurator/core/ConfiguratorIni.h"
+#include "ini/ServerLayout.h"
+
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -24,13 +27,15 @@ class Dialogs;
 class SystemdAccess;
 enum class ServiceState;
 
-// What the window works with. The program gives its own folder (the INI file
-// and the server program lie there) and the real systemd; tests their own.
+// What the window works with. The program gives its own folder (the server
+// program lies there, and a portable server's INI file) and the real systemd;
+// tests their own, and temporary folders for the installed layout.
 struct ConfiguratorContext {
   QString folder;
   SystemdAccess& systemd;
   Dialogs& dialogs;
   bool root = true;  // the service and the server's folder need root
+  SystemFolders system;
 };
 
 class ConfiguratorWindow final : public QMainWindow {
@@ -41,6 +46,8 @@ class ConfiguratorWindow final : public QMainWindow {
 
   QString iniFileName;
   QString serverProgram;
+  // Where the server keeps its wallet unless told otherwise, by its layout.
+  QString defaultDatabasePath = QString::fromLatin1(configurator::kDefaultDatabasePath);
 
   void onShow();
   void readIni(const QString& FileName);

@@ -22,8 +22,8 @@ int main(int argc, char* argv[]) {
   }
   tresoria::SystemctlAccess systemd;
   tresoria::QtDialogs dialogs;
-  tresoria::ConfiguratorWindow window(
-      {QApplication::applicationDirPath(), systemd, dialogs, ::geteuid() == 0});
+  tresoria::ConfiguratorWindow window({QApplication::applicationDirPath(), systemd, dialogs,
+                                       ::geteuid() == 0, tresoria::SystemFolders{}});
   window.show();
   return QApplication::exec();
 }

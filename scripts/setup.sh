@@ -9,6 +9,7 @@ packages=(
   libsqlcipher-dev sqlcipher libssl-dev libsodium-dev libsystemd-dev libxlsxwriter-dev libzxcvbn-dev
   libgtest-dev libgmock-dev python3-openpyxl
   xdg-utils fonts-dejavu-core desktop-file-utils appstream
+  librsvg2-bin lintian systemd
 )
 
 source "$(dirname "$0")/packages.sh"

@@ -17,10 +17,6 @@ namespace {
 
 }  // namespace
 
-QString FindIniFile(const QString& folder) {
-  return FindServerIniFile(folder);
-}
-
 ServerConfig ReadServerConfig(const QString& iniPath) {
   if (!QFileInfo(iniPath).isFile()) {
     Fail(QStringLiteral("Липсва ini файл: "), iniPath);

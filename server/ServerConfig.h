@@ -1,6 +1,6 @@
 #pragma once
 
-// The service's settings from "TresoriaServer.ini" beside the program, with the
+// The service's settings from "TresoriaServer.ini" (where: ServerLayout.h), with the
 // checks that stop a start and the two texts each failed check writes.
 
 #include "common/Error.h"
@@ -33,10 +33,6 @@ class ConfigError : public Error {
   QString eventText_;
   QString logText_;
 };
-
-// The INI file in `folder` (see FindServerIniFile); when there is none, the
-// path the exact name would have.
-QString FindIniFile(const QString& folder);
 
 // Runs the five checks in order; the first that fails throws ConfigError.
 ServerConfig ReadServerConfig(const QString& iniPath);

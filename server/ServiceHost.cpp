@@ -11,9 +11,9 @@
 
 namespace tresoria::server {
 
-ServiceHost::ServiceHost(const QString& programFolder, EventLog& events, SystemdAccess& systemd)
-    : programFolder_(programFolder),
-      log_(QDir(programFolder).filePath(QString::fromLatin1(kLogFileName)), events),
+ServiceHost::ServiceHost(const ServerLayout& layout, EventLog& events, SystemdAccess& systemd)
+    : layout_(layout),
+      log_(QDir(layout.logFolder).filePath(QString::fromLatin1(kLogFileName)), events),
       events_(events),
       systemd_(systemd) {}
 
@@ -47,9 +47,8 @@ void ServiceHost::startListening() {
 
 bool ServiceHost::ServiceStart() {
   startFailure_.clear();
-  const QString iniPath = FindIniFile(programFolder_);
   try {
-    const ServerConfig config = ReadServerConfig(iniPath);
+    const ServerConfig config = ReadServerConfig(layout_.iniPath);
     DatabaseName_ = config.databasePath;
     DSPORT_ = config.port;
     if (!config.bindAddress.isEmpty()) {

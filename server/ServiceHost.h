@@ -3,6 +3,7 @@
 // The service object: reads the settings at start, runs the remote-method server
 // and answers stop, pause and continue. Plain class; main() wires it to signals.
 
+#include "ini/ServerLayout.h"
 #include "server/EventLog.h"
 #include "server/ServerContext.h"
 #include "server/ServerLog.h"
@@ -24,8 +25,8 @@ inline constexpr auto kServiceName = "TresoriaServerMng";
 
 class ServiceHost {
  public:
-  // `programFolder` holds the INI and the log file.
-  ServiceHost(const QString& programFolder, EventLog& events, SystemdAccess& systemd);
+  // `layout` names the INI file and the log's folder (ChooseServerLayout).
+  ServiceHost(const ServerLayout& layout, EventLog& events, SystemdAccess& systemd);
   ~ServiceHost();
   ServiceHost(const ServiceHost&) = delete;
   ServiceHost& operator=(const ServiceHost&) = delete;
@@ -57,7 +58,7 @@ class ServiceHost {
  private:
   void startListening();
 
-  QString programFolder_;
+  ServerLayout layout_;
   ServerLog log_;
   EventLog& events_;
   SystemdAccess& systemd_;

@@ -3,6 +3,7 @@
 #include "server/ServerConfig.h"
 #include "systemd/SystemdAccess.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace tresoria::server {
@@ -51,6 +52,15 @@ QString TakeBackUnit(SystemdAccess& systemd, bool reloaded) {
   return left;
 }
 
+bool PackageHasUnit(const InstallerFolders& folders) {
+  for (const QString& folder : folders.packageUnits) {
+    if (QFileInfo::exists(QDir(folder).filePath(QString::fromLatin1(kUnitName)))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 QString ServiceUnitText(const QString& programPath, const QStringList& writableFolders) {
@@ -97,15 +107,25 @@ QString ServiceUnitText(const QString& programPath, const QStringList& writableF
       .arg(UnitWord(programPath), writable.join(QLatin1Char(' ')));
 }
 
-InstallOutcome InstallService(SystemdAccess& systemd, const QString& programPath) {
+InstallOutcome InstallService(SystemdAccess& systemd, const QString& programPath,
+                              const InstallerFolders& folders) {
   const QString unit = QString::fromLatin1(kUnitName);
+  if (PackageHasUnit(folders)) {
+    return {true, QString::fromLatin1(kManagedByPackage)};
+  }
   if (!systemd.reachable()) {
     return {false, kNotInstalled + kNoSystemd};
   }
-  const QString programFolder = QFileInfo(programPath).absolutePath();
-  QStringList writable{programFolder};
+  const ServerLayout layout =
+      ChooseServerLayout(QFileInfo(programPath).absolutePath(), folders.system);
+  // The sandbox can only open a folder that is there.
+  if (layout.installed && !QDir().mkpath(layout.logFolder)) {
+    return {false,
+            kNotInstalled + QStringLiteral("Cannot make the folder \"%1\".").arg(layout.logFolder)};
+  }
+  QStringList writable{layout.logFolder};
   try {
-    const ServerConfig config = ReadServerConfig(FindIniFile(programFolder));
+    const ServerConfig config = ReadServerConfig(layout.iniPath);
     writable << QFileInfo(config.databasePath).absolutePath();
   } catch (const ConfigError&) {
     // Without settings the service cannot start anyway; it reports that itself.
@@ -126,8 +146,11 @@ InstallOutcome InstallService(SystemdAccess& systemd, const QString& programPath
   return {true, QStringLiteral("The service TresoriaServerMng is installed and started.")};
 }
 
-InstallOutcome UninstallService(SystemdAccess& systemd) {
+InstallOutcome UninstallService(SystemdAccess& systemd, const InstallerFolders& folders) {
   const QString unit = QString::fromLatin1(kUnitName);
+  if (PackageHasUnit(folders)) {
+    return {true, QString::fromLatin1(kManagedByPackage)};
+  }
   const bool reachable = systemd.reachable();
   try {
     systemd.disableNow(unit);

@@ -3,6 +3,7 @@
 
 #include "common/CoreDumps.h"
 #include "common/Version.h"
+#include "ini/ServerLayout.h"
 #include "server/CommandLine.h"
 #include "server/EventLog.h"
 #include "server/ServiceHost.h"
@@ -55,7 +56,8 @@ int main(int argc, char** argv) {
   try {
     JournalEventLog journal;
     SignalBridge bridge;
-    ServiceHost manager(QCoreApplication::applicationDirPath(), journal, systemd);
+    ServiceHost manager(tresoria::ChooseServerLayout(QCoreApplication::applicationDirPath()),
+                        journal, systemd);
     if (!manager.ServiceStart()) {
       // Whoever started it by hand sees why at once, not only in the log.
       QTextStream(stderr) << manager.startFailure() << Qt::endl;

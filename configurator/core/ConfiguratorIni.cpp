@@ -36,8 +36,8 @@ bool OneLine(const QString& value) {
 
 }  // namespace
 
-IniValues ReadIniValues(const QString& iniPath) {
-  IniValues values{QString::fromLatin1(kDefaultDatabasePath), QString::number(kDefaultPort)};
+IniValues ReadIniValues(const QString& iniPath, const QString& defaultDatabasePath) {
+  IniValues values{defaultDatabasePath, QString::number(kDefaultPort), QString()};
   QFile file(iniPath);
   if (!file.open(QIODevice::ReadOnly)) {
     return values;

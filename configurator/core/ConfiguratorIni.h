@@ -7,11 +7,9 @@
 
 namespace tresoria::configurator {
 
-// What the edits show for a missing file or key.
+// What the edits show for a missing file or key: a portable server's default;
+// an installed one's is kInstalledDatabasePath, where its service may write.
 inline constexpr auto kDefaultDatabasePath = "/srv/tresoria/TRESORIA.DB3";
-
-// The new file's name, as the configurator has always written it.
-inline constexpr auto kNewIniFileName = "TresoriaServer.INI";
 
 struct IniValues {
   QString databasePath;
@@ -21,7 +19,8 @@ struct IniValues {
 
 // The values of the file at `iniPath`; the default of each one that is
 // missing or, for the port, not a whole number.
-IniValues ReadIniValues(const QString& iniPath);
+IniValues ReadIniValues(const QString& iniPath, const QString& defaultDatabasePath =
+                                                    QString::fromLatin1(kDefaultDatabasePath));
 
 // True unless `text` is a whole number from 1 to 65535.
 bool InvalidPort(const QString& text);

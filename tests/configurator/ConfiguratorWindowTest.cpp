@@ -31,7 +31,7 @@ class ConfiguratorWindowTest : public ::testing::Test {
   }
 
   void open(bool root = true) {
-    window_.emplace(ConfiguratorContext{folder_, systemd_, dialogs_, root});
+    window_.emplace(ConfiguratorContext{folder_, systemd_, dialogs_, root, system_});
     window_->show();
   }
   ConfiguratorWindow& w() { return *window_; }
@@ -45,6 +45,10 @@ class ConfiguratorWindowTest : public ::testing::Test {
   ScriptedDialogs dialogs_;
   std::optional<StandInTool> server_;
   QString folder_;
+  QTemporaryDir systemDir_;
+  // The installed layout's folders.
+  SystemFolders system_{systemDir_.filePath(QStringLiteral("etc/tresoria")),
+                        systemDir_.filePath(QStringLiteral("var/log/tresoria"))};
   std::optional<ConfiguratorWindow> window_;
 };
 
@@ -138,8 +142,38 @@ TEST_F(ConfiguratorWindowTest, ABindAddressIsShownCheckedBeforeTheQuestionAndSav
             QByteArray("[DATABASEPATH]\nPATH=/a.DB3\n[SERVER]\nDSPORT=80\nBINDADDRESS=\n"));
 }
 
+// With no INI file beside it, the configurator edits the one the installed
+// server reads, with that server's default path, and writes nothing beside.
+TEST_F(ConfiguratorWindowTest, WithoutAnIniBesideItEditsTheInstalledOne) {
+  const QString installed = QDir(system_.config).filePath(QStringLiteral("TresoriaServer.ini"));
+  ASSERT_TRUE(QDir().mkpath(system_.config));
+  open();
+  EXPECT_EQ(Find<QLabel>(w(), "iniFileLabel").text(), QString::fromUtf8("INI файл: ") + installed);
+  EXPECT_EQ(Find<QLineEdit>(w(), "pathEdit").text(),
+            QStringLiteral("/var/lib/tresoria/TRESORIA.DB3"));
+  EXPECT_EQ(Find<QLineEdit>(w(), "portEdit").text(), QStringLiteral("21100"));
+
+  Find<QLineEdit>(w(), "portEdit").setText(QStringLiteral("21101"));
+  save();
+  EXPECT_EQ(dialogs_.last(), QStringLiteral("Changes saved successfully."));
+  EXPECT_EQ(
+      ReadBytes(installed),
+      QByteArray("[DATABASEPATH]\nPATH=/var/lib/tresoria/TRESORIA.DB3\n[SERVER]\nDSPORT=21101\n"));
+  EXPECT_EQ(QDir(folder_).entryList({QStringLiteral("*.ini")}, QDir::Files), QStringList());
+
+  // One beside it wins from then on.
+  WriteBytes(ini(), "[DATABASEPATH]\nPATH=/opt/t/T.DB3\n[SERVER]\nDSPORT=7\n");
+  window_.reset();
+  open();
+  EXPECT_EQ(Find<QLabel>(w(), "iniFileLabel").text(), QString::fromUtf8("INI файл: ") + ini());
+  EXPECT_EQ(Find<QLineEdit>(w(), "portEdit").text(), QStringLiteral("7"));
+  Find<QPushButton>(w(), "defaultsButton").click();
+  EXPECT_EQ(Find<QLineEdit>(w(), "pathEdit").text(), QStringLiteral("/srv/tresoria/TRESORIA.DB3"));
+}
+
 TEST_F(ConfiguratorWindowTest, OpenAnotherIniOrTheDefaultsThenSave) {
-  open();  // no INI file yet: the defaults
+  WriteBytes(ini(), "; nothing set yet\n");
+  open();  // no settings yet: the defaults
   EXPECT_EQ(Find<QLineEdit>(w(), "pathEdit").text(), QStringLiteral("/srv/tresoria/TRESORIA.DB3"));
   EXPECT_EQ(Find<QLineEdit>(w(), "portEdit").text(), QStringLiteral("21100"));
 
@@ -158,7 +192,8 @@ TEST_F(ConfiguratorWindowTest, OpenAnotherIniOrTheDefaultsThenSave) {
   EXPECT_EQ(
       ReadBytes(other),
       QByteArray("[DATABASEPATH]\nPATH=/srv/tresoria/TRESORIA.DB3\n[SERVER]\nDSPORT=21100\n"));
-  EXPECT_FALSE(QFile::exists(ini())) << "only the chosen file is written";
+  EXPECT_EQ(ReadBytes(ini()), QByteArray("; nothing set yet\n"))
+      << "only the chosen file is written";
 
   dialogs_.fileAnswers = {QStringLiteral("/var/lib/tresoria/new.DB3")};
   Find<QPushButton>(w(), "chooseDatabaseButton").click();

@@ -16,6 +16,12 @@ for file in bin/TresoriaW bin/tresoria-cli share/man/man1/tresoria-cli.1.gz libe
   share/metainfo/com.velkorsoftware.tresoria.metainfo.xml; do
   [ -e "$prefix/$file" ] || fail "not installed: $file"
 done
+for size in 16 24 32 48 64 128 256; do
+  [ -e "$prefix/share/icons/hicolor/${size}x${size}/apps/tresoria.png" ] || fail "no ${size} px icon"
+done
+# The server's unit and its INI file in /etc are the package's alone.
+outside=$(grep -v "^$prefix/" "$build/install_manifest.txt" || true)
+[ -z "$outside" ] || fail "installed outside the prefix: $outside"
 if command -v desktop-file-validate >/dev/null; then
   out=$(desktop-file-validate "$prefix/share/applications/com.velkorsoftware.tresoria.desktop" 2>&1) ||
     fail "desktop entry: $out"

@@ -160,8 +160,7 @@ TEST(ServerProgramTest, HelpVersionAndAStartFailureSpeakOnTheTerminal) {
   const QString folder = dir.filePath(QStringLiteral("program"));
   const QString program =
       SetUpProgramFolder(folder, QStringLiteral("TresoriaServer.ini"), QString(), 0);
-  ASSERT_FALSE(program.isEmpty());
-  ASSERT_TRUE(QFile::remove(QDir(folder).filePath(QStringLiteral("TresoriaServer.ini"))));
+  ASSERT_FALSE(program.isEmpty());  // beside an INI file with an empty PATH
   const auto run = [&program](const QStringList& arguments) {
     QProcess process;
     process.start(program, arguments);
@@ -180,10 +179,11 @@ TEST(ServerProgramTest, HelpVersionAndAStartFailureSpeakOnTheTerminal) {
 
   const auto [status, out, errors] = run({});
   EXPECT_EQ(status, 1);
-  const QString missing = QStringLiteral("Error! Липсва ini файл: ") +
-                          QDir(folder).filePath(QStringLiteral("TresoriaServer.ini"));
-  EXPECT_EQ(errors, missing + QLatin1Char('\n'));
-  EXPECT_EQ(LogTexts(QDir(folder).filePath(QStringLiteral("TresoriaServer.log"))).last(), missing);
+  const QString refused =
+      QStringLiteral("Error! Incorrect PATH in DATABASEPATH section in ini file: ") +
+      QDir(folder).filePath(QStringLiteral("TresoriaServer.ini"));
+  EXPECT_EQ(errors, refused + QLatin1Char('\n'));
+  EXPECT_EQ(LogTexts(QDir(folder).filePath(QStringLiteral("TresoriaServer.log"))).last(), refused);
 }
 
 }  // namespace

@@ -12,13 +12,21 @@ namespace tresoria::server::test {
 namespace {
 
 // The service object over a program folder with its INI file, listening on the
-// loopback address only.
+// loopback address only. The installed layout's folders are temporary ones.
 class ManagerTest : public ::testing::Test {
  protected:
   ManagerTest() {
     QDir().mkpath(programFolder_);
     MakeServerDatabase(databasePath_, kUser, kPassword, QStringLiteral("server"));
-    manager_.setListenAddress(QHostAddress::LocalHost);
+  }
+
+  // Made at first use, as the program makes it at its start: after the INI file.
+  ServiceHost& manager() {
+    if (!manager_) {
+      manager_.emplace(ChooseServerLayout(programFolder_, system_), events_, systemd_);
+      manager_->setListenAddress(QHostAddress::LocalHost);
+    }
+    return *manager_;
   }
 
   void writeIni(const QByteArray& bytes,
@@ -52,14 +60,16 @@ class ManagerTest : public ::testing::Test {
   int port_ = FreePort();
   RecordingEventLog events_;
   RecordingSystemd systemd_;
-  ServiceHost manager_{programFolder_, events_, systemd_};
+  SystemFolders system_{dir_.filePath(QStringLiteral("etc/tresoria")),
+                        dir_.filePath(QStringLiteral("var/log/tresoria"))};
+  std::optional<ServiceHost> manager_;
 };
 
 // --- The five checks --------------------------------------------------------------
 
 struct RefusedIniCase {
   const char* name;
-  const char* text;  // %1 the database path, %2 the port; nullptr: no file
+  const char* text;  // %1 the database path, %2 the port
   const char* message;
 };
 
@@ -71,17 +81,15 @@ class RefusedIniTest : public ManagerTest, public ::testing::WithParamInterface<
 
 TEST_P(RefusedIniTest, WritesBothMessagesAndDoesNotStart) {
   const RefusedIniCase& c = GetParam();
-  if (c.text != nullptr) {
-    writeIni(QString::fromUtf8(c.text).arg(databasePath_).arg(port_).toUtf8());
-  }
+  writeIni(QString::fromUtf8(c.text).arg(databasePath_).arg(port_).toUtf8());
 
-  EXPECT_FALSE(manager_.ServiceStart());
+  EXPECT_FALSE(manager().ServiceStart());
 
   const QString text = QString::fromUtf8(c.message) + iniPath_;
   EXPECT_EQ(events_.texts(), QStringList{text});
   EXPECT_EQ(events_.ids(), QList<std::uint16_t>{kEventId});
   EXPECT_EQ(logTexts(), QStringList{QStringLiteral("Error! ") + text});
-  EXPECT_FALSE(manager_.isListening());
+  EXPECT_FALSE(manager().isListening());
   EXPECT_TRUE(systemd_.calls.isEmpty());
 }
 
@@ -91,7 +99,6 @@ const char kPortError[] = "Incorrect DSPORT in SERVER section in ini file: ";
 INSTANTIATE_TEST_SUITE_P(
     Checks, RefusedIniTest,
     ::testing::Values(
-        RefusedIniCase{"missing_file", nullptr, "Липсва ini файл: "},
         RefusedIniCase{"no_database_section", "[SERVER]\nDSPORT=%2\n",
                        "Incorrect DATABASEPATH section in ini file: "},
         RefusedIniCase{"empty_path", "[DATABASEPATH]\nPATH=\n[SERVER]\nDSPORT=%2\n", kPathError},
@@ -132,10 +139,10 @@ class AcceptedIniTest : public ManagerTest,
 TEST_P(AcceptedIniTest, StartsWithOneLogLineAndTellsSystemd) {
   writeIni(GetParam().text(databasePath_, port_), QString::fromUtf8(GetParam().fileName));
 
-  ASSERT_TRUE(manager_.ServiceStart()) << logTexts().join(QLatin1Char('\n')).toStdString();
+  ASSERT_TRUE(manager().ServiceStart()) << logTexts().join(QLatin1Char('\n')).toStdString();
 
-  EXPECT_EQ(manager_.DatabaseName(), databasePath_);
-  EXPECT_EQ(manager_.DSPORT(), port_);
+  EXPECT_EQ(manager().DatabaseName(), databasePath_);
+  EXPECT_EQ(manager().DSPORT(), port_);
   EXPECT_EQ(logTexts(), QStringList{startedLine()});
   EXPECT_TRUE(events_.texts().isEmpty());
   EXPECT_EQ(systemd_.calls, QStringList{QStringLiteral("notifyReady")});
@@ -221,9 +228,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Listening on one address: the loopback address 127.0.0.2 is another one.
 TEST_F(ManagerTest, ABindAddressIsTheOnlyOneListenedOn) {
-  manager_.setListenAddress(QHostAddress::Any);
   writeIni(standardIni() + "BINDADDRESS = 127.0.0.1\n");
-  ASSERT_TRUE(manager_.ServiceStart()) << logTexts().join(QLatin1Char('\n')).toStdString();
+  manager().setListenAddress(QHostAddress::Any);
+  ASSERT_TRUE(manager().ServiceStart()) << logTexts().join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(connect(), QString());
   wire::RemoteClient elsewhere;
   const QString refused = ErrorText([&] {
@@ -239,8 +246,8 @@ TEST_F(ManagerTest, PortsOutsideTheRangePassTheCheckButTheListenerRefusesThem) {
                  .arg(databasePath_)
                  .arg(port)
                  .toUtf8());
-    EXPECT_FALSE(manager_.ServiceStart());
-    EXPECT_EQ(manager_.DSPORT(), port);
+    EXPECT_FALSE(manager().ServiceStart());
+    EXPECT_EQ(manager().DSPORT(), port);
     const QString message = QStringLiteral("The port %1 is outside 1 to 65535.").arg(port);
     EXPECT_EQ(events_.texts().last(), message);
     EXPECT_EQ(logTexts().last(), QStringLiteral("Error! ") + message);
@@ -251,7 +258,7 @@ TEST_F(ManagerTest, AMissingKeyFileStopsTheStartWithItsMessage) {
   QFile::remove(KeyFilePathFor(databasePath_));
   writeIni(standardIni());
 
-  EXPECT_FALSE(manager_.ServiceStart());
+  EXPECT_FALSE(manager().ServiceStart());
 
   ASSERT_EQ(events_.texts().size(), 1);
   EXPECT_TRUE(events_.texts().first().contains(QStringLiteral("TRESORIA.KEY")));
@@ -263,7 +270,7 @@ TEST_F(ManagerTest, APortInUseIsReported) {
   ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, static_cast<quint16>(port_)));
   writeIni(standardIni());
 
-  EXPECT_FALSE(manager_.ServiceStart());
+  EXPECT_FALSE(manager().ServiceStart());
 
   ASSERT_EQ(events_.texts().size(), 1);
   EXPECT_TRUE(events_.texts().first().startsWith(QStringLiteral("Cannot listen on port")));
@@ -272,20 +279,20 @@ TEST_F(ManagerTest, APortInUseIsReported) {
 
 TEST_F(ManagerTest, PauseAndContinueStopAndRestartTheListenerWithoutLogging) {
   writeIni(standardIni());
-  ASSERT_TRUE(manager_.ServiceStart());
+  ASSERT_TRUE(manager().ServiceStart());
   ASSERT_EQ(connect(), QString());
   const QStringList before = logTexts();
   // The INI is not read again: a broken one does not matter now.
   writeIni("garbage");
 
-  manager_.DoPause();
-  EXPECT_FALSE(manager_.isListening());
+  manager().DoPause();
+  EXPECT_FALSE(manager().isListening());
   EXPECT_FALSE(connect().isEmpty());
   EXPECT_EQ(logTexts(), before);
   // The configurator reads the paused state from the status text.
   EXPECT_EQ(systemd_.calls.last(), QStringLiteral("notifyStatus ") + kPausedStatus);
 
-  EXPECT_TRUE(manager_.DoContinue());
+  EXPECT_TRUE(manager().DoContinue());
   EXPECT_EQ(systemd_.calls.last(), QStringLiteral("notifyStatus ") + kRunningStatus);
   EXPECT_EQ(logTexts(), before);
   EXPECT_EQ(connect(), QString());
@@ -293,9 +300,36 @@ TEST_F(ManagerTest, PauseAndContinueStopAndRestartTheListenerWithoutLogging) {
       logTexts().last().startsWith(QStringLiteral("Connection from IP address = 127.0.0.1:")));
   EXPECT_TRUE(events_.texts().isEmpty());
 
-  manager_.DoStop();
-  EXPECT_FALSE(manager_.isListening());
+  manager().DoStop();
+  EXPECT_FALSE(manager().isListening());
   EXPECT_FALSE(connect().isEmpty());
+}
+
+// --- The installed layout -----------------------------------------------------------
+
+// With no INI file beside the program, its settings come from the configuration
+// folder and its log goes to the log folder; the program's folder gets nothing.
+TEST_F(ManagerTest, WithoutAnIniBesideItReadsTheConfigFolderAndLogsToTheLogFolder) {
+  ASSERT_TRUE(QDir().mkpath(system_.log));
+  const QString ini = QDir(system_.config).filePath(QStringLiteral("TresoriaServer.ini"));
+  const QString log = QDir(system_.log).filePath(QStringLiteral("TresoriaServer.log"));
+  const QString missing = QStringLiteral("Липсва ini файл: ") + ini;
+
+  EXPECT_FALSE(manager().ServiceStart());
+  EXPECT_EQ(events_.texts(), QStringList{missing});
+  EXPECT_EQ(LogTexts(log), QStringList{QStringLiteral("Error! ") + missing});
+
+  WriteBytes(ini, standardIni());
+  manager_.reset();  // the next start
+  ASSERT_TRUE(manager().ServiceStart()) << LogTexts(log).join(QLatin1Char('\n')).toStdString();
+  EXPECT_EQ(connect(), QString());
+
+  const QStringList texts = LogTexts(log);
+  ASSERT_EQ(texts.size(), 3);
+  EXPECT_EQ(texts.at(1), startedLine());
+  EXPECT_TRUE(texts.at(2).startsWith(QStringLiteral("Connection from IP address = 127.0.0.1:")));
+  EXPECT_EQ(QDir(programFolder_).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
 }
 
 TEST(IniFileTest, LinesOutsideSectionsAndWithoutEqualsCountForNothing) {

@@ -4,6 +4,7 @@
 #include "server/ServiceInstaller.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace tresoria::server::test {
 namespace {
@@ -44,6 +45,11 @@ class InstallTest : public ::testing::Test {
   QString programFolder_ = dir_.filePath(QStringLiteral("opt/Tresoria 100%"));
   QString program_ = QDir(programFolder_).filePath(QStringLiteral("TresoriaServer"));
   RecordingSystemd systemd_;
+  // Where a package's unit would lie, and the installed layout's folders.
+  InstallerFolders folders_{{dir_.filePath(QStringLiteral("lib/systemd/system")),
+                             dir_.filePath(QStringLiteral("usr/lib/systemd/system"))},
+                            {dir_.filePath(QStringLiteral("etc/tresoria")),
+                             dir_.filePath(QStringLiteral("var/log/tresoria"))}};
   inline static const QString kUnit = QStringLiteral("TresoriaServerMng.service");
 };
 
@@ -51,7 +57,7 @@ TEST_F(InstallTest, WritesEnablesAndStartsASandboxedUnit) {
   WriteBytes(QDir(programFolder_).filePath(QStringLiteral("TresoriaServer.INI")),
              "[DATABASEPATH]\nPATH=/srv/tresoria/TRESORIA.DB3\n[SERVER]\nDSPORT=21100\n");
 
-  const InstallOutcome outcome = InstallService(systemd_, program_);
+  const InstallOutcome outcome = InstallService(systemd_, program_, folders_);
 
   EXPECT_TRUE(outcome.ok) << outcome.message.toStdString();
   EXPECT_EQ(systemd_.calls,
@@ -76,18 +82,77 @@ TEST_F(InstallTest, WritesEnablesAndStartsASandboxedUnit) {
   }
 }
 
-TEST_F(InstallTest, WithoutSettingsOnlyTheProgramFolderIsWritable) {
-  ASSERT_TRUE(InstallService(systemd_, program_).ok);
-  EXPECT_TRUE(systemd_.unitText.contains(
-      QStringLiteral("ReadWritePaths=\"") +
-      QString(programFolder_).replace(QLatin1String("%"), QLatin1String("%%")) +
-      QStringLiteral("\"\n")));
+// The service may write where its log and its database lie, as its layout and
+// INI file say; settings that cannot be read leave the database's folder out.
+TEST_F(InstallTest, TheUnitMayWriteTheLogFolderAndTheDatabaseFolder) {
+  const QString beside = QDir(programFolder_).filePath(QStringLiteral("TresoriaServer.ini"));
+  const QString system =
+      QDir(folders_.system.config).filePath(QStringLiteral("TresoriaServer.ini"));
+  const QByteArray settings =
+      "[DATABASEPATH]\nPATH=/var/lib/wallets/TRESORIA.DB3\n[SERVER]\nDSPORT=1\n";
+  const struct {
+    const char* name;
+    QString ini;  // empty: none
+    QByteArray text;
+    QStringList writable;
+  } cases[] = {
+      {"beside, unreadable", beside, "[SERVER]\n", {programFolder_}},
+      {"beside", beside, settings, {programFolder_, QStringLiteral("/var/lib/wallets")}},
+      {"installed", system, settings, {folders_.system.log, QStringLiteral("/var/lib/wallets")}},
+      {"installed, none", QString(), {}, {folders_.system.log}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QFile::remove(beside);
+    QFile::remove(system);
+    QDir(folders_.system.log).removeRecursively();
+    if (!c.ini.isEmpty()) {
+      WriteBytes(c.ini, c.text);
+    }
+    systemd_ = RecordingSystemd();
+
+    ASSERT_TRUE(InstallService(systemd_, program_, folders_).ok);
+
+    QStringList quoted;
+    for (QString folder : c.writable) {
+      quoted << QLatin1Char('"') + folder.replace(QLatin1String("%"), QLatin1String("%%")) +
+                    QLatin1Char('"');
+    }
+    EXPECT_TRUE(systemd_.unitText.contains(QStringLiteral("\nReadWritePaths=") +
+                                           quoted.join(QLatin1Char(' ')) + QLatin1Char('\n')))
+        << systemd_.unitText.toStdString();
+    EXPECT_TRUE(QFileInfo(c.writable.first()).isDir()) << "the sandbox needs the log's folder";
+  }
+}
+
+// A unit that the package put there is the package's to enable, start, stop
+// and remove: the switches say so and change nothing.
+TEST_F(InstallTest, BesideThePackagesUnitBothSwitchesChangeNothing) {
+  for (const QString& folder : folders_.packageUnits) {
+    for (const bool install : {true, false}) {
+      SCOPED_TRACE((folder + (install ? " install" : " uninstall")).toStdString());
+      const QString unitFile = QDir(folder).filePath(kUnit);
+      WriteBytes(unitFile, "[Service]\n");
+      systemd_ = RecordingSystemd();
+
+      const InstallOutcome outcome = install ? InstallService(systemd_, program_, folders_)
+                                             : UninstallService(systemd_, folders_);
+
+      EXPECT_TRUE(outcome.ok);
+      EXPECT_EQ(outcome.message,
+                QStringLiteral("The service TresoriaServerMng comes with the package "
+                               "tresoria-server, which manages it: nothing was changed."));
+      EXPECT_TRUE(systemd_.calls.isEmpty()) << systemd_.calls.join(QLatin1Char(',')).toStdString();
+      EXPECT_EQ(ReadBytes(unitFile), QByteArray("[Service]\n"));
+      QFile::remove(unitFile);
+    }
+  }
 }
 
 TEST_F(InstallTest, WithoutSystemdInstallWritesNothing) {
   systemd_.running = false;
 
-  const InstallOutcome outcome = InstallService(systemd_, program_);
+  const InstallOutcome outcome = InstallService(systemd_, program_, folders_);
 
   EXPECT_FALSE(outcome.ok);
   EXPECT_EQ(outcome.message, QStringLiteral("The service TresoriaServerMng was not installed: "
@@ -113,7 +178,7 @@ TEST_F(InstallTest, AFailedInstallTakesBackWhatItDid) {
     systemd_ = RecordingSystemd();
     systemd_.failingCall = QString::fromLatin1(c.failing);
 
-    const InstallOutcome outcome = InstallService(systemd_, program_);
+    const InstallOutcome outcome = InstallService(systemd_, program_, folders_);
 
     EXPECT_FALSE(outcome.ok);
     EXPECT_EQ(outcome.message, QStringLiteral("The service TresoriaServerMng was not installed: ") +
@@ -125,10 +190,10 @@ TEST_F(InstallTest, AFailedInstallTakesBackWhatItDid) {
 }
 
 TEST_F(InstallTest, UninstallDisablesRemovesAndReloads) {
-  ASSERT_TRUE(InstallService(systemd_, program_).ok);
+  ASSERT_TRUE(InstallService(systemd_, program_, folders_).ok);
   systemd_.calls.clear();
 
-  const InstallOutcome outcome = UninstallService(systemd_);
+  const InstallOutcome outcome = UninstallService(systemd_, folders_);
 
   EXPECT_TRUE(outcome.ok);
   EXPECT_EQ(outcome.message, QStringLiteral("The service TresoriaServerMng is removed."));
@@ -157,12 +222,12 @@ TEST_F(InstallTest, WithoutSystemdUninstallStillRemovesTheUnitAndSaysWhatMayLing
     SCOPED_TRACE(c.installed);
     systemd_ = RecordingSystemd();
     if (c.installed) {
-      ASSERT_TRUE(InstallService(systemd_, program_).ok);
+      ASSERT_TRUE(InstallService(systemd_, program_, folders_).ok);
     }
     systemd_.running = false;
     systemd_.calls.clear();
 
-    const InstallOutcome outcome = UninstallService(systemd_);
+    const InstallOutcome outcome = UninstallService(systemd_, folders_);
 
     EXPECT_EQ(outcome.ok, c.ok);
     EXPECT_EQ(outcome.message, c.message);
@@ -174,10 +239,10 @@ TEST_F(InstallTest, WithoutSystemdUninstallStillRemovesTheUnitAndSaysWhatMayLing
 }
 
 TEST_F(InstallTest, ARefusedDisableKeepsTheUnitAndSaysWhy) {
-  ASSERT_TRUE(InstallService(systemd_, program_).ok);
+  ASSERT_TRUE(InstallService(systemd_, program_, folders_).ok);
   systemd_.failingCall = QStringLiteral("disableNow");
 
-  const InstallOutcome removed = UninstallService(systemd_);
+  const InstallOutcome removed = UninstallService(systemd_, folders_);
 
   EXPECT_FALSE(removed.ok);
   EXPECT_EQ(removed.message,

@@ -94,7 +94,7 @@ class ServiceUnitTest : public ::testing::Test {
     ASSERT_EQ(SetUpProgramFolder(programFolder_, QStringLiteral("TresoriaServer.INI"),
                                  databasePath_, port_),
               program_);
-    ASSERT_TRUE(InstallService(systemd_, program_).ok);
+    ASSERT_TRUE(InstallService(systemd_, program_, folders_).ok);
   }
 
   bool waitForLog(const QString& text) const {
@@ -110,6 +110,8 @@ class ServiceUnitTest : public ::testing::Test {
   QString databasePath_ = dir_.filePath(QStringLiteral("srv/TRESORIA.DB3"));
   int port_ = FreePort();
   RecordingSystemd systemd_;
+  // None of the package's units, whatever this machine has installed.
+  InstallerFolders folders_{{dir_.filePath(QStringLiteral("lib/systemd/system"))}, {}};
 };
 
 TEST_F(ServiceUnitTest, SystemdsVerifierAcceptsTheUnit) {
