@@ -32,6 +32,10 @@ const std::vector<SchemaStep>& Steps() {
 
       &CardTable(),
       "CREATE UNIQUE INDEX IF NOT EXISTS INDCARDNUMBER ON CREDITCARD (CARDTYPE, CARDNUMBER)",
+      // The card sheet joins every subscription to its card in name order: read
+      // through this index, it needs no sort, which the engine would hold whole
+      // in memory (it keeps temporary data there, never in a file in the clear).
+      "CREATE INDEX IF NOT EXISTS INDCARDNAME ON CREDITCARD (NAME)",
       ColumnUpgrade{CardTable(), {"CARDHOLDER"}},
 
       &CardSubscriptionTable(),

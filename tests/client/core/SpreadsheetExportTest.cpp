@@ -4,6 +4,7 @@
 #include "client/core/SpreadsheetExport.h"
 
 #include "TestSupport.h"
+#include "common/Database.h"
 #include "common/Error.h"
 
 #include <QDir>
@@ -202,6 +203,20 @@ TEST_F(SpreadsheetExportTest, ColumnsAreFittedToTheirWidestValueUpToTheMostAColu
   EXPECT_LE(width("E"), 26);
   EXPECT_GE(width("F"), 255);
   EXPECT_LT(width("F"), 256);
+}
+
+// The engine keeps a sort's rows in memory: the card sheet, one row per
+// subscription, must come in name order from an index, or a large wallet's
+// export grows with every row.
+TEST_F(SpreadsheetExportTest, TheCardSheetComesInNameOrderWithoutASort) {
+  db::Statement plan(connection_,
+                     QStringLiteral("EXPLAIN QUERY PLAN ") + SheetQuery(RecordKind::Card));
+  QStringList steps;
+  while (plan.next()) {
+    steps << plan.text(plan.columnCount() - 1);
+  }
+  EXPECT_FALSE(steps.join(u'\n').contains(QStringLiteral("TEMP B-TREE")))
+      << steps.join(u'\n').toStdString();
 }
 
 TEST_F(SpreadsheetExportTest, TheFileIsReadableByItsOwnerOnly) {
