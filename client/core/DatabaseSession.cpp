@@ -50,9 +50,9 @@ QString DatabaseSession::backupFolder() const {
 
 void DatabaseSession::open() {
   const QString path = databasePath();
-  passphrase_ = ReadOrCreatePassphrase(path);
+  usePassphrase(ReadOrCreatePassphrase(path));
   connection_.setBusyWait(busyWait_);
-  db::OpenLocalDatabase(connection_, path, passphrase_);
+  db::OpenLocalDatabase(connection_, path, keys_->of(path));
   KeepToOwner(path);
   noteDataVersion();
 }
@@ -63,13 +63,14 @@ void DatabaseSession::openForReading() {
     open();
     return;
   }
-  passphrase_ = ReadPassphrase(path);
+  usePassphrase(ReadPassphrase(path));
   KeepToOwner(path);
   connection_.setBusyWait(busyWait_);
-  db::OpenForReading(connection_, path, passphrase_);
+  const QString key = keys_->of(path);
+  db::OpenForReading(connection_, path, key);
   if (!db::SchemaIsCurrent(connection_)) {
     connection_.close();
-    db::OpenLocalDatabase(connection_, path, passphrase_);
+    db::OpenLocalDatabase(connection_, path, key);
   }
   noteDataVersion();
 }
@@ -103,15 +104,22 @@ void DatabaseSession::replaceWith(const QString& candidate, const QString& dated
       QFile::remove(savedCopy);  // nothing was replaced
     }
     try {
-      db::OpenLocalDatabase(connection_, path, passphrase_);
+      db::OpenLocalDatabase(connection_, path, keys_->of(path));
     } catch (const Error&) {
       // The failed rename is what the user needs to hear of.
     }
     throw;
   }
-  db::OpenLocalDatabase(connection_, path, passphrase_);
+  db::OpenLocalDatabase(connection_, path, keys_->of(path));
   noteDataVersion();
   emit replaced();
+}
+
+void DatabaseSession::usePassphrase(QString passphrase) {
+  if (!keys_ || passphrase != passphrase_) {
+    keys_ = std::make_unique<db::DerivedKeys>(passphrase);
+  }
+  passphrase_ = std::move(passphrase);
 }
 
 void DatabaseSession::noteDataVersion() noexcept {
@@ -131,7 +139,7 @@ DatabaseSession::OutsideChange DatabaseSession::followFile() {
       return OutsideChange::Busy;  // removed, and its successor not yet in place
     }
     connection_.close();
-    db::OpenLocalDatabase(connection_, databasePath(), passphrase_);
+    db::OpenLocalDatabase(connection_, databasePath(), keys_->of(databasePath()));
     noteDataVersion();
     emit replaced();
     return OutsideChange::Replaced;

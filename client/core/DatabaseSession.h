@@ -4,12 +4,14 @@
 // the session, never through another window.
 
 #include "common/Database.h"
+#include "common/DerivedKeys.h"
 
 #include <QObject>
 #include <QString>
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
 
 namespace tresoria {
 
@@ -37,6 +39,10 @@ class DatabaseSession final : public QObject {
   QString backupFolder() const;
   // The pass phrase of the open database, for the server link.
   const QString& passphrase() const { return passphrase_; }
+  // The raw keys derived from the pass phrase so far, one per file salt: a
+  // received or replaced file of a salt seen before opens without deriving
+  // its key again. Valid once the session has opened.
+  db::DerivedKeys& keys() { return *keys_; }
 
   // Opens the database with the pass phrase of its key file, making both on a
   // first start, encrypting a plain file and bringing the schema up to date.
@@ -90,10 +96,12 @@ class DatabaseSession final : public QObject {
   void changedElsewhere();
 
  private:
+  void usePassphrase(QString passphrase);
   void noteDataVersion() noexcept;
 
   QString dataDir_;
   QString passphrase_;
+  std::unique_ptr<db::DerivedKeys> keys_;
   db::Connection connection_;
   std::chrono::milliseconds busyWait_ = db::kDefaultBusyWait;
   std::int64_t dataVersion_ = -1;

@@ -130,7 +130,7 @@ DatabaseTransferResult ReceiveAndReplace(DatabaseSession& session, const ServerS
   BaseState state;
   TransferProgress progress;
   const TransferResult result = run(std::nullopt, progress, [&] {
-    TransferResult got = ReceiveDatabase(server, passphrase, *received, progress);
+    TransferResult got = ReceiveDatabase(server, passphrase, *received, progress, &session.keys());
     if (got.outcome == TransferOutcome::Done) {
       // Copied before it takes the wallet's place: from then on it is written in place.
       state = CopyForBase(received->fileName(), basePath);

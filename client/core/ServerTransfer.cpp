@@ -2,6 +2,7 @@
 
 #include "client/core/MasterPasswordStore.h"
 #include "common/Database.h"
+#include "common/DerivedKeys.h"
 #include "common/Error.h"
 #include "common/FileVersion.h"
 #include "common/LocalDatabase.h"
@@ -178,6 +179,7 @@ namespace {
 // A get, through `get` with the client and its options.
 TransferResult Receive(
     const ServerSettings& server, const QString& passphrase, TransferProgress& progress,
+    db::DerivedKeys* keys,
     const std::function<QString(RemoteClient&, const RemoteClient::GetOptions&)>& get) {
   RemoteClient client;
   if (auto refused = Connect(client, server, passphrase, progress)) {
@@ -190,8 +192,8 @@ TransferResult Receive(
     progress.done = received;
     return true;
   };
-  options.check = [&passphrase](const QString& received) {
-    db::CheckReceivedDatabase(received, passphrase);
+  options.check = [&passphrase, keys](const QString& received) {
+    db::CheckReceivedDatabase(received, keys != nullptr ? keys->of(received) : passphrase);
   };
   try {
     return {TransferOutcome::Done, {}, get(client, options)};
@@ -203,16 +205,18 @@ TransferResult Receive(
 }  // namespace
 
 TransferResult ReceiveDatabase(const ServerSettings& server, const QString& passphrase,
-                               const QString& target, TransferProgress& progress) {
-  return Receive(server, passphrase, progress,
+                               const QString& target, TransferProgress& progress,
+                               db::DerivedKeys* keys) {
+  return Receive(server, passphrase, progress, keys,
                  [&target](RemoteClient& client, const RemoteClient::GetOptions& options) {
                    return client.GetDatabase(target, options);
                  });
 }
 
 TransferResult ReceiveDatabase(const ServerSettings& server, const QString& passphrase,
-                               TemporaryFile& target, TransferProgress& progress) {
-  return Receive(server, passphrase, progress,
+                               TemporaryFile& target, TransferProgress& progress,
+                               db::DerivedKeys* keys) {
+  return Receive(server, passphrase, progress, keys,
                  [&target](RemoteClient& client, const RemoteClient::GetOptions& options) {
                    return client.GetDatabase(target, options);
                  });

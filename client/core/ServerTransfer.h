@@ -14,7 +14,8 @@
 
 namespace tresoria::db {
 class Connection;
-}
+class DerivedKeys;
+}  // namespace tresoria::db
 
 namespace tresoria {
 
@@ -87,13 +88,17 @@ TransferResult CheckServerLogIn(const ServerSettings& server, const QString& pas
                                 TransferProgress& progress);
 
 // Receives the server's database into `target`, which replaces only a file
-// that opens with `passphrase` as a database with MASTERPASSWORD.
+// that opens with `passphrase` as a database with MASTERPASSWORD. With `keys`
+// (of that pass phrase), the check derives the file's key there, or takes it
+// from there: the wallet's next opening then need not derive it again.
 TransferResult ReceiveDatabase(const ServerSettings& server, const QString& passphrase,
-                               const QString& target, TransferProgress& progress);
+                               const QString& target, TransferProgress& progress,
+                               db::DerivedKeys* keys = nullptr);
 // The same into `target`, a new temporary file of ours, left for the caller to
 // put in its place.
 TransferResult ReceiveDatabase(const ServerSettings& server, const QString& passphrase,
-                               TemporaryFile& target, TransferProgress& progress);
+                               TemporaryFile& target, TransferProgress& progress,
+                               db::DerivedKeys* keys = nullptr);
 
 // The version of the server's file; empty when it has none. Done, with the
 // version, or why not.

@@ -83,7 +83,7 @@ class Merge {
       }
       TransferProgress getting;
       const TransferResult got = run_(std::nullopt, getting, [&] {
-        return ReceiveDatabase(server_, passphrase_, *received, getting);
+        return ReceiveDatabase(server_, passphrase_, *received, getting, &session_.keys());
       });
       if (got.outcome != TransferOutcome::Done) {
         return finished(Failure(got));
@@ -177,7 +177,7 @@ class Merge {
     merged.file = std::make_unique<TemporaryFile>(databasePath_);
     merged.report = MergeWallets({base_, databasePath_, received}, merged.file->fileName(),
                                  passphrase_, names_.localHostName, names_.date);
-    db::CheckDatabaseFile(merged.file->fileName(), passphrase_);
+    db::CheckDatabaseFile(merged.file->fileName(), session_.keys().of(merged.file->fileName()));
     merged.next.localVersion = FileVersion(merged.file->handle());
     try {
       merged.next.base = NewBaseFile(basePath_);
