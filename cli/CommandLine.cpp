@@ -47,17 +47,21 @@ const std::vector<CommandSpelling>& Commands() {
                      nullptr,
                      &format});
     }
-    QStringList words;
-    for (const ForeignFormat& format : ForeignFormats()) {
-      words << format.word;
+    // The format words two to a line.
+    QString words;
+    for (size_t i = 0; i < ForeignFormats().size(); ++i) {
+      words += (i == 0       ? QString()
+                : i % 2 == 0 ? QStringLiteral(",\n")
+                             : QStringLiteral(", ")) +
+               ForeignFormats()[i].word;
     }
     all.push_back({QStringLiteral("import-from"),
                    Command::ImportFrom,
                    {"FORMAT", "FILE"},
                    QStringLiteral("adds the logins and cards of another password manager's\n"
-                                  "export, FORMAT one of %1;\n"
-                                  "never changes or deletes a record; prints what it added")
-                       .arg(words.join(QStringLiteral(", ")))});
+                                  "export, never changing or deleting a record; prints what it\n"
+                                  "added. FORMAT is one of %1")
+                       .arg(words)});
     const std::vector<CommandSpelling> rest{
         {QStringLiteral("backup"),
          Command::Backup,

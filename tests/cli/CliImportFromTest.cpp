@@ -14,7 +14,8 @@ QString CaseFile(const char* name, const char* file) {
       .arg(QLatin1String(name), QLatin1String(file));
 }
 
-// The plan line of each golden case is what the command prints.
+// The plan line of each golden case is what the command prints; the wallet's
+// own three web accounts and card are none of the files'.
 TEST_F(CliImportFromTest, EachFormatAddsItsRecordsAndPrintsTheCounts) {
   const struct {
     const char* format;
@@ -32,7 +33,8 @@ TEST_F(CliImportFromTest, EachFormatAddsItsRecordsAndPrintsTheCounts) {
       "(select count(*) from CREDITCARD)");
   for (const auto& c : cases) {
     SCOPED_TRACE(c.format);
-    const QStringList before = rows(count);
+    // Both KeePassXC files hold the same entries.
+    exec(QStringLiteral("delete from WEB where ID > 3; delete from CREDITCARD where ID > 1"));
     const QString expected = QString::fromUtf8(ReadBytes(CaseFile(c.format, "expected.txt")))
                                  .section(QLatin1Char('\n'), 0, 0);
     const CliRun run =
@@ -40,10 +42,8 @@ TEST_F(CliImportFromTest, EachFormatAddsItsRecordsAndPrintsTheCounts) {
     EXPECT_EQ(run.status, 0) << run;
     EXPECT_EQ(run.out, expected + QLatin1Char('\n'));
     EXPECT_EQ(run.err, QString());
-    const QStringList counts = before.front().split(QLatin1Char('/'));
-    EXPECT_EQ(rows(count), QStringList{QStringLiteral("%1/%2")
-                                           .arg(counts[0].toInt() + c.webAccounts)
-                                           .arg(counts[1].toInt() + c.cards)});
+    EXPECT_EQ(rows(count),
+              QStringList{QStringLiteral("%1/%2").arg(3 + c.webAccounts).arg(1 + c.cards)});
     // A second time everything is already here.
     const CliRun again =
         cli({QStringLiteral("import-from"), QLatin1String(c.format), CaseFile(c.format, c.input)});

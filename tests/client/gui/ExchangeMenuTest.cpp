@@ -197,7 +197,7 @@ TEST_F(ExchangeMenuTest, ABrokenExportOfAnotherManagerSaysWhereAndAsksNothing) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.write(
       "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\"\n\"Root\",\"One\",\"u\",\"p\",\"o\"\n"
-      "\"Root\",\"Two,\"u\"\n");
+      "\"Root\",\"Two, cut short\n");
   file.close();
   dialogs_.fileAnswers = {path};
   dialogs_.filterAnswers = {1};
