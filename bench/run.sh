@@ -33,6 +33,8 @@ echo
 echo
 "$build/bench/tresoria_bench_xml_memory"
 echo
+"$build/bench/tresoria_bench_import_memory"
+echo
 "$build/bench/tresoria_bench_xlsx"
 echo
 "$build/bench/tresoria_bench_merge"

@@ -6,6 +6,7 @@
 #include "client/core/DatabaseSession.h"
 #include "client/core/DatabaseTransfers.h"
 #include "client/core/ExchangeFormats.h"
+#include "client/core/ForeignImport.h"
 #include "client/core/ItemText.h"
 #include "client/core/LoginDelay.h"
 #include "client/core/MasterPasswordStore.h"
@@ -150,6 +151,9 @@ class Runner {
       case Command::Import:
         importRecords(*request_.importFormat);
         return;
+      case Command::ImportFrom:
+        importFrom(*request_.foreignFormat);
+        return;
       case Command::Backup:
         BackupDatabase(connection, session_.passphrase(), request_.path);
         print(Absolute(request_.path));
@@ -211,6 +215,21 @@ class Runner {
     for (const XmlImportReport::Count& count : report.stored) {
       print(count.table + QLatin1Char('\t') + QString::number(count.rows));
     }
+  }
+
+  void importFrom(const ForeignFormat& format) {
+    if (!QFileInfo(request_.path).isFile()) {
+      throw CommandFailed(QStringLiteral("There is no file \"%1\".").arg(request_.path));
+    }
+    ImportCounts added;
+    try {
+      ForeignImport import(session_.connection());
+      import.read(format, request_.path);
+      added = import.commit();
+    } catch (const Error& error) {
+      throw CommandFailed(QStringLiteral("Import failed! ") + error.text());
+    }
+    print(added.text());
   }
 
   void transfer() {

@@ -47,6 +47,21 @@ const std::vector<CommandSpelling>& Commands() {
                      nullptr,
                      &format});
     }
+    // The format words two to a line.
+    QString words;
+    for (size_t i = 0; i < ForeignFormats().size(); ++i) {
+      words += (i == 0       ? QString()
+                : i % 2 == 0 ? QStringLiteral(",\n")
+                             : QStringLiteral(", ")) +
+               ForeignFormats()[i].word;
+    }
+    all.push_back({QStringLiteral("import-from"),
+                   Command::ImportFrom,
+                   {"FORMAT", "FILE"},
+                   QStringLiteral("adds the logins and cards of another password manager's\n"
+                                  "export, never changing or deleting a record; prints what it\n"
+                                  "added. FORMAT is one of %1")
+                       .arg(words)});
     const std::vector<CommandSpelling> rest{
         {QStringLiteral("backup"),
          Command::Backup,
@@ -115,6 +130,18 @@ std::optional<UsageError> TakeOperands(const CommandSpelling& spelling, const QS
             QStringLiteral("Unknown kind \"%1\": use web, card, bank or computer.").arg(operand)};
       }
       request.kind = *kind;
+    } else if (placeholder == QLatin1String("FORMAT")) {
+      QStringList words;
+      for (const ForeignFormat& format : ForeignFormats()) {
+        if (operand == format.word) {
+          request.foreignFormat = &format;
+        }
+        words << format.word;
+      }
+      if (request.foreignFormat == nullptr) {
+        return UsageError{QStringLiteral("Unknown format \"%1\": use %2.")
+                              .arg(operand, words.join(QStringLiteral(", ")))};
+      }
     } else if (placeholder == QLatin1String("ID")) {
       bool number = false;
       request.id = operand.toLongLong(&number);
@@ -200,9 +227,12 @@ QString UsageText() {
     const QString synopsis =
         QStringLiteral("  ") +
         (QStringList{spelling.name} + spelling.operands).join(QLatin1Char(' '));
-    usage += synopsis.leftJustified(kTextColumn - 1) + QLatin1Char(' ') +
-             QString(spelling.usage).replace(QLatin1Char('\n'), QLatin1Char('\n') + indent) +
-             QLatin1Char('\n');
+    // A synopsis too long for its column puts its text under it.
+    usage +=
+        (synopsis.size() < kTextColumn ? synopsis.leftJustified(kTextColumn - 1) + QLatin1Char(' ')
+                                       : synopsis + QLatin1Char('\n') + indent) +
+        QString(spelling.usage).replace(QLatin1Char('\n'), QLatin1Char('\n') + indent) +
+        QLatin1Char('\n');
   }
   return usage + QStringLiteral(
                      "\n"

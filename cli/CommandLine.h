@@ -17,8 +17,9 @@ namespace tresoria::cli {
 enum class Command {
   List,
   Show,
-  Export,  // in one of the export formats
-  Import,  // from one of the import formats
+  Export,      // in one of the export formats
+  Import,      // from one of the import formats
+  ImportFrom,  // adds another password manager's export
   Backup,
   Restore,
   Get,
@@ -35,6 +36,7 @@ struct Request {
   QString path;  // the file or folder the command names
   const ExportFormat* exportFormat = nullptr;
   const ImportFormat* importFormat = nullptr;
+  const ForeignFormat* foreignFormat = nullptr;
   bool force = false;
 };
 

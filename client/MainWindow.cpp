@@ -71,6 +71,7 @@ MainWindow::MainWindow(ClientContext& context) : context_(context) {
                 {&restoreAction, "restoreAction"},
                 {&exportXmlAction, "exportXmlAction"},
                 {&importXmlAction, "importXmlAction"},
+                {&importOtherManagerAction, "importOtherManagerAction"},
                 {&exportCsvAction, "exportCsvAction"},
                 {&shareItemAction, "shareItemAction"},
                 {&viewItemAction, "viewItemAction"},
@@ -177,13 +178,15 @@ void MainWindow::buildMenus() {
   SetUpAction(restoreAction, Icon::Import, QStringLiteral("Restore"));
   SetUpAction(exportXmlAction, Icon::ExportXml, ExportFormatOf(ExportFormatId::Xml).caption);
   SetUpAction(importXmlAction, Icon::ImportXml, ImportFormatOf(ImportFormatId::Xml).caption);
+  SetUpAction(importOtherManagerAction, Icon::Import, kForeignImportCaption);
   SetUpAction(exportCsvAction, Icon::Csv, ExportFormatOf(ExportFormatId::LoginCsv).caption);
   SetUpAction(shareItemAction, Icon::ShareItem, QStringLiteral("Share Item"));
   SetUpAction(viewItemAction, Icon::View, QStringLiteral("View Item"));
   SetUpAction(aboutAction, Icon::About, QStringLiteral("About"));
   mainMenu.addActions({&subscriptionsAction, &browseAction, &shareFilesAction, &backupAction,
-                       &restoreAction, &exportXmlAction, &importXmlAction, &exportCsvAction,
-                       &shareItemAction, &viewItemAction, &aboutAction});
+                       &restoreAction, &exportXmlAction, &importXmlAction,
+                       &importOtherManagerAction, &exportCsvAction, &shareItemAction,
+                       &viewItemAction, &aboutAction});
 
   SetUpAction(getDatabaseAction, Icon::Database, QStringLiteral("Get database from server"));
   SetUpAction(putDatabaseAction, Icon::DatabaseExport, QStringLiteral("Put database to server"));
@@ -271,6 +274,8 @@ void MainWindow::connectActions() {
           [this] { exportToFolder(ExportFormatId::Xml); });
   connect(&importXmlAction, &QAction::triggered, this,
           [this] { importRecords(ImportFormatId::Xml); });
+  connect(&importOtherManagerAction, &QAction::triggered, this,
+          &MainWindow::importFromOtherManager);
   connect(&exportCsvAction, &QAction::triggered, this,
           [this] { exportToFolder(ExportFormatId::LoginCsv); });
   connect(&excelButton, &QToolButton::clicked, this, &MainWindow::exportWorkbook);

@@ -95,6 +95,7 @@ class MainWindow final : public QMainWindow {
   void exportWorkbook();
   // The records of a chosen file in, after a question.
   void importRecords(ImportFormatId id);
+  void importFromOtherManager();
   // The whole database out to a file and back in.
   void backUp();
   void restore();
@@ -200,6 +201,7 @@ class MainWindow final : public QMainWindow {
   QAction restoreAction{this};
   QAction exportXmlAction{this};
   QAction importXmlAction{this};
+  QAction importOtherManagerAction{this};
   QAction exportCsvAction{this};
   QAction shareItemAction{this};
   QAction viewItemAction{this};

@@ -8,6 +8,7 @@
 #include "client/core/DatabaseBackup.h"
 #include "client/core/DatabaseSession.h"
 #include "client/core/ExchangeFormats.h"
+#include "client/core/ForeignImport.h"
 #include "client/core/ItemText.h"
 #include "client/core/MailShare.h"
 #include "client/core/Settings.h"
@@ -130,6 +131,65 @@ void MainWindow::importRecords(ImportFormatId id) {
     return;
   }
   context_.dialogs.information(this, QStringLiteral("Data Imported Successfully."));
+}
+
+void MainWindow::importFromOtherManager() {
+  QStringList filters;
+  for (const ForeignFormat& format : ForeignFormats()) {
+    filters << format.filter;
+  }
+  int chosen = 0;
+  DatabaseSession& session = context_.session;
+  const QString path = context_.dialogs.openFileOfType(this, kForeignImportCaption,
+                                                       session.dataDir(), filters, chosen);
+  if (path.isEmpty()) {
+    return;
+  }
+  const ForeignFormat& format = ForeignFormats().at(static_cast<std::size_t>(chosen));
+  const QString title = Caption(importOtherManagerAction).remove(QChar(0x2026));
+  const QString database = session.databasePath();
+  const QString passphrase = session.passphrase();
+  const std::chrono::milliseconds wait = session.connection().busyWait();
+  // A connection of its own lets the reading and the writing run beside the
+  // window; the window sees the new records as another program's.
+  db::Connection connection;
+  std::optional<ForeignImport> import;
+  TransferResult result =
+      TransferDialog::Run(this, title, QFileInfo(path).size(), [&](TransferProgress& progress) {
+        connection.setBusyWait(wait);
+        connection.open(database, passphrase);
+        import.emplace(connection);
+        return import->read(format, path, &progress);
+      });
+  if (result.outcome == TransferOutcome::Failed) {
+    context_.dialogs.error(this, QStringLiteral("Import failed!\r\n") + result.message);
+  }
+  if (result.outcome != TransferOutcome::Done) {
+    return;
+  }
+  const ImportCounts& plan = import->plan();
+  if (plan.added() == 0) {
+    context_.dialogs.information(this,
+                                 plan.text() + QStringLiteral(".\n\rThere is nothing to add."));
+    return;
+  }
+  if (!context_.dialogs.confirm(this, plan.text() + QStringLiteral(".\n\rAdd them to the wallet?"),
+                                true)) {
+    return;
+  }
+  ImportCounts added;
+  result = TransferDialog::Run(this, title, std::nullopt, [&](TransferProgress&) {
+    added = import->commit();
+    return true;
+  });
+  refillList(RecordKind::Web);
+  refillList(RecordKind::Card);
+  if (result.outcome == TransferOutcome::Failed) {
+    context_.dialogs.error(this, QStringLiteral("Import failed!\r\n") + result.message);
+    return;
+  }
+  context_.dialogs.information(
+      this, QStringLiteral("Data Imported Successfully.\n\r") + added.text() + QLatin1Char('.'));
 }
 
 void MainWindow::backUp() {

@@ -101,6 +101,15 @@ QString QtDialogs::openFile(QWidget* parent, const QString& caption, const QStri
   return QFileDialog::getOpenFileName(parent, caption, folder, filter);
 }
 
+QString QtDialogs::openFileOfType(QWidget* parent, const QString& caption, const QString& folder,
+                                  const QStringList& filters, int& chosen) {
+  QString selected = filters.value(0);
+  const QString path = QFileDialog::getOpenFileName(parent, caption, folder,
+                                                    filters.join(QStringLiteral(";;")), &selected);
+  chosen = std::max(0, static_cast<int>(filters.indexOf(selected)));
+  return path;
+}
+
 QStringList QtDialogs::openFiles(QWidget* parent, const QString& caption, const QString& folder,
                                  const QString& filter) {
   return QFileDialog::getOpenFileNames(parent, caption, folder, filter);

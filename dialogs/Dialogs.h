@@ -28,6 +28,10 @@ class Dialogs {
   // Empty text when the user cancels.
   virtual QString openFile(QWidget* parent, const QString& caption, const QString& folder,
                            const QString& filter) = 0;
+  // As openFile, offering each of `filters` in turn; `chosen` gets the index
+  // of the filter the file was picked under.
+  virtual QString openFileOfType(QWidget* parent, const QString& caption, const QString& folder,
+                                 const QStringList& filters, int& chosen) = 0;
   // Several files at once; an empty list when the user cancels.
   virtual QStringList openFiles(QWidget* parent, const QString& caption, const QString& folder,
                                 const QString& filter) = 0;
@@ -50,6 +54,8 @@ class QtDialogs final : public Dialogs {
              const QStringList& answers, int defaultAnswer) override;
   QString openFile(QWidget* parent, const QString& caption, const QString& folder,
                    const QString& filter) override;
+  QString openFileOfType(QWidget* parent, const QString& caption, const QString& folder,
+                         const QStringList& filters, int& chosen) override;
   QStringList openFiles(QWidget* parent, const QString& caption, const QString& folder,
                         const QString& filter) override;
   QString saveFile(QWidget* parent, const QString& caption, const QString& path,

@@ -1,6 +1,9 @@
 #include "client/core/ExchangeFormats.h"
 
 #include "client/core/BitwardenCsv.h"
+#include "client/core/BitwardenJson.h"
+#include "client/core/ForeignCsv.h"
+#include "client/core/KeePassXcXml.h"
 #include "client/core/SpreadsheetExport.h"
 
 namespace tresoria {
@@ -54,6 +57,34 @@ const std::vector<ImportFormat>& ImportFormats() {
        &ImportXml},
   };
   return formats;
+}
+
+namespace {
+
+template <typename Reader>
+std::unique_ptr<ForeignReader> Open(QIODevice& device, const QString& source) {
+  return std::make_unique<Reader>(device, source);
+}
+
+}  // namespace
+
+const std::vector<ForeignFormat>& ForeignFormats() {
+  // In the order of ForeignFormatId.
+  static const std::vector<ForeignFormat> formats{
+      {QStringLiteral("keepassxc-xml"), QStringLiteral("KeePassXC XML (*.xml *.XML)"),
+       &Open<KeePassXcXmlReader>},
+      {QStringLiteral("keepassxc-csv"), QStringLiteral("KeePassXC CSV (*.csv *.CSV)"),
+       &Open<KeePassXcCsvReader>},
+      {QStringLiteral("bitwarden-csv"), QStringLiteral("Bitwarden CSV (*.csv *.CSV)"),
+       &Open<BitwardenCsvReader>},
+      {QStringLiteral("bitwarden-json"), QStringLiteral("Bitwarden JSON (*.json *.JSON)"),
+       &Open<BitwardenJsonReader>},
+  };
+  return formats;
+}
+
+const ForeignFormat& ForeignFormatOf(ForeignFormatId id) {
+  return ForeignFormats().at(static_cast<std::size_t>(id));
 }
 
 const ExportFormat& ExportFormatOf(ExportFormatId id) {

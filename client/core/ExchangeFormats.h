@@ -5,14 +5,18 @@
 // import commands, read the same descriptions, so that a new format is one
 // entry here.
 
+#include "client/core/ForeignItem.h"
 #include "client/core/RecordKind.h"
 #include "client/core/XmlExchange.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
+
+class QIODevice;
 
 namespace tresoria {
 
@@ -45,12 +49,28 @@ struct ImportFormat {
   XmlImportReport (*read)(db::Connection& connection, const QString& path);
 };
 
+// The export of another password manager, whose logins and cards an import
+// adds to the wallet's (ForeignImport).
+struct ForeignFormat {
+  QString word;    // after the command-line tool's "import-from": "keepassxc-xml"
+  QString filter;  // the file dialog's, which names the format
+  // A reader of the file on `device`; `source` names it in error texts.
+  std::unique_ptr<ForeignReader> (*open)(QIODevice& device, const QString& source);
+};
+
+// The window's one command for all of them, which titles its file dialog.
+inline const QString kForeignImportCaption =
+    QStringLiteral("Import from another password manager\u2026");
+
 enum class ExportFormatId { Xml, LoginCsv, Workbook };
 enum class ImportFormatId { Xml };
+enum class ForeignFormatId { KeePassXcXml, KeePassXcCsv, BitwardenCsv, BitwardenJson };
 
 const ExportFormat& ExportFormatOf(ExportFormatId id);
 const ImportFormat& ImportFormatOf(ImportFormatId id);
 const std::vector<ExportFormat>& ExportFormats();
 const std::vector<ImportFormat>& ImportFormats();
+const ForeignFormat& ForeignFormatOf(ForeignFormatId id);
+const std::vector<ForeignFormat>& ForeignFormats();
 
 }  // namespace tresoria

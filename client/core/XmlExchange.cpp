@@ -1,16 +1,15 @@
 #include "client/core/XmlExchange.h"
 
 #include "client/core/ExportFile.h"
+#include "client/core/HoldingDatabase.h"
 #include "client/core/XmlPacket.h"
 #include "common/Database.h"
 #include "common/Error.h"
 #include "common/Tables.h"
-#include "common/TemporaryFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <functional>
 #include <memory>
@@ -252,49 +251,10 @@ class RowInserter {
   int count_ = 0;
 };
 
-// Where an import holds the rows of its children files until their parents
-// are stored: an encrypted database of its own beside the wallet, under a key
-// that lives only in memory, attached for the import and deleted after it.
-// Apart from the wallet, it needs no journal, and nothing of it reaches the
-// wallet's file; its pages wait on disk, not in memory.
-class HoldingDatabase {
- public:
-  explicit HoldingDatabase(db::Connection& connection)
-      : connection_(connection), file_(connection.path()) {
-    quint32 key[8];
-    QRandomGenerator::system()->fillRange(key);
-    db::Statement attach(connection, QStringLiteral("attach database :PATH as XMLIMPORT key :KEY"));
-    attach.bind(QStringLiteral(":PATH"), file_.fileName())
-        .bind(QStringLiteral(":KEY"),
-              QStringLiteral("x'%1'").arg(QString::fromLatin1(
-                  QByteArray(reinterpret_cast<const char*>(key), sizeof key).toHex())));
-    attach.exec();
-    connection.exec(
-        QStringLiteral("PRAGMA XMLIMPORT.journal_mode = OFF; PRAGMA XMLIMPORT.synchronous = OFF; "
-                       "PRAGMA XMLIMPORT.cache_size = -%1")
-            .arg(kCacheKiB));
-  }
-  ~HoldingDatabase() {
-    try {
-      connection_.exec(QStringLiteral("detach database XMLIMPORT"));
-    } catch (const Error&) {
-      // The file goes all the same; the connection forgets it when it closes.
-    }
-  }
-  HoldingDatabase(const HoldingDatabase&) = delete;
-  HoldingDatabase& operator=(const HoldingDatabase&) = delete;
-
-  // The n-th table of held rows.
-  static QString Table(int n) { return QStringLiteral("XMLIMPORT.CHILDREN_%1").arg(n); }
-
- private:
-  static constexpr int kCacheKiB = 16 * 1024;
-
-  db::Connection& connection_;
-  // Named and locked as every temporary file beside the wallet, so that one
-  // a killed import leaves is removed at the next start; removed after the detach.
-  TemporaryFile file_;
-};
+// The holding database's n-th table of children rows.
+QString HeldTable(int n) {
+  return QStringLiteral("XMLIMPORT.CHILDREN_%1").arg(n);
+}
 
 // A child packet's rows, read whole before any parent is stored and held, as
 // written, in file order, to be taken by the old ID of their parent.
@@ -408,9 +368,9 @@ class KindImport {
         parents_(connection, files_.front().table, packet) {
     for (size_t i = 1; i < files_.size(); ++i) {
       const std::optional<QString>& path = childFiles[i - 1];
-      children_.push_back(path ? std::make_unique<ChildRows>(connection, files_[i], *path,
-                                                             HoldingDatabase::Table(heldFiles++))
-                               : nullptr);
+      children_.push_back(
+          path ? std::make_unique<ChildRows>(connection, files_[i], *path, HeldTable(heldFiles++))
+               : nullptr);
     }
   }
 
@@ -547,7 +507,7 @@ XmlImportReport ImportXml(db::Connection& connection, const QString& path) {
   const CacheSize cache(connection, kImportCacheKiB);
   std::optional<HoldingDatabase> holding;
   if (anyChildren) {
-    holding.emplace(connection);
+    holding.emplace(connection, QStringLiteral("XMLIMPORT"));
   }
   db::Transaction transaction(connection);
   for (const RecordKind kind : kinds) {

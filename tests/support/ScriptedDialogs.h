@@ -39,6 +39,7 @@ class ScriptedDialogs final : public Dialogs {
   std::vector<int> choiceDefaults;
   std::deque<QString> fileAnswers;          // empty: cancelled
   std::deque<QStringList> manyFileAnswers;  // empty: cancelled
+  std::deque<int> filterAnswers;            // empty: the first filter
   // Runs while each message box is up, as a real box takes the focus.
   std::function<void()> whileShown;
 
@@ -59,6 +60,12 @@ class ScriptedDialogs final : public Dialogs {
   QString openFile(QWidget*, const QString& caption, const QString& folder,
                    const QString& filter) override {
     fileRequests.push_back({caption, folder, filter});
+    return Next(fileAnswers, QString());
+  }
+  QString openFileOfType(QWidget*, const QString& caption, const QString& folder,
+                         const QStringList& filters, int& chosen) override {
+    fileRequests.push_back({caption, folder, filters.join(QStringLiteral(";;"))});
+    chosen = Next(filterAnswers, 0);
     return Next(fileAnswers, QString());
   }
   QStringList openFiles(QWidget*, const QString& caption, const QString& folder,

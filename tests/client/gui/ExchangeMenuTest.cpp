@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QTest>
 
 #include <string>
@@ -141,6 +142,75 @@ TEST_F(ExchangeMenuTest, AFailedImportSaysWhyAndChangesNothing) {
             QStringLiteral("Import failed!\r\nACCOUNT_1.XML: Field 'NAME' not found"));
   EXPECT_EQ(rows("select NAME, USER from WEB"), Rows{"mail|me"});
   EXPECT_EQ(Find<RecordGrid>(main(), "webList").model()->rowCount(), 1);
+}
+
+// The menu's import from another password manager: one entry, the filter of
+// each format, the plan asked about before anything is written.
+TEST_F(ExchangeMenuTest, AnotherManagersExportIsAddedOnlyAfterYesAndShownInTheLists) {
+  const QAction& action = Find<QAction>(main(), "importOtherManagerAction");
+  EXPECT_TRUE(Find<QMenu>(main(), "mainMenu").actions().contains(&action));
+  EXPECT_EQ(action.text(), QStringLiteral("Import from another password manager\u2026"));
+  const QString path = out_.filePath(QStringLiteral("vault.json"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(
+      "{\"encrypted\": false, \"items\": ["
+      "{\"type\": 1, \"name\": \"Forum\", \"login\": {\"username\": \"me\", \"password\": \"x\"}},"
+      "{\"type\": 1, \"name\": \"mail\", \"login\": {\"username\": \"me\", \"password\": \"pw\"}},"
+      "{\"type\": 3, \"name\": \"MC\", \"card\": {\"brand\": \"MC\", \"number\": \"5500\"}},"
+      "{\"type\": 2, \"name\": \"Note\"}]}");
+  file.close();
+  const QString plan =
+      QStringLiteral("1 web account, 1 card; 1 already here; 1 secure note skipped");
+
+  dialogs_.fileAnswers = {path};
+  dialogs_.filterAnswers = {3};
+  dialogs_.confirmAnswers = {false};
+  Find<QAction>(main(), "importOtherManagerAction").trigger();
+  ASSERT_EQ(dialogs_.fileRequests.size(), 1U);
+  EXPECT_EQ(dialogs_.fileRequests[0].caption, action.text());
+  EXPECT_EQ(dialogs_.fileRequests[0].filter,
+            QStringLiteral("KeePassXC XML (*.xml *.XML);;KeePassXC CSV (*.csv *.CSV);;"
+                           "Bitwarden CSV (*.csv *.CSV);;Bitwarden JSON (*.json *.JSON)"));
+  EXPECT_EQ(dialogs_.texts(), QStringList{plan + QStringLiteral(".\n\rAdd them to the wallet?")});
+  EXPECT_EQ(rows("select NAME from WEB order by NAME"), Rows{"mail"});
+
+  dialogs_.clear();
+  dialogs_.fileAnswers = {path};
+  dialogs_.filterAnswers = {3};
+  dialogs_.confirmAnswers = {true};
+  Find<QAction>(main(), "importOtherManagerAction").trigger();
+  EXPECT_EQ(dialogs_.texts(),
+            (QStringList{plan + QStringLiteral(".\n\rAdd them to the wallet?"),
+                         QStringLiteral("Data Imported Successfully.\n\r") + plan + u'.'}));
+  EXPECT_EQ(rows("select NAME, USER, PASS from WEB order by NAME"),
+            (Rows{"Forum|me|x", "mail|me|pw"}));
+  EXPECT_EQ(rows("select NAME, CARDTYPE, CARDNUMBER from CREDITCARD order by NAME"),
+            (Rows{"Amex|Amex|3782", "MC|MC|5500", "Visa|Visa|4111"}));
+  EXPECT_EQ(Find<RecordGrid>(main(), "webList").model()->rowCount(), 2);
+  EXPECT_EQ(Find<RecordGrid>(main(), "cardList").model()->rowCount(), 3);
+}
+
+TEST_F(ExchangeMenuTest, ABrokenExportOfAnotherManagerSaysWhereAndAsksNothing) {
+  const QString path = out_.filePath(QStringLiteral("vault.csv"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(
+      "\"Group\",\"Title\",\"Username\",\"Password\",\"URL\"\n\"Root\",\"One\",\"u\",\"p\",\"o\"\n"
+      "\"Root\",\"Two, cut short\n");
+  file.close();
+  dialogs_.fileAnswers = {path};
+  dialogs_.filterAnswers = {1};
+  dialogs_.confirmAnswers = {true};
+
+  Find<QAction>(main(), "importOtherManagerAction").trigger();
+
+  ASSERT_EQ(dialogs_.shown.size(), 1U);
+  EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
+  EXPECT_EQ(dialogs_.shown[0].text,
+            QStringLiteral("Import failed!\r\nvault.csv, line 3: the file ends inside a quoted "
+                           "field."));
+  EXPECT_EQ(rows("select NAME from WEB"), Rows{"mail"});
 }
 
 TEST_F(ExchangeMenuTest, TheLoginExportProposesItsNameAndWritesAFileOnlyItsOwnerReads) {
