@@ -22,12 +22,6 @@ QString Text(const QJsonValue& value) {
   return {};
 }
 
-void AddExtra(ForeignItem& item, const QString& label, const QString& value) {
-  if (!value.isEmpty()) {
-    item.extras.emplace_back(label, value);
-  }
-}
-
 constexpr int kLogin = 1;
 constexpr int kSecureNote = 2;
 constexpr int kCard = 3;
@@ -115,7 +109,7 @@ std::optional<ForeignItem> BitwardenJsonReader::next() {
     item.name = name;
     item.notes = Text(object.value(QLatin1String("notes")));
     const QString folder = Text(object.value(QLatin1String("folderId")));
-    AddExtra(item, QStringLiteral("Folder"), folders_.value(folder));
+    item.addExtra(QStringLiteral("Folder"), folders_.value(folder));
     if (type == kLogin) {
       const QJsonObject login = object.value(QLatin1String("login")).toObject();
       item.userName = Text(login.value(QLatin1String("username")));
@@ -133,7 +127,7 @@ std::optional<ForeignItem> BitwardenJsonReader::next() {
           item.extras.emplace_back(QStringLiteral("URL"), address);
         }
       }
-      AddExtra(item, QStringLiteral("TOTP"), Text(login.value(QLatin1String("totp"))));
+      item.addExtra(QStringLiteral("TOTP"), Text(login.value(QLatin1String("totp"))));
     } else {
       item.kind = ForeignItem::Kind::Card;
       const QJsonObject card = object.value(QLatin1String("card")).toObject();

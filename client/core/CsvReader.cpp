@@ -8,7 +8,7 @@ namespace tresoria {
 
 namespace {
 
-constexpr qint64 kChunkBytes = 64 * 1024;
+constexpr qint64 kCsvChunkBytes = 64 * 1024;
 
 }  // namespace
 
@@ -24,7 +24,7 @@ void CsvReader::refuse(qint64 line, const QString& why) const {
 }
 
 bool CsvReader::fill() {
-  const QByteArray chunk = device_.read(kChunkBytes);
+  const QByteArray chunk = device_.read(kCsvChunkBytes);
   if (chunk.isEmpty()) {
     if (!device_.atEnd() && !device_.errorString().isEmpty()) {
       throw ForeignFileError(QStringLiteral("%1: %2").arg(source_, device_.errorString()));

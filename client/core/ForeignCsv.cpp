@@ -49,12 +49,6 @@ QString Field(const QStringList& fields, const QHash<QString, int>& columns, con
   return at < 0 ? QString() : fields.at(at);
 }
 
-void AddExtra(ForeignItem& item, const QString& label, const QString& value) {
-  if (!value.isEmpty()) {
-    item.extras.emplace_back(label, value);
-  }
-}
-
 }  // namespace
 
 QStringList SplitAddresses(const QString& text) {
@@ -93,8 +87,8 @@ std::optional<ForeignItem> KeePassXcCsvReader::next() {
     item.password = Field(fields, columns_, "password");
     item.url = Field(fields, columns_, "url");
     item.notes = Field(fields, columns_, "notes");
-    AddExtra(item, QStringLiteral("Group"), group.join(QLatin1Char('/')));
-    AddExtra(item, QStringLiteral("TOTP"), Field(fields, columns_, "totp"));
+    item.addExtra(QStringLiteral("Group"), group.join(QLatin1Char('/')));
+    item.addExtra(QStringLiteral("TOTP"), Field(fields, columns_, "totp"));
     return item;
   }
   return std::nullopt;
@@ -130,8 +124,8 @@ std::optional<ForeignItem> BitwardenCsvReader::next() {
     item.notes = Field(fields, columns_, "notes");
     item.userName = Field(fields, columns_, "login_username");
     item.password = Field(fields, columns_, "login_password");
-    AddExtra(item, QStringLiteral("Folder"), Field(fields, columns_, "folder"));
-    AddExtra(item, QStringLiteral("Collections"), Field(fields, columns_, "collections"));
+    item.addExtra(QStringLiteral("Folder"), Field(fields, columns_, "folder"));
+    item.addExtra(QStringLiteral("Collections"), Field(fields, columns_, "collections"));
     QStringList addresses = SplitAddresses(Field(fields, columns_, "login_uri"));
     if (!addresses.isEmpty()) {
       item.url = addresses.takeFirst();
@@ -139,7 +133,7 @@ std::optional<ForeignItem> BitwardenCsvReader::next() {
     for (const QString& address : addresses) {
       item.extras.emplace_back(QStringLiteral("URL"), address);
     }
-    AddExtra(item, QStringLiteral("TOTP"), Field(fields, columns_, "login_totp"));
+    item.addExtra(QStringLiteral("TOTP"), Field(fields, columns_, "login_totp"));
     const QString custom = Field(fields, columns_, "fields");
     for (QString line : custom.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
       if (line.endsWith(QLatin1Char('\r'))) {

@@ -40,6 +40,13 @@ struct ForeignItem {
   // What has no column, in the file's order, as label and value: the group or
   // folder, a TOTP secret, custom fields, further addresses.
   std::vector<std::pair<QString, QString>> extras;
+
+  // Keeps a value that has no column; an empty one says nothing.
+  void addExtra(const QString& label, const QString& value) {
+    if (!value.isEmpty()) {
+      extras.emplace_back(label, value);
+    }
+  }
 };
 
 // What a reader passed over, by reason.

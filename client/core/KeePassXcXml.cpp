@@ -8,7 +8,7 @@ namespace tresoria {
 
 namespace {
 
-constexpr qint64 kChunkBytes = 64 * 1024;
+constexpr qint64 kXmlChunkBytes = 64 * 1024;
 constexpr size_t kMaxDepth = 64;
 // The first bytes of a KeePass database file.
 const QByteArray kDatabaseSignature("\x03\xd9\xa2\x9a", 4);
@@ -41,7 +41,7 @@ void KeePassXcXmlReader::refuseXml() const {
 }
 
 bool KeePassXcXmlReader::feed() {
-  const QByteArray chunk = device_.read(kChunkBytes);
+  const QByteArray chunk = device_.read(kXmlChunkBytes);
   if (chunk.isEmpty()) {
     if (!device_.atEnd() && !device_.errorString().isEmpty()) {
       throw ForeignFileError(QStringLiteral("%1: %2").arg(source_, device_.errorString()));

@@ -87,6 +87,7 @@ TEST_P(NewDatabaseTest, IsCreatedEncryptedWithEveryTableAndIndex) {
   };
   const std::vector<IndexCase> indexes = {
       {"INDCARDID", "CARDSUBSCRIPTION", false, {"CARDID"}},
+      {"INDCARDNAME", "CREDITCARD", false, {"NAME"}},
       {"INDCARDNUMBER", "CREDITCARD", true, {"CARDTYPE", "CARDNUMBER"}},
       {"INDCOMPUTERIP", "COMPUTERIP", true, {"ID", "RID"}},
       {"INDCOMPUTERIPRID", "COMPUTERIP", false, {"RID"}},
