@@ -25,7 +25,7 @@ else
 fi
 targets=("$@")
 if ((${#targets[@]} == 0)); then
-  targets=(fuzz_frames fuzz_ini fuzz_formats fuzz_browse fuzz_xml_packet)
+  targets=(fuzz_frames fuzz_ini fuzz_formats fuzz_browse fuzz_xml_packet fuzz_foreign)
 fi
 findings="${FUZZ_FINDINGS:-$root/fuzz-findings}"
 

@@ -132,7 +132,7 @@ void KeePassXcXmlReader::start() {
   if (Is(name, "Group") && (Is(parent, "Root") || Is(parent, "Group"))) {
     groups_.push_back({{}, !groups_.empty() && groups_.back().inRecycleBin});
   } else if (Is(name, "Entry") && Is(parent, "Group") && !groups_.empty()) {
-    entry_.emplace();
+    entry_ = Entry{};
     entry_->line = xml_.lineNumber();
   }
 }
