@@ -3,6 +3,7 @@
 
 #include "BenchSupport.h"
 #include "client/RecordGrid.h"
+#include "client/core/DatabaseSession.h"
 #include "client/core/Formats.h"
 #include "client/core/RecordLists.h"
 #include "common/Database.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
   QTemporaryDir dir;
   Connection db;
   tresoria::db::OpenLocalDatabase(db, dir.filePath("TRESORIA.DB3"), "bench-key");
+  tresoria::UseWalletPageCache(db);  // as the window's session has it
   Seed(db);
 
   const struct {

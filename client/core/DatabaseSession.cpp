@@ -15,6 +15,14 @@
 
 namespace tresoria {
 
+void UseWalletPageCache(db::Connection& connection) {
+  // Every page the engine reads is decrypted and authenticated first; the
+  // default 2 MiB keeps too few of a large wallet's pages to refill its lists
+  // without doing that again for most of them. Pages are taken as read, so a
+  // small wallet takes no more than before.
+  connection.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+}
+
 void PrepareReplacement(const QString& candidate, const QString& passphrase,
                         TemporaryFile* heldAs) {
   if (db::IsPlainDatabaseFile(candidate)) {
@@ -52,7 +60,7 @@ void DatabaseSession::open() {
   const QString path = databasePath();
   usePassphrase(ReadOrCreatePassphrase(path));
   connection_.setBusyWait(busyWait_);
-  db::OpenLocalDatabase(connection_, path, keys_->of(path));
+  openConnection();
   KeepToOwner(path);
   noteDataVersion();
 }
@@ -66,11 +74,12 @@ void DatabaseSession::openForReading() {
   usePassphrase(ReadPassphrase(path));
   KeepToOwner(path);
   connection_.setBusyWait(busyWait_);
-  const QString key = keys_->of(path);
-  db::OpenForReading(connection_, path, key);
-  if (!db::SchemaIsCurrent(connection_)) {
+  db::OpenForReading(connection_, path, keys_->of(path));
+  if (db::SchemaIsCurrent(connection_)) {
+    UseWalletPageCache(connection_);
+  } else {
     connection_.close();
-    db::OpenLocalDatabase(connection_, path, key);
+    openConnection();
   }
   noteDataVersion();
 }
@@ -104,15 +113,21 @@ void DatabaseSession::replaceWith(const QString& candidate, const QString& dated
       QFile::remove(savedCopy);  // nothing was replaced
     }
     try {
-      db::OpenLocalDatabase(connection_, path, keys_->of(path));
+      openConnection();
     } catch (const Error&) {
       // The failed rename is what the user needs to hear of.
     }
     throw;
   }
-  db::OpenLocalDatabase(connection_, path, keys_->of(path));
+  openConnection();
   noteDataVersion();
   emit replaced();
+}
+
+void DatabaseSession::openConnection() {
+  const QString path = databasePath();
+  db::OpenLocalDatabase(connection_, path, keys_->of(path));
+  UseWalletPageCache(connection_);
 }
 
 void DatabaseSession::usePassphrase(QString passphrase) {
@@ -139,7 +154,7 @@ DatabaseSession::OutsideChange DatabaseSession::followFile() {
       return OutsideChange::Busy;  // removed, and its successor not yet in place
     }
     connection_.close();
-    db::OpenLocalDatabase(connection_, databasePath(), keys_->of(databasePath()));
+    openConnection();
     noteDataVersion();
     emit replaced();
     return OutsideChange::Replaced;

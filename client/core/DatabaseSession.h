@@ -26,6 +26,9 @@ class TemporaryFile;
 void PrepareReplacement(const QString& candidate, const QString& passphrase,
                         TemporaryFile* heldAs = nullptr);
 
+// The page cache of the session's connection: 64 MiB, filled as pages are read.
+void UseWalletPageCache(db::Connection& connection);
+
 class DatabaseSession final : public QObject {
   Q_OBJECT
 
@@ -96,6 +99,8 @@ class DatabaseSession final : public QObject {
   void changedElsewhere();
 
  private:
+  // Opens the wallet read and write, brought up to date, with its page cache.
+  void openConnection();
   void usePassphrase(QString passphrase);
   void noteDataVersion() noexcept;
 
