@@ -18,7 +18,7 @@ ServiceHost::ServiceHost(const ServerLayout& layout, EventLog& events, SystemdAc
       systemd_(systemd) {}
 
 ServiceHost::~ServiceHost() {
-  DoStop();
+  stop();
 }
 
 void ServiceHost::WriteLog(const QString& text) {
@@ -29,28 +29,28 @@ void ServiceHost::WriteEventLog(const QString& text, std::uint16_t eventId) {
   events_.WriteEventLog(text, eventId);
 }
 
-void ServiceHost::DSServer1Connect(const QString& address, quint16 port) {
+void ServiceHost::logConnection(const QString& address, quint16 port) {
   WriteLog(QStringLiteral("Connection from IP address = ") + address + QLatin1Char(':') +
            QString::number(port));
 }
 
 bool ServiceHost::isListening() const {
-  return DSServer1_ != nullptr && DSServer1_->isListening();
+  return server_ != nullptr && server_->isListening();
 }
 
 void ServiceHost::startListening() {
-  if (DSPORT_ < 1 || DSPORT_ > 65535) {
-    throw ListenError(QStringLiteral("The port %1 is outside 1 to 65535.").arg(DSPORT_));
+  if (port_ < 1 || port_ > 65535) {
+    throw ListenError(QStringLiteral("The port %1 is outside 1 to 65535.").arg(port_));
   }
-  DSServer1_->start(listenAddress_, DSPORT_);
+  server_->start(listenAddress_, port_);
 }
 
-bool ServiceHost::ServiceStart() {
+bool ServiceHost::start() {
   startFailure_.clear();
   try {
     const ServerConfig config = ReadServerConfig(layout_.iniPath);
-    DatabaseName_ = config.databasePath;
-    DSPORT_ = config.port;
+    databasePath_ = config.databasePath;
+    port_ = config.port;
     if (!config.bindAddress.isEmpty()) {
       listenAddress_ = QHostAddress(config.bindAddress);
     }
@@ -60,46 +60,45 @@ bool ServiceHost::ServiceStart() {
     startFailure_ = error.logText();
     return false;
   }
-  for (const QString& stale : RemoveStalePutFiles(DatabaseName_)) {
+  for (const QString& stale : RemoveStalePutFiles(databasePath_)) {
     WriteLog(QStringLiteral("Removed the unfinished put file ") + stale);
   }
   try {
-    DSServer1_.reset();
-    context_ = std::make_unique<ServerContext>(DatabaseName_, ReadPassphrase(DatabaseName_), log_,
+    server_.reset();
+    context_ = std::make_unique<ServerContext>(databasePath_, ReadPassphrase(databasePath_), log_,
                                                events_);
     context_->limits = limits_;
-    DSServer1_ = std::make_unique<RemoteServer>(
-        *context_,
-        [this](const QString& address, quint16 port) { DSServer1Connect(address, port); });
+    server_ = std::make_unique<RemoteServer>(
+        *context_, [this](const QString& address, quint16 port) { logConnection(address, port); });
     startListening();
   } catch (const std::exception& error) {
     const QString message = QString::fromUtf8(error.what());
     WriteEventLog(message, kEventId);
     WriteLog(QStringLiteral("Error! ") + message);
     startFailure_ = QStringLiteral("Error! ") + message;
-    DSServer1_.reset();
+    server_.reset();
     return false;
   }
   WriteLog(QStringLiteral("TresoriaServer is started and waiting for requests on port: ") +
-           QString::number(DSPORT_));
+           QString::number(port_));
   systemd_.notifyReady();
   return true;
 }
 
-void ServiceHost::DoStop() {
-  DSServer1_.reset();
+void ServiceHost::stop() {
+  server_.reset();
   context_.reset();
 }
 
-void ServiceHost::DoPause() {
-  if (DSServer1_) {
-    DSServer1_->stop();
+void ServiceHost::pause() {
+  if (server_) {
+    server_->stop();
     systemd_.notifyStatus(QString::fromLatin1(kPausedStatus));
   }
 }
 
-bool ServiceHost::DoContinue() {
-  if (!DSServer1_) {
+bool ServiceHost::resume() {
+  if (!server_) {
     return false;
   }
   try {

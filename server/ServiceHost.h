@@ -34,25 +34,25 @@ class ServiceHost {
   // Reads the INI file and starts listening. False after a failed check or a
   // listener that cannot start, each reported to the journal and the log file,
   // and kept for startFailure().
-  bool ServiceStart();
+  bool start();
   // Why the last start failed, as the log file has it; empty after a good one.
   QString startFailure() const { return startFailure_; }
-  void DoStop();
-  void DoPause();
+  void stop();
+  void pause();
   // False when the listener cannot start again (reported like a start error).
-  bool DoContinue();
+  bool resume();
 
   void WriteLog(const QString& text);
   void WriteEventLog(const QString& text, std::uint16_t eventId);
-  void DSServer1Connect(const QString& address, quint16 port);
+  void logConnection(const QString& address, quint16 port);
 
   // Tests listen on the loopback address and shorten the limits; a BINDADDRESS
   // in the INI file wins over the address set here.
   void setListenAddress(const QHostAddress& address) { listenAddress_ = address; }
   void setLimits(const ServerLimits& limits) { limits_ = limits; }
 
-  QString DatabaseName() const { return DatabaseName_; }
-  int DSPORT() const { return DSPORT_; }
+  QString databasePath() const { return databasePath_; }
+  int port() const { return port_; }
   bool isListening() const;
 
  private:
@@ -64,11 +64,11 @@ class ServiceHost {
   SystemdAccess& systemd_;
   QHostAddress listenAddress_{QHostAddress::Any};
   ServerLimits limits_;
-  QString DatabaseName_;
-  int DSPORT_ = 0;
+  QString databasePath_;
+  int port_ = 0;
   QString startFailure_;
   std::unique_ptr<ServerContext> context_;
-  std::unique_ptr<RemoteServer> DSServer1_;
+  std::unique_ptr<RemoteServer> server_;
 };
 
 }  // namespace tresoria::server

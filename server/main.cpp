@@ -58,18 +58,17 @@ int main(int argc, char** argv) {
     SignalBridge bridge;
     ServiceHost manager(tresoria::ChooseServerLayout(QCoreApplication::applicationDirPath()),
                         journal, systemd);
-    if (!manager.ServiceStart()) {
+    if (!manager.start()) {
       // Whoever started it by hand sees why at once, not only in the log.
       QTextStream(stderr) << manager.startFailure() << Qt::endl;
       return EXIT_FAILURE;
     }
     QObject::connect(&bridge, &SignalBridge::stopRequested, &app, [&] {
-      manager.DoStop();
+      manager.stop();
       QCoreApplication::quit();
     });
-    QObject::connect(&bridge, &SignalBridge::pauseRequested, &app, [&] { manager.DoPause(); });
-    QObject::connect(&bridge, &SignalBridge::continueRequested, &app,
-                     [&] { manager.DoContinue(); });
+    QObject::connect(&bridge, &SignalBridge::pauseRequested, &app, [&] { manager.pause(); });
+    QObject::connect(&bridge, &SignalBridge::continueRequested, &app, [&] { manager.resume(); });
     return app.exec();
   } catch (const std::exception& error) {
     QTextStream(stderr) << QString::fromUtf8(error.what()) << Qt::endl;

@@ -83,7 +83,7 @@ TEST_P(RefusedIniTest, WritesBothMessagesAndDoesNotStart) {
   const RefusedIniCase& c = GetParam();
   writeIni(QString::fromUtf8(c.text).arg(databasePath_).arg(port_).toUtf8());
 
-  EXPECT_FALSE(manager().ServiceStart());
+  EXPECT_FALSE(manager().start());
 
   const QString text = QString::fromUtf8(c.message) + iniPath_;
   EXPECT_EQ(events_.texts(), QStringList{text});
@@ -139,10 +139,10 @@ class AcceptedIniTest : public ManagerTest,
 TEST_P(AcceptedIniTest, StartsWithOneLogLineAndTellsSystemd) {
   writeIni(GetParam().text(databasePath_, port_), QString::fromUtf8(GetParam().fileName));
 
-  ASSERT_TRUE(manager().ServiceStart()) << logTexts().join(QLatin1Char('\n')).toStdString();
+  ASSERT_TRUE(manager().start()) << logTexts().join(QLatin1Char('\n')).toStdString();
 
-  EXPECT_EQ(manager().DatabaseName(), databasePath_);
-  EXPECT_EQ(manager().DSPORT(), port_);
+  EXPECT_EQ(manager().databasePath(), databasePath_);
+  EXPECT_EQ(manager().port(), port_);
   EXPECT_EQ(logTexts(), QStringList{startedLine()});
   EXPECT_TRUE(events_.texts().isEmpty());
   EXPECT_EQ(systemd_.calls, QStringList{QStringLiteral("notifyReady")});
@@ -230,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ManagerTest, ABindAddressIsTheOnlyOneListenedOn) {
   writeIni(standardIni() + "BINDADDRESS = 127.0.0.1\n");
   manager().setListenAddress(QHostAddress::Any);
-  ASSERT_TRUE(manager().ServiceStart()) << logTexts().join(QLatin1Char('\n')).toStdString();
+  ASSERT_TRUE(manager().start()) << logTexts().join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(connect(), QString());
   wire::RemoteClient elsewhere;
   const QString refused = ErrorText([&] {
@@ -246,8 +246,8 @@ TEST_F(ManagerTest, PortsOutsideTheRangePassTheCheckButTheListenerRefusesThem) {
                  .arg(databasePath_)
                  .arg(port)
                  .toUtf8());
-    EXPECT_FALSE(manager().ServiceStart());
-    EXPECT_EQ(manager().DSPORT(), port);
+    EXPECT_FALSE(manager().start());
+    EXPECT_EQ(manager().port(), port);
     const QString message = QStringLiteral("The port %1 is outside 1 to 65535.").arg(port);
     EXPECT_EQ(events_.texts().last(), message);
     EXPECT_EQ(logTexts().last(), QStringLiteral("Error! ") + message);
@@ -258,7 +258,7 @@ TEST_F(ManagerTest, AMissingKeyFileStopsTheStartWithItsMessage) {
   QFile::remove(KeyFilePathFor(databasePath_));
   writeIni(standardIni());
 
-  EXPECT_FALSE(manager().ServiceStart());
+  EXPECT_FALSE(manager().start());
 
   ASSERT_EQ(events_.texts().size(), 1);
   EXPECT_TRUE(events_.texts().first().contains(QStringLiteral("TRESORIA.KEY")));
@@ -270,7 +270,7 @@ TEST_F(ManagerTest, APortInUseIsReported) {
   ASSERT_TRUE(holder.listen(QHostAddress::LocalHost, static_cast<quint16>(port_)));
   writeIni(standardIni());
 
-  EXPECT_FALSE(manager().ServiceStart());
+  EXPECT_FALSE(manager().start());
 
   ASSERT_EQ(events_.texts().size(), 1);
   EXPECT_TRUE(events_.texts().first().startsWith(QStringLiteral("Cannot listen on port")));
@@ -279,20 +279,20 @@ TEST_F(ManagerTest, APortInUseIsReported) {
 
 TEST_F(ManagerTest, PauseAndContinueStopAndRestartTheListenerWithoutLogging) {
   writeIni(standardIni());
-  ASSERT_TRUE(manager().ServiceStart());
+  ASSERT_TRUE(manager().start());
   ASSERT_EQ(connect(), QString());
   const QStringList before = logTexts();
   // The INI is not read again: a broken one does not matter now.
   writeIni("garbage");
 
-  manager().DoPause();
+  manager().pause();
   EXPECT_FALSE(manager().isListening());
   EXPECT_FALSE(connect().isEmpty());
   EXPECT_EQ(logTexts(), before);
   // The configurator reads the paused state from the status text.
   EXPECT_EQ(systemd_.calls.last(), QStringLiteral("notifyStatus ") + kPausedStatus);
 
-  EXPECT_TRUE(manager().DoContinue());
+  EXPECT_TRUE(manager().resume());
   EXPECT_EQ(systemd_.calls.last(), QStringLiteral("notifyStatus ") + kRunningStatus);
   EXPECT_EQ(logTexts(), before);
   EXPECT_EQ(connect(), QString());
@@ -300,7 +300,7 @@ TEST_F(ManagerTest, PauseAndContinueStopAndRestartTheListenerWithoutLogging) {
       logTexts().last().startsWith(QStringLiteral("Connection from IP address = 127.0.0.1:")));
   EXPECT_TRUE(events_.texts().isEmpty());
 
-  manager().DoStop();
+  manager().stop();
   EXPECT_FALSE(manager().isListening());
   EXPECT_FALSE(connect().isEmpty());
 }
@@ -315,13 +315,13 @@ TEST_F(ManagerTest, WithoutAnIniBesideItReadsTheConfigFolderAndLogsToTheLogFolde
   const QString log = QDir(system_.log).filePath(QStringLiteral("TresoriaServer.log"));
   const QString missing = QStringLiteral("Липсва ini файл: ") + ini;
 
-  EXPECT_FALSE(manager().ServiceStart());
+  EXPECT_FALSE(manager().start());
   EXPECT_EQ(events_.texts(), QStringList{missing});
   EXPECT_EQ(LogTexts(log), QStringList{QStringLiteral("Error! ") + missing});
 
   WriteBytes(ini, standardIni());
   manager_.reset();  // the next start
-  ASSERT_TRUE(manager().ServiceStart()) << LogTexts(log).join(QLatin1Char('\n')).toStdString();
+  ASSERT_TRUE(manager().start()) << LogTexts(log).join(QLatin1Char('\n')).toStdString();
   EXPECT_EQ(connect(), QString());
 
   const QStringList texts = LogTexts(log);
