@@ -198,10 +198,14 @@ void MainWindow::openEditor(EditAction action) {
 // The editors tell when they close; the list they worked on refills, and the
 // card's count of subscriptions is rewritten as a fill would write it.
 void MainWindow::connectEditors() {
+  // By the card's ID: the list may have been refilled meanwhile, and the card
+  // may be gone.
   connect(context_.windows.subscriptionsWindow, &SubscriptionsWindow::closed, this,
-          [this](std::int64_t count) {
-            cardList.setCell(cardList.selectedRow(), ListLayoutFor(RecordKind::Card).markColumn,
-                             count > 0 ? QString::number(count) : QString());
+          [this](std::int64_t cardId, std::int64_t count) {
+            if (const int row = cardList.rowOfId(cardId); row >= 0) {
+              cardList.setCell(row, ListLayoutFor(RecordKind::Card).markColumn,
+                               count > 0 ? QString::number(count) : QString());
+            }
           });
   connect(context_.windows.editor, &RecordEditor::closed, this, &MainWindow::refillList);
   // A get or restore, here or in another program, put another file in place,

@@ -166,12 +166,18 @@ void RecordGrid::setRecords(const RecordList& list) {
 }
 
 void RecordGrid::selectId(std::int64_t id) {
+  if (const int row = rowOfId(id); row >= 0) {
+    setCurrentIndex(model_.index(row, 1));
+  }
+}
+
+int RecordGrid::rowOfId(std::int64_t id) const {
   for (int row = 0; row < model_.rowCount(); ++row) {
     if (model_.idAt(row) == id) {
-      setCurrentIndex(model_.index(row, 1));
-      return;
+      return row;
     }
   }
+  return -1;
 }
 
 int RecordGrid::selectedRow() const {

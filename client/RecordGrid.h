@@ -52,6 +52,8 @@ class RecordGrid final : public QTableView {
   std::optional<std::int64_t> selectedId() const;
   // Makes the record with this ID the current row, when the list holds it.
   void selectId(std::int64_t id);
+  // The row of the record `id`; -1 when the list has none.
+  int rowOfId(std::int64_t id) const;
   // The row of that record, or -1 when the grid is empty.
   int selectedRow() const;
 

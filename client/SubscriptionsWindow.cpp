@@ -510,7 +510,7 @@ bool SubscriptionsWindow::onClose() {
     context_.dialogs.error(this, error.text());
     return false;
   }
-  emit closed(count);
+  emit closed(cardId_, count);
   return true;
 }
 

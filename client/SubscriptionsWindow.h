@@ -87,8 +87,8 @@ class SubscriptionsWindow final : public QDialog {
   void generatePassword();
 
  signals:
-  // The window closed; the card has `count` subscriptions now.
-  void closed(std::int64_t count);
+  // The window closed; card `cardId` has `count` subscriptions now.
+  void closed(std::int64_t cardId, std::int64_t count);
 
  protected:
   void showEvent(QShowEvent* event) override;

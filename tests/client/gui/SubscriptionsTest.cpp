@@ -245,8 +245,9 @@ TEST_F(SubscriptionsTest, RowsTypedInAreStoredWithTheCardsIdAndCountedInTheCardL
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.last().toStdString();
 }
 
-// The card goes while its window is open: the row typed there cannot be kept,
-// and the window says so once and closes rather than refusing to.
+// Another program deletes the card while its window is open: the row typed
+// there cannot be kept, the window says so once and closes rather than refusing
+// to, and no other card of the refilled list takes its count.
 TEST_F(SubscriptionsTest, ARowTypedForACardDeletedMeanwhileIsRefusedOnceAndTheWindowCloses) {
   startWith(kCards);
   EXPECT_TRUE(openSubscriptions(kAmex, [this](Window& s) {
@@ -254,13 +255,19 @@ TEST_F(SubscriptionsTest, ARowTypedForACardDeletedMeanwhileIsRefusedOnceAndTheWi
     QLineEdit* name = editCell(s, 0, Column::Name);
     ASSERT_NE(name, nullptr);
     QTest::keyClicks(name, QStringLiteral("Music"));
-    seed(QStringLiteral("delete from CREDITCARD where ID = 7"));
+    db::Connection other;
+    other.open(databasePath(), session().passphrase());
+    other.exec(QStringLiteral("delete from CREDITCARD where ID = 7"));
+    EXPECT_EVENTUALLY_EQ(Find<RecordGrid>(main(), "cardList").records().rowCount(), 2);
   }));
   ASSERT_EQ(dialogs_.shown.size(), 1u) << dialogs_.texts().join(u'|').toStdString();
   EXPECT_EQ(dialogs_.shown[0].kind, ScriptedDialogs::Kind::Error);
   EXPECT_EQ(dialogs_.shown[0].text.toStdString(),
             "This card was deleted meanwhile: its subscriptions cannot be saved.");
   EXPECT_EQ(rows("select count(*) from CARDSUBSCRIPTION where CARDID = 7"), Rows{"0"});
+  // Master and Visa, now the first two rows.
+  EXPECT_EQ(countCell(0), "3");
+  EXPECT_EQ(countCell(1), "2");
 }
 
 TEST_F(SubscriptionsTest, DeleteAndDeleteAllAskFirstAndTouchOnlyThisCard) {
