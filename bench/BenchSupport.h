@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 
 #include <algorithm>
 #include <functional>
@@ -26,4 +28,19 @@ inline double MedianMs(int runs, const std::function<void()>& timed, const Untim
   }
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
+}
+
+// A KiB field of this process's /proc status ("VmRSS:", "VmHWM:"); 0 when it
+// cannot be read.
+inline long StatusKiB(const char* field) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) {
+    return 0;
+  }
+  for (const QByteArray& line : status.readAll().split('\n')) {
+    if (line.startsWith(field)) {
+      return line.mid(qstrlen(field)).trimmed().split(' ').front().toLong();
+    }
+  }
+  return 0;
 }

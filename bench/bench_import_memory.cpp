@@ -6,6 +6,7 @@
 // temporary folder and removed afterwards.
 // Goal: under 256 MiB for each.
 
+#include "BenchSupport.h"
 #include "client/core/ExchangeFormats.h"
 #include "client/core/ForeignImport.h"
 #include "common/Database.h"
@@ -32,17 +33,6 @@ const QString kPassphrase = QStringLiteral("bench pass phrase");
 constexpr qint64 kTargetBytes = 200LL * 1000 * 1000;
 // Keeps an import whose memory grows without bound from taking the machine.
 constexpr rlim_t kAddressSpaceLimit = rlim_t{6} << 30;
-
-long StatusKiB(const char* field) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  status.open(QIODevice::ReadOnly);
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith(field)) {
-      return line.mid(qstrlen(field)).trimmed().split(' ').front().toLong();
-    }
-  }
-  return 0;
-}
 
 // In the child: "<peak KiB> <ms> <outcome>".
 int ImportOne(const QString& wallet, const QString& word, const QString& path) {

@@ -24,17 +24,6 @@ using namespace tresoria;
 
 constexpr int kRuns = 3;
 
-long StatusKiB(const char* field) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  status.open(QIODevice::ReadOnly);
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith(field)) {
-      return line.mid(qstrlen(field)).trimmed().split(' ').front().toLong();
-    }
-  }
-  return 0;
-}
-
 const QString kPassphrase = QStringLiteral("bench pass phrase");
 
 // In the child: prints the median time, the peak growth of resident memory and

@@ -6,6 +6,7 @@
 // Goal: under 256 MiB for each.
 
 #include "BenchSeed.h"
+#include "BenchSupport.h"
 #include "client/core/XmlExchange.h"
 #include "client/core/XmlPacket.h"
 #include "common/Database.h"
@@ -31,17 +32,6 @@ using namespace tresoria;
 const QString kPassphrase = QStringLiteral("bench pass phrase");
 // Keeps an import whose memory grows without bound from taking the machine.
 constexpr rlim_t kAddressSpaceLimit = rlim_t{6} << 30;
-
-long StatusKiB(const char* field) {
-  QFile status(QStringLiteral("/proc/self/status"));
-  status.open(QIODevice::ReadOnly);
-  for (const QByteArray& line : status.readAll().split('\n')) {
-    if (line.startsWith(field)) {
-      return line.mid(qstrlen(field)).trimmed().split(' ').front().toLong();
-    }
-  }
-  return 0;
-}
 
 // In the child: "<peak KiB> <ms> <outcome>".
 int ImportOne(const QString& wallet, const QString& packet) {
