@@ -156,8 +156,12 @@ auto ServerMethods::Put(const BlockReader& str, const std::optional<QString>& ex
       return ::fsync(descriptor) == 0 ? 0 : errno;
     });
     db::CheckWholeDatabase(received->fileName(), context_.passphrase, pages.finish());
-    const int flushError = flushed.get();
-    if (const int error = flushError != 0 ? flushError : writeback.finish(); error != 0) {
+    // A write the early flushes saw fail is reported to them alone.
+    int error = flushed.get();
+    if (error == 0) {
+      error = writeback.finish();
+    }
+    if (error != 0) {
       errno = error;
       CannotWrite();
     }
