@@ -161,7 +161,10 @@ QString Table::updateStatement(const std::vector<const Column*>& updateColumns) 
 }
 
 QVariant ReadValue(const Statement& row, const Column& column) {
-  const int at = row.columnIndex(column.columnName());
+  return ReadValue(row, row.columnIndex(column.columnName()), column);
+}
+
+QVariant ReadValue(const Statement& row, int at, const Column& column) {
   if (row.isNull(at)) {
     return {};
   }

@@ -86,6 +86,9 @@ class Statement;
 // QString, qint64, double or QDate; a null QVariant for NULL (and for a date
 // that does not read).
 QVariant ReadValue(const Statement& row, const Column& column);
+// The same from the statement's column `at`, for a select list that names
+// its columns in a known order.
+QVariant ReadValue(const Statement& row, int at, const Column& column);
 // Binds the column's parameter (its name) to `value`; a null QVariant binds
 // NULL of the column's type.
 void BindValue(Statement& statement, const Column& column, const QVariant& value);

@@ -4,6 +4,7 @@
 #include "client/core/BitwardenJson.h"
 #include "client/core/ForeignCsv.h"
 #include "client/core/KeePassXcXml.h"
+#include "client/core/OverviewExport.h"
 #include "client/core/SpreadsheetExport.h"
 
 namespace tresoria {
@@ -81,6 +82,25 @@ const std::vector<ForeignFormat>& ForeignFormats() {
        &Open<BitwardenJsonReader>},
   };
   return formats;
+}
+
+const std::vector<OverviewFormat>& OverviewFormats() {
+  // In the order of OverviewFormatId.
+  static const std::vector<OverviewFormat> formats{
+      {ExportFormatOf(ExportFormatId::Workbook).caption, QStringLiteral("Excel Workbook (*.xlsx)"),
+       QStringLiteral("xlsx"),
+       []() -> std::unique_ptr<OverviewWriter> {
+         return std::make_unique<OverviewWorkbookWriter>();
+       }},
+      {QStringLiteral("Export to CSV"), QStringLiteral("Comma Text File (*.CSV *.csv)"),
+       QStringLiteral("csv"),
+       []() -> std::unique_ptr<OverviewWriter> { return std::make_unique<OverviewCsvWriter>(); }},
+  };
+  return formats;
+}
+
+const OverviewFormat& OverviewFormatOf(OverviewFormatId id) {
+  return OverviewFormats().at(static_cast<std::size_t>(id));
 }
 
 const ForeignFormat& ForeignFormatOf(ForeignFormatId id) {

@@ -58,6 +58,17 @@ struct ForeignFormat {
   std::unique_ptr<ForeignReader> (*open)(QIODevice& device, const QString& source);
 };
 
+class OverviewWriter;
+
+// The subscriptions overview out to a file, from its window's buttons.
+struct OverviewFormat {
+  QString caption;  // the window's button, which titles its file dialog
+  QString filter;   // the file dialog's filter
+  QString suffix;   // given to a chosen name that has none, and to the proposed one
+  // A writer onto any device.
+  std::unique_ptr<OverviewWriter> (*writer)();
+};
+
 // The window's one command for all of them, which titles its file dialog.
 inline const QString kForeignImportCaption =
     QStringLiteral("Import from another password manager\u2026");
@@ -65,6 +76,7 @@ inline const QString kForeignImportCaption =
 enum class ExportFormatId { Xml, LoginCsv, Workbook };
 enum class ImportFormatId { Xml };
 enum class ForeignFormatId { KeePassXcXml, KeePassXcCsv, BitwardenCsv, BitwardenJson };
+enum class OverviewFormatId { Workbook, Csv };
 
 const ExportFormat& ExportFormatOf(ExportFormatId id);
 const ImportFormat& ImportFormatOf(ImportFormatId id);
@@ -72,5 +84,7 @@ const std::vector<ExportFormat>& ExportFormats();
 const std::vector<ImportFormat>& ImportFormats();
 const ForeignFormat& ForeignFormatOf(ForeignFormatId id);
 const std::vector<ForeignFormat>& ForeignFormats();
+const OverviewFormat& OverviewFormatOf(OverviewFormatId id);
+const std::vector<OverviewFormat>& OverviewFormats();
 
 }  // namespace tresoria

@@ -35,7 +35,8 @@ const RecordListLayout& ListLayoutFor(RecordKind kind) {
                                       {"CARDHOLDER", "Card Holder"}},
                                      "Card - ",
                                      {1, 2, 3, 4, 5},
-                                     6};
+                                     6,
+                                     4};
   static const RecordListLayout bank{
       {{"NAME", "Name"}, {"IBAN", "IBAN"}}, "Bank account - ", {1, 2}, -1};
   static const RecordListLayout computer{

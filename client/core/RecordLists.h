@@ -45,6 +45,7 @@ struct RecordListLayout {
   const char* captionPrefix;
   std::vector<int> fittedColumns;  // columns whose width follows the content
   int markColumn;                  // a row with text here is drawn marked; -1: none
+  int expiryColumn = -1;           // a card's CARDVALID, watched for its expiry; -1: none
 };
 
 const RecordListLayout& ListLayoutFor(RecordKind kind);

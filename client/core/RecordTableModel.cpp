@@ -34,11 +34,35 @@ bool RecordTableModel::isMarked(int row) const {
   return markColumn_ >= 0 && !cell(row, markColumn_).isEmpty();
 }
 
+void RecordTableModel::watchExpiry(int column, const ExpiryWatch& watch) {
+  expiryColumn_ = column;
+  watch_ = watch;
+  if (rowCount() > 0) {
+    emit dataChanged(index(0, 0), index(rowCount() - 1, columns_ - 1),
+                     {Qt::ToolTipRole, kExpiryRole});
+  }
+}
+
 QVariant RecordTableModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole || !index.isValid()) {
+  if (!index.isValid()) {
     return {};
   }
-  return cell(index.row(), index.column());
+  if (role == Qt::DisplayRole) {
+    return cell(index.row(), index.column());
+  }
+  if ((role != Qt::ToolTipRole && role != kExpiryRole) || !watch_ || expiryColumn_ < 0 ||
+      (role == kExpiryRole && index.column() != expiryColumn_)) {
+    return {};
+  }
+  const QString cardValid = cell(index.row(), expiryColumn_);
+  const ExpiryStatus status = watch_->statusOf(cardValid);
+  if (!IsWarned(status)) {
+    return {};
+  }
+  if (role == kExpiryRole) {
+    return static_cast<int>(status);
+  }
+  return ExpiryNote(cardValid, status, cell(index.row(), markColumn_).toLongLong());
 }
 
 QVariant RecordTableModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -2,6 +2,7 @@
 
 // The rows of one record list as a table model, and the list's search.
 
+#include "client/core/CardExpiry.h"
 #include "client/core/RecordLists.h"
 
 #include <QAbstractTableModel>
@@ -39,10 +40,16 @@ class RecordTableModel final : public QAbstractTableModel {
   std::optional<std::int64_t> idAt(int row) const;
   // A row with text in the mark column (a card with subscriptions).
   bool isMarked(int row) const;
+  // Cards whose `column` (CARDVALID) expires by `watch` are marked there
+  // (kExpiryRole) and say so in every cell's tooltip, with the count of the
+  // mark column as it stands.
+  void watchExpiry(int column, const ExpiryWatch& watch);
 
  private:
   int columns_;
   int markColumn_;
+  int expiryColumn_ = -1;
+  std::optional<ExpiryWatch> watch_;
   QStringList header_;
   std::vector<ListedRecord> rows_;
   bool hasRecords_ = false;

@@ -28,6 +28,7 @@ enum class Setting {
   GeneratorDigits,
   GeneratorSymbols,
   GeneratorExcludeLookAlikes,
+  CardsExpiryWarningDays,  // a card whose month ends within them is marked
 };
 
 class Settings {

@@ -80,6 +80,50 @@ TEST(RecordSearchTest, FindsTheNextCellThatHoldsTheTextWithoutRegardToCase) {
   }
 }
 
+// A card that expires is marked at its CARDVALID, and every cell of its row
+// tells what charges it, by the count as it stands after a subscriptions
+// window rewrote it.
+TEST_F(RecordListsTest, TheCardListMarksTheCardsThatExpireWithWhatChargesThem) {
+  connection_.exec(QStringLiteral(
+      "insert into CREDITCARD (ID, NAME, CARDTYPE, CARDNUMBER, CARDVALID) values "
+      "(1, 'a', 'Visa', '1', '06/26'), (2, 'b', 'MC', '2', '04/26'), (3, 'c', 'Amex', '3', "
+      "'12/29'), (4, 'd', 'JCB', '4', 'June'), (5, 'e', 'UP', '5', NULL);"
+      "insert into CARDSUBSCRIPTION (CARDID, NAME) values (1, 'x'), (1, 'y'), (3, 'z')"));
+  const RecordListLayout& layout = ListLayoutFor(RecordKind::Card);
+  ASSERT_EQ(layout.expiryColumn, 4);
+  RecordTableModel model(7, layout.markColumn);
+  const RecordList cards = LoadRecordList(connection_, RecordKind::Card);
+  model.setContents(cards.header, cards.rows);
+  EXPECT_TRUE(model.data(model.index(0, 1), Qt::ToolTipRole).isNull());  // not watched yet
+
+  model.watchExpiry(layout.expiryColumn, ExpiryWatch(QDate(2026, 5, 15), 60));
+  const struct {
+    int row;
+    QVariant mark;
+    const char* tooltip;
+  } cases[] = {
+      {0, static_cast<int>(ExpiryStatus::Expiring),
+       "Expires 06/26: 2 subscriptions charge this card"},
+      {1, static_cast<int>(ExpiryStatus::Expired),
+       "Expired 04/26: no subscription charges this card"},
+      {2, QVariant(), ""},
+      {3, QVariant(), ""},  // not MM/YY: shown as it is, unmarked
+      {4, QVariant(), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    EXPECT_EQ(model.data(model.index(c.row, layout.expiryColumn), kExpiryRole), c.mark);
+    EXPECT_TRUE(model.data(model.index(c.row, 1), kExpiryRole).isNull());  // one mark per row
+    for (int column = 1; column < 7; ++column) {
+      EXPECT_EQ(model.data(model.index(c.row, column), Qt::ToolTipRole).toString(),
+                QString::fromLatin1(c.tooltip));
+    }
+  }
+  model.setCell(1, layout.markColumn, QStringLiteral("1"));
+  EXPECT_EQ(model.data(model.index(1, 2), Qt::ToolTipRole).toString(),
+            QStringLiteral("Expired 04/26: 1 subscription charges this card"));
+}
+
 TEST_F(RecordListsTest, DeletingTakesTheChildrenOfThatRecordOnlyOrNothingAtAll) {
   connection_.exec(QStringLiteral(
       "insert into CREDITCARD (ID, CARDTYPE, CARDNUMBER) values (1, 'Visa', '1'), (2, 'MC', '2');"

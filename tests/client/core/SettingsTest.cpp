@@ -50,6 +50,7 @@ TEST_F(SettingsTest, EachSettingHasItsKeyAndDefault) {
       {Setting::GeneratorDigits, "Generator/Digits", true},
       {Setting::GeneratorSymbols, "Generator/Symbols", true},
       {Setting::GeneratorExcludeLookAlikes, "Generator/ExcludeLookAlikes", false},
+      {Setting::CardsExpiryWarningDays, "Cards/ExpiryWarningDays", 60},
   };
   const Settings settings;
   for (const auto& c : cases) {
