@@ -7,10 +7,12 @@
 #include "client/core/DatabaseTransfers.h"
 #include "client/core/ExchangeFormats.h"
 #include "client/core/ForeignImport.h"
+#include "client/core/Formats.h"
 #include "client/core/ItemText.h"
 #include "client/core/LoginDelay.h"
 #include "client/core/MasterPasswordStore.h"
 #include "client/core/RecordLists.h"
+#include "client/core/SubscriptionOverview.h"
 #include "common/Clock.h"
 #include "common/DatedCopy.h"
 #include "common/Error.h"
@@ -145,6 +147,9 @@ class Runner {
         }
         print(ItemText(connection, request_.kind, request_.id, QStringLiteral("\n")));
         return;
+      case Command::Subscriptions:
+        printSubscriptions();
+        return;
       case Command::Export:
         exportRecords(*request_.exportFormat);
         return;
@@ -175,6 +180,35 @@ class Runner {
 
  private:
   void print(const QString& line) { Print(console_.out, line); }
+
+  // Amounts plain, two decimals, no groups: a script adds them up.
+  static QString Amount(double amount) { return QString::number(amount, 'f', 2); }
+
+  void printSubscriptions() {
+    const QDate today = Clock::System().now().toLocalTime().date();
+    SubscriptionOverview overview = LoadSubscriptionOverview(
+        session_.connection(), ExpiryWatch(today, request_.expiringDays.value_or(0)));
+    if (request_.expiringDays) {
+      overview =
+          KeepCards(overview, [](const OverviewCard& card) { return IsWarned(card.status); });
+    }
+    const QChar tab = QLatin1Char('\t');
+    for (const OverviewSubscription& row : overview.subscriptions) {
+      const OverviewCard& card = overview.cards[row.card];
+      print(QStringList{OneLine(card.name), card.lastDigits, OneLine(row.name),
+                        row.amount ? Amount(*row.amount) : QString(), OneLine(row.currency),
+                        row.date.isValid() ? formats::FormatDate(row.date) : QString()}
+                .join(tab));
+    }
+    for (const CurrencyTotal& total : overview.totals) {
+      QStringList line{QStringLiteral("Total"), OneLine(total.currency),
+                       total.priced > 0 ? Amount(total.amount) : QString()};
+      if (total.unpriced > 0) {
+        line << QStringLiteral("%1 without amount").arg(total.unpriced);
+      }
+      print(line.join(tab));
+    }
+  }
 
   void exportRecords(const ExportFormat& format) {
     const RecordKind kind = format.onlyKind.value_or(request_.kind);

@@ -29,6 +29,13 @@ const std::vector<CommandSpelling>& Commands() {
          Command::Show,
          {"KIND", "ID"},
          QStringLiteral("the record's text, as the viewer shows it")},
+        {QStringLiteral("subscriptions"),
+         Command::Subscriptions,
+         {"[--expiring DAYS]"},
+         QStringLiteral("one line per subscription of every card: the card, its last\n"
+                        "four digits, the name, amount, currency and date, tab-separated;\n"
+                        "then the totals per currency. --expiring: only the cards that\n"
+                        "have expired or expire within DAYS, with their subscriptions")},
     };
     for (const ExportFormat& format : ExportFormats()) {
       QStringList operands;
@@ -114,7 +121,8 @@ std::optional<UsageError> TakeOperands(const CommandSpelling& spelling, const QS
                                        Request& request) {
   const QString& name = spelling.name;
   QStringList operands = spelling.operands;
-  operands.removeAll(QStringLiteral("[--force]"));  // an option, taken already
+  operands.removeAll(QStringLiteral("[--force]"));  // options, taken already
+  operands.removeAll(QStringLiteral("[--expiring DAYS]"));
   if (given.size() != operands.size()) {
     return UsageError{QStringLiteral("%1 takes %2.")
                           .arg(name, operands.isEmpty() ? QStringLiteral("no operands")
@@ -153,6 +161,33 @@ std::optional<UsageError> TakeOperands(const CommandSpelling& spelling, const QS
     } else {
       request.path = operand;
     }
+  }
+  return std::nullopt;
+}
+
+// "--expiring DAYS" or "--expiring=DAYS", taken out of `operands`.
+std::optional<UsageError> TakeExpiringDays(QStringList& operands, Request& request) {
+  const QString option = QStringLiteral("--expiring");
+  for (qsizetype at = 0; at < operands.size(); ++at) {
+    QString days;
+    if (operands[at] == option) {
+      if (at + 1 == operands.size()) {
+        return UsageError{QStringLiteral("--expiring needs a number of days.")};
+      }
+      days = operands.takeAt(at + 1);
+    } else if (operands[at].startsWith(option + QLatin1Char('='))) {
+      days = operands[at].mid(option.size() + 1);
+    } else {
+      continue;
+    }
+    operands.removeAt(at);
+    bool number = false;
+    const int value = days.toInt(&number);
+    if (!number || value < 0 || days.startsWith(QLatin1Char('+'))) {
+      return UsageError{QStringLiteral("\"%1\" is not a number of days.").arg(days)};
+    }
+    request.expiringDays = value;
+    return std::nullopt;
   }
   return std::nullopt;
 }
@@ -202,6 +237,11 @@ Parsed ParseArguments(const QStringList& arguments) {
     request.importFormat = spelling.importFormat;
     if (request.command == Command::Get || request.command == Command::Put) {
       request.force = operands.removeAll(QStringLiteral("--force")) > 0;
+    }
+    if (request.command == Command::Subscriptions) {
+      if (auto problem = TakeExpiringDays(operands, request)) {
+        return *problem;
+      }
     }
     for (const QString& operand : operands) {
       if (operand.startsWith(QLatin1String("--"))) {
@@ -255,6 +295,7 @@ bool ReadsOnly(Command command) {
   switch (command) {
     case Command::List:
     case Command::Show:
+    case Command::Subscriptions:
     case Command::Export:
     case Command::Backup:
       return true;

@@ -20,6 +20,7 @@ enum class Command {
   Export,      // in one of the export formats
   Import,      // from one of the import formats
   ImportFrom,  // adds another password manager's export
+  Subscriptions,
   Backup,
   Restore,
   Get,
@@ -38,6 +39,8 @@ struct Request {
   const ImportFormat* importFormat = nullptr;
   const ForeignFormat* foreignFormat = nullptr;
   bool force = false;
+  // subscriptions: only the cards that have expired or expire within these days.
+  std::optional<int> expiringDays;
 };
 
 enum class Info { Help, Version };

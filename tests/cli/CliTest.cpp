@@ -83,6 +83,56 @@ TEST_F(CliTest, ShowPrintsTheViewersTextOfOneRecordOnly) {
   EXPECT_EQ(missing.err, QStringLiteral("There is no card with ID 7.\n"));
 }
 
+TEST_F(CliTest, SubscriptionsPrintsOneLinePerSubscriptionThenTheTotalsPerCurrency) {
+  // Visa runs out this month, Amex ran out last month, Master in 2099.
+  const QDate today = QDate::currentDate();
+  exec(QStringLiteral(
+           "update CREDITCARD set CARDVALID = '%1' where ID = 1;"
+           "insert into CREDITCARD (ID, NAME, CARDTYPE, CARDNUMBER, CARDVALID) values "
+           "(2, 'Amex', 'Amex', '371449635398431', '%2'), "
+           "(3, 'Master', 'MC', '5500 0000 0000 0042', '12/99'), (4, 'Spare', 'JCB', '3530', '%2');"
+           "insert into CARDSUBSCRIPTION (CARDID, NAME, AMOUNT, CURRENCY, SUBDATE) values "
+           "(1, 'News', 4.5, 'EUR', '2026-01-02'), (2, 'Cloud', 10, 'USD', '2025-12-31'), "
+           "(2, 'Tab' || char(9) || 'name', 2, 'USD', NULL), (3, 'Video', 1234.5, 'EUR', NULL)")
+           .arg(today.toString(QStringLiteral("MM/yy")),
+                today.addMonths(-1).toString(QStringLiteral("MM/yy"))));
+
+  const CliRun all = cli({QStringLiteral("subscriptions")});
+  EXPECT_EQ(all.status, 0) << all;
+  EXPECT_EQ(all.err, QString());
+  // Card, last four digits, name, amount, currency, date; Music has neither
+  // amount nor currency.
+  EXPECT_EQ(all.out, QStringLiteral("Amex\t8431\tCloud\t10.00\tUSD\t31.12.2025\n"
+                                    "Amex\t8431\tTab name\t2.00\tUSD\t\n"
+                                    "Master\t0042\tVideo\t1234.50\tEUR\t\n"
+                                    "Visa\t4111\tMusic\t\t\t\n"
+                                    "Visa\t4111\tNews\t4.50\tEUR\t02.01.2026\n"
+                                    "Total\tEUR\t1239.00\n"
+                                    "Total\tUSD\t12.00\n"
+                                    "Total\t\t\t1 without amount\n"));
+
+  // Only the cards that have expired or expire within the days, with theirs.
+  const QString expiring = QStringLiteral(
+      "Amex\t8431\tCloud\t10.00\tUSD\t31.12.2025\n"
+      "Amex\t8431\tTab name\t2.00\tUSD\t\n"
+      "Visa\t4111\tMusic\t\t\t\n"
+      "Visa\t4111\tNews\t4.50\tEUR\t02.01.2026\n"
+      "Total\tEUR\t4.50\n"
+      "Total\tUSD\t12.00\n"
+      "Total\t\t\t1 without amount\n");
+  for (const QStringList& command : {QStringList{"subscriptions", "--expiring", "31"},
+                                     QStringList{"subscriptions", "--expiring=31"}}) {
+    const CliRun run = cli(command);
+    EXPECT_EQ(run.status, 0) << run;
+    EXPECT_EQ(run.out, expiring) << command.join(' ').toStdString();
+  }
+
+  exec(QStringLiteral("delete from CARDSUBSCRIPTION"));
+  const CliRun none = cli({QStringLiteral("subscriptions")});
+  EXPECT_EQ(none.status, 0) << none;
+  EXPECT_EQ(none.out, QString());
+}
+
 TEST_F(CliTest, ExportsWriteWhatTheWindowsExportsWriteForTheirOwnerOnly) {
   db::Connection connection;
   connection.open(databasePath(), passphrase_, db::Connection::Mode::ReadOnly);
@@ -136,6 +186,7 @@ TEST_F(CliTest, ReadingCommandsNeverWriteTheWallet) {
       {"export-xml", "web", files_.path()},
       {"export-csv", file("a.csv")},
       {"export-xlsx", "bank", file("b.xlsx")},
+      {"subscriptions", "--expiring", "30"},
       {"backup", file("copy.DB3")},
   };
   for (const QStringList& command : commands) {
@@ -281,6 +332,12 @@ TEST(CliUsageTest, WrongArgumentsEndWithStatusTwoAndTheUsage) {
       {"export-xml", "web"},
       {"put", "--fast"},
       {"list", "--force", "web"},
+      {"subscriptions", "card"},
+      {"subscriptions", "--expiring"},
+      {"subscriptions", "--expiring", "soon"},
+      {"subscriptions", "--expiring=-1"},
+      {"subscriptions", "--expiring", "+5"},
+      {"subscriptions", "--force"},
       {"--data-dir"},
       {"--data-dir=", "list", "web"},
       {"--quiet", "list", "web"},
