@@ -26,11 +26,12 @@ namespace tresoria {
 namespace {
 
 constexpr std::array<const char*, kIconCount> kIconNames = {
-    "masterpassword", "Login",       "save",       "browse",      "creditcard", "bankaccount",
-    "Computer",       "ShareItem",   "export",     "import",      "share",      "about",
-    "view",           "delete",      "edit",       "add",         "copy",       "exit",
-    "settings",       "Excel",       "csv",        "ExportXML",   "ImportXML",  "subscription",
-    "database",       "databaseexp", "copysecret", "databasesync"};
+    "masterpassword", "Login",       "save",       "browse",       "creditcard", "bankaccount",
+    "Computer",       "ShareItem",   "export",     "import",       "share",      "about",
+    "view",           "delete",      "edit",       "add",          "copy",       "exit",
+    "settings",       "Excel",       "csv",        "ExportXML",    "ImportXML",  "subscription",
+    "database",       "databaseexp", "copysecret", "databasesync", "overview",   "expiring",
+    "expired"};
 
 // The outline colour the icon files are drawn with, and its stand-in on dark
 // windows: a lighter slate that stands out from a dark window by at least 3:1

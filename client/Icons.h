@@ -39,9 +39,14 @@ enum class Icon {
   DatabaseExport = 25,
   CopySecret = 26,
   DatabaseSync = 27,
+  SubscriptionsOverview = 28,
+  // The marks of a card that expires soon and of one that has expired: a
+  // fill every look shows, inside the outline.
+  CardExpiring = 29,
+  CardExpired = 30,
 };
 
-inline constexpr int kIconCount = 28;
+inline constexpr int kIconCount = 31;
 
 // The icon's name, which is also its file name in the resource (":/icons/<name>.svg").
 QString IconName(int index);

@@ -91,6 +91,7 @@ MainWindow::MainWindow(ClientContext& context) : context_(context) {
   buildMenus();
   connectActions();
   bindKeys();
+  setUpOverviewCommands();
   fitMinimumWidth();
   restoreSavedState();
 }
@@ -323,16 +324,16 @@ void MainWindow::bindKeys() {
   connect(&searchEdit, &QLineEdit::returnPressed, this, &MainWindow::search);
 }
 
-// One least width for every page that keeps every control whole: all twelve
-// toolbar buttons (the layout alone leaves out the Subscriptions button, hidden
+// One least width for every page that keeps every control whole: all the
+// toolbar buttons (the layout alone leaves out the subscriptions buttons, hidden
 // off the Card page), the search field with its button, and every tab, whose
 // captions grow with the record counts.
 void MainWindow::fitMinimumWidth() {
-  const QToolButton* buttons[] = {&masterPasswordButton, &settingsButton,   &subscriptionsButton,
-                                  &excelButton,          &viewButton,       &copySecretButton,
-                                  &shareItemButton,      &shareFilesButton, &browseButton,
-                                  &copyButton,           &addButton,        &editButton,
-                                  &deleteButton};
+  const QToolButton* buttons[] = {
+      &masterPasswordButton, &settingsButton, &subscriptionsButton, &subscriptionsOverviewButton,
+      &excelButton,          &viewButton,     &copySecretButton,    &shareItemButton,
+      &shareFilesButton,     &browseButton,   &copyButton,          &addButton,
+      &editButton,           &deleteButton};
   const QMargins margins = toolBarLayout.contentsMargins();
   int toolbar = margins.left() + margins.right() +
                 toolBarLayout.spacing() * static_cast<int>(std::size(buttons) - 1);
@@ -462,6 +463,8 @@ void MainWindow::showSubscriptionCommands(bool shown) {
   subscriptionsButton.setVisible(shown);
   subscriptionsContextAction.setVisible(shown);
   subscriptionsAction.setVisible(shown);
+  subscriptionsOverviewButton.setVisible(shown);
+  subscriptionsOverviewAction.setVisible(shown);
 }
 
 void MainWindow::prepareContextMenu() {
@@ -508,6 +511,7 @@ void MainWindow::onShow() {
   refillCardList();
   refillBankAccountList();
   refillComputerList();
+  reportExpiringCards();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

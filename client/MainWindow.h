@@ -28,6 +28,8 @@
 
 namespace tresoria {
 
+class SubscriptionsOverviewWindow;
+
 class MainWindow final : public QMainWindow {
   Q_OBJECT
 
@@ -72,6 +74,8 @@ class MainWindow final : public QMainWindow {
   void connectEditors();
 
   void showSubscriptionCommands(bool shown);
+  // Every subscription of every card, in a window made at its first use.
+  void openSubscriptionsOverview();
 
   // The server settings of the owner's row. The connection itself is made by
   // each transfer, on its own thread.
@@ -143,6 +147,9 @@ class MainWindow final : public QMainWindow {
   bool sendMail(const MailMessage& message);
   void viewItem();
   void openSubscriptions();
+  void setUpOverviewCommands();
+  // Once at login: the status bar says which cards that carry subscriptions expire.
+  void reportExpiringCards();
   void deleteRecord();
   void search();
   void browse();
@@ -179,6 +186,7 @@ class MainWindow final : public QMainWindow {
   QToolButton masterPasswordButton;
   QToolButton settingsButton;
   QToolButton subscriptionsButton;
+  QToolButton subscriptionsOverviewButton;
   QToolButton excelButton;
   QToolButton viewButton;
   QToolButton shareItemButton;
@@ -195,6 +203,7 @@ class MainWindow final : public QMainWindow {
   QMenu mainMenu{QStringLiteral("&Menu"), this};
   QMenu serverMenu{QStringLiteral("&Server"), this};
   QAction subscriptionsAction{this};
+  QAction subscriptionsOverviewAction{this};
   QAction browseAction{this};
   QAction shareFilesAction{this};
   QAction backupAction{this};
@@ -242,6 +251,7 @@ class MainWindow final : public QMainWindow {
   bool listsEmptied_ = false;
   WalletWatcher walletWatcher_{context_.session};
   bool centred_ = false;
+  SubscriptionsOverviewWindow* overview_ = nullptr;  // a child of this window once made
 };
 
 }  // namespace tresoria

@@ -19,6 +19,7 @@ namespace tresoria {
 void MainWindow::refillList(RecordKind kind) {
   try {
     const RecordList list = LoadRecordList(context_.session.connection(), kind);
+    gridOf(kind).watchExpiry(ExpiryWatch::FromSettings(*clock_));
     gridOf(kind).setRecords(list);
     pageTabs.setTabText(pageTabs.indexOf(&pageOf(kind)), list.caption);
   } catch (const db::DatabaseError& error) {

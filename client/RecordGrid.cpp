@@ -1,5 +1,6 @@
 #include "client/RecordGrid.h"
 
+#include "client/ExpiryMark.h"
 #include "looks/Styles.h"
 
 #include <QFontMetrics>
@@ -24,17 +25,21 @@ constexpr int kWideColumn = 445;
 // Well above the 3:1 a mark needs to be seen; normal-sized text reads at 4.5:1.
 constexpr double kMarkContrast = 4.5;
 
-class MarkedRowDelegate final : public QStyledItemDelegate {
+// Cards with subscriptions in blue on white, and the mark of an expiring card
+// on every row.
+class MarkedRowDelegate final : public ExpiryMarkDelegate {
  public:
   MarkedRowDelegate(const RecordTableModel& model, QObject* parent)
-      : QStyledItemDelegate(parent), model_(model) {}
+      : ExpiryMarkDelegate(parent), model_(model) {}
 
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
-    QStyledItemDelegate::paint(painter, option, index);
+    ExpiryMarkDelegate::paint(painter, option, index);
     if (!model_.isMarked(index.row())) {
       return;
     }
+    QStyleOptionViewItem item = option;
+    initStyleOption(&item, index);
     const MarkedCellColors colors =
         MarkedCellColorsFor(option.palette, option.state & QStyle::State_Selected);
     painter->save();
@@ -43,7 +48,12 @@ class MarkedRowDelegate final : public QStyledItemDelegate {
       painter->setPen(colors.frame);
       painter->drawRect(option.rect.adjusted(0, 0, -1, -1));
     }
-    const QRect text = option.rect.adjusted(2, 2, -2, -2);
+    QRect text = option.rect.adjusted(2, 2, -2, -2);
+    if (item.features & QStyleOptionViewItem::HasDecoration) {
+      const QRect mark(text.topLeft(), item.decorationSize);
+      item.icon.paint(painter, mark);
+      text.setLeft(mark.right() + 4);
+    }
     painter->setClipRect(text);
     painter->setFont(option.font);
     painter->setPen(colors.text);
@@ -162,6 +172,12 @@ void RecordGrid::setRecords(const RecordList& list) {
     if (std::find(fittedColumns.begin(), fittedColumns.end(), column) == fittedColumns.end()) {
       FitHeader(column);
     }
+  }
+}
+
+void RecordGrid::watchExpiry(const ExpiryWatch& watch) {
+  if (const int column = ListLayoutFor(kind_).expiryColumn; column >= 0) {
+    model_.watchExpiry(column, watch);
   }
 }
 

@@ -47,6 +47,9 @@ class RecordGrid final : public QTableView {
   void setRecords(const RecordList& list);
 
   bool hasRecords() const { return model_.hasRecords(); }
+  // Marks the cards that expire by `watch` (see RecordTableModel::watchExpiry);
+  // nothing for lists without a CARDVALID.
+  void watchExpiry(const ExpiryWatch& watch);
   // The ID of the record in the current row (the first row when no cell is
   // current); nothing when the grid is empty.
   std::optional<std::int64_t> selectedId() const;

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
-  qt6-base-dev qt6-svg-dev libqt6svg6
+  qt6-base-dev qt6-svg-dev libqt6svg6 qt6-charts-dev libqt6opengl6-dev
   libsqlcipher-dev sqlcipher libssl-dev libsodium-dev libsystemd-dev libxlsxwriter-dev libzxcvbn-dev
   libgtest-dev libgmock-dev python3-openpyxl
   xdg-utils fonts-dejavu-core desktop-file-utils appstream

@@ -117,8 +117,8 @@ TEST_F(MainWindowTest, ShowsItsPagesToolbarAndMenus) {
     entries << entry->text();
   }
   EXPECT_EQ(entries,
-            (QStringList{"Subscriptions", "Browse", "Share Files", "Backup", "Restore",
-                         "Export To XML", "Import From XML",
+            (QStringList{"Subscriptions", "Subscriptions overview", "Browse", "Share Files",
+                         "Backup", "Restore", "Export To XML", "Import From XML",
                          QString::fromUtf8("Import from another password manager\u2026"),
                          "CSV Export Bitwarden", "Share Item", "View Item", "About", "",
                          "Copy User Name", "Copy Password", "Copy Card Number", "", "Lock"}));
@@ -133,13 +133,15 @@ TEST_F(MainWindowTest, SubscriptionControlsFollowTheCardPage) {
   const auto subscriptionsShown = [&w] {
     return std::array{Find<QToolButton>(w, "subscriptionsButton").isVisible(),
                       Find<QAction>(w, "subscriptionsAction").isVisible(),
-                      Find<QAction>(w, "subscriptionsContextAction").isVisible()};
+                      Find<QAction>(w, "subscriptionsContextAction").isVisible(),
+                      Find<QToolButton>(w, "subscriptionsOverviewButton").isVisible(),
+                      Find<QAction>(w, "subscriptionsOverviewAction").isVisible()};
   };
-  EXPECT_EQ(subscriptionsShown(), (std::array{false, false, false}));
+  EXPECT_EQ(subscriptionsShown(), (std::array{false, false, false, false, false}));
   Find<QTabWidget>(w, "pageTabs").setCurrentWidget(&Find<QWidget>(w, "cardPage"));
-  EXPECT_EQ(subscriptionsShown(), (std::array{true, true, true}));
+  EXPECT_EQ(subscriptionsShown(), (std::array{true, true, true, true, true}));
   Find<QTabWidget>(w, "pageTabs").setCurrentWidget(&Find<QWidget>(w, "bankAccountPage"));
-  EXPECT_EQ(subscriptionsShown(), (std::array{false, false, false}));
+  EXPECT_EQ(subscriptionsShown(), (std::array{false, false, false, false, false}));
 }
 
 // A get, put or restore replaces the file under the open window.
@@ -366,11 +368,12 @@ TEST_F(MainWindowTest, AtItsLeastSizeEveryPageShowsEveryControlWhole) {
                               QRect(button->mapTo(&w, QPoint(0, 0)), button->size()));
       }
     }
-    // The Card page adds Subscriptions; the Account and Card pages copy a secret.
+    // The Card page adds Subscriptions and their overview; the Account and Card
+    // pages copy a secret.
     const bool copies =
         page == &Find<QWidget>(w, "webPage") || page == &Find<QWidget>(w, "cardPage");
     EXPECT_EQ(controls.size(),
-              (page == &Find<QWidget>(w, "cardPage") ? 12u : 11u) + (copies ? 1u : 0u));
+              (page == &Find<QWidget>(w, "cardPage") ? 13u : 11u) + (copies ? 1u : 0u));
     controls.emplace_back("Search",
                           QRect(Find<QPushButton>(w, "searchButton").mapTo(&w, QPoint(0, 0)),
                                 Find<QPushButton>(w, "searchButton").size()));
