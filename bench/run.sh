@@ -10,6 +10,8 @@ bench="$build/bench/tresoria_bench"
 echo
 "$build/bench/tresoria_bench_lists"
 echo
+"$build/bench/tresoria_bench_overview"
+echo
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 runtime=$(mktemp -d); chmod 700 "$runtime"; export XDG_RUNTIME_DIR=$runtime

@@ -33,13 +33,13 @@ namespace {
 
 // Bar colours for the currencies in turn, each moved as far as it must be to
 // stand out from the chart's background in the look in force.
-constexpr std::array<QRgb, 8> kSeriesColours = {0x2e6fb7, 0xd9822b, 0x3a9a4a, 0xc23b3b,
-                                                0x8a5cc2, 0x8c6d3f, 0xc2519f, 0x5f7386};
+constexpr std::array<QRgb, 8> kCurrencyColours = {0x2e6fb7, 0xd9822b, 0x3a9a4a, 0xc23b3b,
+                                                  0x8a5cc2, 0x8c6d3f, 0xc2519f, 0x5f7386};
 // Bars and lines are seen at 3:1 (WCAG, non-text); texts read at 4.5:1.
 constexpr double kBarContrast = 3.0;
 constexpr double kTextContrast = 4.5;
 
-void SetUpList(QTableView& view) {
+void SetUpOverviewList(QTableView& view) {
   view.setEditTriggers(QAbstractItemView::NoEditTriggers);
   view.setSelectionBehavior(QAbstractItemView::SelectRows);
   view.setSelectionMode(QAbstractItemView::SingleSelection);
@@ -52,7 +52,7 @@ void SetUpList(QTableView& view) {
 
 // Column widths from the header and the first rows: measuring every row of a
 // large list would take longer than reading it.
-void FitColumns(QTableView& view) {
+void FitOverviewColumns(QTableView& view) {
   constexpr int kMeasuredRows = 200;
   constexpr int kWidest = 320;
   const QAbstractItemModel* model = view.model();
@@ -69,7 +69,7 @@ void FitColumns(QTableView& view) {
   }
 }
 
-QString WithSeparator(const QString& folder) {
+QString FolderWithSeparator(const QString& folder) {
   return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
@@ -110,7 +110,7 @@ void SubscriptionsOverviewWindow::buildLayout() {
   warnedHeading.setFont(bold);
   layout.addWidget(&warnedHeading);
   warnedCardsView.setModel(&warnedCards);
-  SetUpList(warnedCardsView);
+  SetUpOverviewList(warnedCardsView);
   warnedCardsView.setMaximumHeight(150);
   layout.addWidget(&warnedCardsView);
 
@@ -123,7 +123,7 @@ void SubscriptionsOverviewWindow::buildLayout() {
 
   filter.setSourceModel(&subscriptions);
   subscriptionsView.setModel(&filter);
-  SetUpList(subscriptionsView);
+  SetUpOverviewList(subscriptionsView);
   // The order as read (card, then name) until a header is clicked.
   subscriptionsView.horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder);
   subscriptionsView.setSortingEnabled(true);
@@ -134,7 +134,7 @@ void SubscriptionsOverviewWindow::buildLayout() {
   totalsLabel.setTextInteractionFlags(Qt::TextSelectableByMouse);
   totalsColumnLayout.addWidget(&totalsLabel);
   totalsView.setModel(&totals);
-  SetUpList(totalsView);
+  SetUpOverviewList(totalsView);
   totalsColumnLayout.addWidget(&totalsView, 1);
   totalsLayout.setContentsMargins(0, 0, 0, 0);
   totalsLayout.addWidget(&totalsColumn, 2);
@@ -231,7 +231,7 @@ void SubscriptionsOverviewWindow::present(SharedOverview overview) {
                                                            ? QStringLiteral("no subscriptions")
                                                            : all.join(QStringLiteral(" \u00b7 "))));
   for (QTableView* view : {&warnedCardsView, &subscriptionsView, &totalsView}) {
-    FitColumns(*view);
+    FitOverviewColumns(*view);
   }
   showCounts();
   drawChart();
@@ -300,8 +300,8 @@ void SubscriptionsOverviewWindow::colourChart() {
     const QList<QBarSet*> sets = static_cast<QBarSeries*>(series)->barSets();
     for (qsizetype i = 0; i < sets.size(); ++i) {
       const QColor fill = styles::ReadableOn(
-          QColor(kSeriesColours[static_cast<std::size_t>(i) % kSeriesColours.size()]), background,
-          kBarContrast);
+          QColor(kCurrencyColours[static_cast<std::size_t>(i) % kCurrencyColours.size()]),
+          background, kBarContrast);
       sets[i]->setColor(fill);
       sets[i]->setBorderColor(fill);
       sets[i]->setLabelColor(text);
@@ -351,7 +351,7 @@ void SubscriptionsOverviewWindow::exportOverview(OverviewFormatId id) {
     return;
   }
   context_.dialogs.information(this, QStringLiteral("Data exportet to:\n\r") +
-                                         WithSeparator(QFileInfo(path).absolutePath()));
+                                         FolderWithSeparator(QFileInfo(path).absolutePath()));
 }
 
 void SubscriptionsOverviewWindow::showEvent(QShowEvent* event) {

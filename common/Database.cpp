@@ -359,6 +359,28 @@ QString DateToStorage(const QDate& date) {
 }
 
 QDate DateFromStorage(const QString& text) {
+  // The stored form read by hand: a format parse is set up anew for each
+  // call, which a list of 100,000 dates would feel. Anything else as before.
+  const auto digit = [&text](qsizetype at) {
+    const char16_t c = text[at].unicode();
+    return c >= u'0' && c <= u'9' ? c - u'0' : -1;
+  };
+  if (text.size() >= 10 && text[4] == u'-' && text[7] == u'-') {
+    int parts[3] = {0, 0, 0};
+    const qsizetype starts[3] = {0, 5, 8};
+    const qsizetype lengths[3] = {4, 2, 2};
+    bool digits = true;
+    for (int part = 0; part < 3 && digits; ++part) {
+      for (qsizetype at = starts[part]; at < starts[part] + lengths[part]; ++at) {
+        const int value = digit(at);
+        digits = digits && value >= 0;
+        parts[part] = parts[part] * 10 + value;
+      }
+    }
+    if (digits) {
+      return QDate(parts[0], parts[1], parts[2]);  // invalid for a day that does not exist
+    }
+  }
   return QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
 }
 

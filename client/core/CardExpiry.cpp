@@ -10,19 +10,19 @@ namespace tresoria {
 namespace {
 
 // Two ASCII digits as a number; -1 otherwise.
-int TwoDigits(QChar tens, QChar ones) {
+int TwoAsciiDigits(QChar tens, QChar ones) {
   const auto digit = [](QChar c) { return c >= u'0' && c <= u'9' ? c.unicode() - u'0' : -1; };
   const int t = digit(tens);
   const int o = digit(ones);
   return t < 0 || o < 0 ? -1 : t * 10 + o;
 }
 
-QString Subscriptions(std::int64_t count) {
+QString SubscriptionCount(std::int64_t count) {
   return count == 1 ? QStringLiteral("1 subscription")
                     : QStringLiteral("%1 subscriptions").arg(count);
 }
 
-QString Cards(std::int64_t count) {
+QString CardCount(std::int64_t count) {
   return count == 1 ? QStringLiteral("1 card") : QStringLiteral("%1 cards").arg(count);
 }
 
@@ -33,8 +33,8 @@ QDate LastValidDay(const QString& cardValid) {
   if (text.size() != 5 || text[2] != u'/') {
     return {};
   }
-  const int month = TwoDigits(text[0], text[1]);
-  const int year = TwoDigits(text[3], text[4]);
+  const int month = TwoAsciiDigits(text[0], text[1]);
+  const int year = TwoAsciiDigits(text[3], text[4]);
   if (month < 1 || month > 12 || year < 0) {
     return {};
   }
@@ -95,16 +95,17 @@ QString ExpirySummary(const std::vector<WatchedCard>& cards, int warningDays) {
       warningDays == 1 ? QStringLiteral("1 day") : QStringLiteral("%1 days").arg(warningDays);
   QStringList parts;
   if (expired > 0) {
-    parts << Cards(expired) +
+    parts << CardCount(expired) +
                  (expired == 1 ? QStringLiteral(" has expired") : QStringLiteral(" have expired"));
   }
   if (expiring > 0) {
     const QString verb =
         expiring == 1 ? QStringLiteral(" expires within ") : QStringLiteral(" expire within ");
-    parts << (expired > 0 ? QString::number(expiring) : Cards(expiring)) + verb + within;
+    parts << (expired > 0 ? QString::number(expiring) : CardCount(expiring)) + verb + within;
   }
   const bool one = expired + expiring == 1;
-  return parts.join(QStringLiteral(" and ")) + QStringLiteral("; ") + Subscriptions(subscriptions) +
+  return parts.join(QStringLiteral(" and ")) + QStringLiteral("; ") +
+         SubscriptionCount(subscriptions) +
          (subscriptions == 1 ? QStringLiteral(" charges ") : QStringLiteral(" charge ")) +
          (one ? QStringLiteral("it") : QStringLiteral("them"));
 }

@@ -29,9 +29,9 @@ constexpr std::array<const char*, 5> kTotalHeaders = {"Card", "Currency", "Total
                                                       "Without amount"};
 const QString kAllCards = QStringLiteral("All cards");
 
-constexpr qsizetype kFlushBytes = 64 * 1024;
+constexpr qsizetype kOverviewFlushBytes = 64 * 1024;
 
-void WriteBytes(QIODevice& device, const QByteArray& bytes) {
+void WriteOverviewBytes(QIODevice& device, const QByteArray& bytes) {
   if (device.write(bytes) != bytes.size()) {
     throw FileError(device.errorString());
   }
@@ -66,12 +66,12 @@ class CsvLines {
     buffer_ += line_.toUtf8();
     line_.clear();
     first_ = true;
-    if (buffer_.size() >= kFlushBytes) {
+    if (buffer_.size() >= kOverviewFlushBytes) {
       flush();
     }
   }
   void flush() {
-    WriteBytes(device_, buffer_);
+    WriteOverviewBytes(device_, buffer_);
     buffer_.clear();
   }
 
@@ -89,22 +89,22 @@ class CsvLines {
   bool first_ = true;
 };
 
-QString PlainAmount(const std::optional<double>& amount) {
+QString CsvAmount(const std::optional<double>& amount) {
   return amount ? formats::FormatFloat(*amount) : QString();
 }
 
-QString IsoDate(const QDate& date) {
+QString CsvDate(const QDate& date) {
   return date.isValid() ? date.toString(Qt::ISODate) : QString();
 }
 
-struct WorkbookFree {
+struct OverviewWorkbookFree {
   void operator()(lxw_workbook* workbook) const { lxw_workbook_free(workbook); }
 };
 
 // One sheet's cells, its column widths following the texts written.
-class Sheet {
+class OverviewSheet {
  public:
-  Sheet(lxw_workbook* workbook, const char* name, lxw_format* bold)
+  OverviewSheet(lxw_workbook* workbook, const char* name, lxw_format* bold)
       : sheet_(workbook_add_worksheet(workbook, name)), bold_(bold) {
     if (sheet_ == nullptr) {
       throw Error(QStringLiteral("Out of memory while starting the workbook."));
@@ -178,7 +178,7 @@ void OverviewCsvWriter::write(const SubscriptionOverview& overview, QIODevice& d
   for (const OverviewSubscription& row : overview.subscriptions) {
     const OverviewCard& card = overview.cards[row.card];
     csv.text(card.name).text(card.lastDigits).text(row.name).text(row.plan);
-    csv.plain(PlainAmount(row.amount)).text(row.currency).plain(IsoDate(row.date)).text(row.url);
+    csv.plain(CsvAmount(row.amount)).text(row.currency).plain(CsvDate(row.date)).text(row.url);
     csv.end();
   }
   csv.end();
@@ -215,7 +215,7 @@ void OverviewWorkbookWriter::write(const SubscriptionOverview& overview, QIODevi
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
     options.tmpdir = scratch.data();
-    std::unique_ptr<lxw_workbook, WorkbookFree> workbook(
+    std::unique_ptr<lxw_workbook, OverviewWorkbookFree> workbook(
         workbook_new_opt(QFile::encodeName(path).constData(), &options));
     if (!workbook) {
       throw FileError(QStringLiteral("The workbook could not be started."));
@@ -234,7 +234,7 @@ void OverviewWorkbookWriter::write(const SubscriptionOverview& overview, QIODevi
     format_set_num_format(date, "dd.mm.yyyy");
     format_set_num_format(count, "0");
 
-    Sheet rows(workbook.get(), "Subscriptions", bold);
+    OverviewSheet rows(workbook.get(), "Subscriptions", bold);
     rows.header(kSubscriptionHeaders);
     lxw_row_t at = 1;
     for (const OverviewSubscription& row : overview.subscriptions) {
@@ -251,7 +251,7 @@ void OverviewWorkbookWriter::write(const SubscriptionOverview& overview, QIODevi
     }
     rows.fitColumns();
 
-    Sheet totals(workbook.get(), "Totals", bold);
+    OverviewSheet totals(workbook.get(), "Totals", bold);
     totals.header(kTotalHeaders);
     at = 1;
     const auto total = [&](const QString& card, const CurrencyTotal& sum) {
@@ -285,11 +285,11 @@ void OverviewWorkbookWriter::write(const SubscriptionOverview& overview, QIODevi
     throw FileError(written.errorString());
   }
   while (!written.atEnd()) {
-    const QByteArray chunk = written.read(kFlushBytes);
+    const QByteArray chunk = written.read(kOverviewFlushBytes);
     if (chunk.isEmpty() && written.error() != QFileDevice::NoError) {
       throw FileError(written.errorString());
     }
-    WriteBytes(device, chunk);
+    WriteOverviewBytes(device, chunk);
   }
 }
 

@@ -9,7 +9,7 @@ namespace tresoria {
 namespace {
 
 template <std::size_t N>
-QVariant HeaderOf(const char* const (&names)[N], int section, Qt::Orientation o, int role) {
+QVariant OverviewHeader(const char* const (&names)[N], int section, Qt::Orientation o, int role) {
   if (role != Qt::DisplayRole || o != Qt::Horizontal || section < 0 ||
       static_cast<std::size_t>(section) >= N) {
     return {};
@@ -17,20 +17,20 @@ QVariant HeaderOf(const char* const (&names)[N], int section, Qt::Orientation o,
   return QString::fromLatin1(names[section]);
 }
 
-QString CurrencyText(const QString& currency) {
+QString CurrencyShown(const QString& currency) {
   return currency.isEmpty() ? QStringLiteral("no currency") : currency;
 }
 
-QString DateText(const QDate& date) {
+QString OverviewDateText(const QDate& date) {
   return date.isValid() ? formats::FormatDate(date) : QString();
 }
 
 // Missing amounts sort before every amount.
-double SortAmount(const std::optional<double>& amount) {
+double AmountSortKey(const std::optional<double>& amount) {
   return amount.value_or(std::numeric_limits<double>::lowest());
 }
 
-const QVariant kRightAligned = QVariant::fromValue<int>(Qt::AlignRight | Qt::AlignVCenter);
+const QVariant kAmountAlignment = QVariant::fromValue<int>(Qt::AlignRight | Qt::AlignVCenter);
 
 }  // namespace
 
@@ -67,10 +67,10 @@ QVariant OverviewSubscriptionsModel::data(const QModelIndex& index, int role) co
       return index.column() == Card ? ExpiryNote(card.cardValid, card.status, card.subscriptions)
                                     : QVariant();
     case Qt::TextAlignmentRole:
-      return index.column() == Amount ? kRightAligned : QVariant();
+      return index.column() == Amount ? kAmountAlignment : QVariant();
     case kSortRole:
       if (index.column() == Amount) {
-        return SortAmount(row.amount);
+        return AmountSortKey(row.amount);
       }
       if (index.column() == Date) {
         return row.date;
@@ -95,7 +95,7 @@ QVariant OverviewSubscriptionsModel::data(const QModelIndex& index, int role) co
     case Currency:
       return row.currency;
     case Date:
-      return DateText(row.date);
+      return OverviewDateText(row.date);
     case Url:
       return row.url;
     default:
@@ -107,7 +107,7 @@ QVariant OverviewSubscriptionsModel::headerData(int section, Qt::Orientation ori
                                                 int role) const {
   static const char* const names[] = {"Card",   "Last 4 digits", "Name", "Plan",
                                       "Amount", "Currency",      "Date", "Url"};
-  return HeaderOf(names, section, orientation, role);
+  return OverviewHeader(names, section, orientation, role);
 }
 
 bool OverviewSubscriptionsModel::rowHolds(int row, const QString& needle) const {
@@ -187,7 +187,7 @@ QVariant OverviewTotalsModel::data(const QModelIndex& index, int role) const {
                      : QVariant();
   }
   if (role == Qt::TextAlignmentRole) {
-    return index.column() >= Total ? kRightAligned : QVariant();
+    return index.column() >= Total ? kAmountAlignment : QVariant();
   }
   if (role != Qt::DisplayRole) {
     return {};
@@ -196,7 +196,7 @@ QVariant OverviewTotalsModel::data(const QModelIndex& index, int role) const {
     case Card:
       return line.card ? overview_->cards[line.card->card].name : QStringLiteral("All cards");
     case Currency:
-      return CurrencyText(total.currency);
+      return CurrencyShown(total.currency);
     case Total:
       return total.priced > 0 ? formats::FormatNumber(total.amount, 2) : QString();
     case Subscriptions:
@@ -211,7 +211,7 @@ QVariant OverviewTotalsModel::data(const QModelIndex& index, int role) const {
 QVariant OverviewTotalsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   static const char* const names[] = {"Card", "Currency", "Total", "Subscriptions",
                                       "Without amount"};
-  return HeaderOf(names, section, orientation, role);
+  return OverviewHeader(names, section, orientation, role);
 }
 
 // ---------------------------------------------------------------------------
@@ -245,7 +245,7 @@ QVariant WarnedCardsModel::data(const QModelIndex& index, int role) const {
     case Qt::ToolTipRole:
       return ExpiryNote(card.cardValid, card.status, card.subscriptions);
     case Qt::TextAlignmentRole:
-      return index.column() == Subscriptions ? kRightAligned : QVariant();
+      return index.column() == Subscriptions ? kAmountAlignment : QVariant();
     case Qt::DisplayRole:
       break;
     default:
@@ -277,7 +277,7 @@ QVariant WarnedCardsModel::data(const QModelIndex& index, int role) const {
 QVariant WarnedCardsModel::headerData(int section, Qt::Orientation orientation, int role) const {
   static const char* const names[] = {"Card", "Last 4 digits", "Card valid", "Expiry",
                                       "Subscriptions"};
-  return HeaderOf(names, section, orientation, role);
+  return OverviewHeader(names, section, orientation, role);
 }
 
 }  // namespace tresoria

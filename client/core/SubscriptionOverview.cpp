@@ -14,7 +14,7 @@ namespace tresoria {
 namespace {
 
 // The select list, in the order the rows are read.
-enum Field {
+enum OverviewField {
   CardId,
   CardName,
   CardNumber,
@@ -29,34 +29,34 @@ enum Field {
   FieldCount
 };
 
-struct Selected {
+struct SelectedColumn {
   const db::Column* column;
   bool ofCard;
 };
 
-const std::vector<Selected>& SelectList() {
-  static const std::vector<Selected> fields = [] {
+const std::vector<SelectedColumn>& OverviewSelectList() {
+  static const std::vector<SelectedColumn> fields = [] {
     const db::Table& card = db::CardTable();
     const db::Table& subscription = db::CardSubscriptionTable();
     const auto c = [&](const char* name) {
-      return Selected{&card.column(QLatin1String(name)), true};
+      return SelectedColumn{&card.column(QLatin1String(name)), true};
     };
     const auto s = [&](const char* name) {
-      return Selected{&subscription.column(QLatin1String(name)), false};
+      return SelectedColumn{&subscription.column(QLatin1String(name)), false};
     };
     // In the order of Field.
-    return std::vector<Selected>{c("ID"),       c("Name"),    c("CARDNUMBER"), c("CARDVALID"),
-                                 s("ID"),       s("Name"),    s("Plan"),       s("AMOUNT"),
-                                 s("CURRENCY"), s("SUBDATE"), s("URL")};
+    return std::vector<SelectedColumn>{c("ID"),       c("Name"),    c("CARDNUMBER"), c("CARDVALID"),
+                                       s("ID"),       s("Name"),    s("Plan"),       s("AMOUNT"),
+                                       s("CURRENCY"), s("SUBDATE"), s("URL")};
   }();
   return fields;
 }
 
-QString OverviewQuery() {
+QString BuildOverviewQuery() {
   const db::Table& card = db::CardTable();
   const db::Table& subscription = db::CardSubscriptionTable();
   QStringList names;
-  for (const Selected& selected : SelectList()) {
+  for (const SelectedColumn& selected : OverviewSelectList()) {
     names << (selected.ofCard ? QStringLiteral("c.") : QStringLiteral("s.")) +
                  selected.column->columnName();
   }
@@ -126,7 +126,7 @@ class CurrencySums {
 };
 
 // The totals of each card and of all, from subscriptions in card order.
-void AddTotals(SubscriptionOverview& overview) {
+void AddOverviewTotals(SubscriptionOverview& overview) {
   CurrencySums all;
   std::size_t at = 0;
   const auto& rows = overview.subscriptions;
@@ -144,6 +144,11 @@ void AddTotals(SubscriptionOverview& overview) {
 
 }  // namespace
 
+QString SubscriptionOverviewQuery() {
+  static const QString query = BuildOverviewQuery();
+  return query;
+}
+
 std::vector<std::size_t> SubscriptionOverview::warnedCards() const {
   std::vector<std::size_t> warned;
   for (std::size_t i = 0; i < cards.size(); ++i) {
@@ -156,12 +161,12 @@ std::vector<std::size_t> SubscriptionOverview::warnedCards() const {
 
 SubscriptionOverview LoadSubscriptionOverview(db::Connection& connection,
                                               const ExpiryWatch& watch) {
-  const auto& fields = SelectList();
+  const auto& fields = OverviewSelectList();
   SubscriptionOverview overview;
   overview.today = watch.today();
   overview.warningDays = watch.warningDays();
-  db::Statement rows(connection, OverviewQuery());
-  const auto value = [&](Field field) {
+  db::Statement rows(connection, SubscriptionOverviewQuery());
+  const auto value = [&](OverviewField field) {
     return db::ReadValue(rows, field, *fields[static_cast<std::size_t>(field)].column);
   };
   std::optional<std::int64_t> lastCard;
@@ -193,7 +198,7 @@ SubscriptionOverview LoadSubscriptionOverview(db::Connection& connection,
     row.url = value(Url).toString();
     ++overview.cards.back().subscriptions;
   }
-  AddTotals(overview);
+  AddOverviewTotals(overview);
   return overview;
 }
 
@@ -215,7 +220,7 @@ SubscriptionOverview KeepCards(const SubscriptionOverview& overview,
       kept.subscriptions.back().card = newIndex[row.card];
     }
   }
-  AddTotals(kept);
+  AddOverviewTotals(kept);
   return kept;
 }
 

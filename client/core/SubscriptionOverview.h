@@ -70,6 +70,10 @@ struct SubscriptionOverview {
   std::vector<std::size_t> warnedCards() const;
 };
 
+// The one statement the overview reads: every card, each with its
+// subscriptions (one row with none when it has none), in name order.
+QString SubscriptionOverviewQuery();
+
 // Every card with its subscriptions, the statuses by `watch`, and the totals.
 SubscriptionOverview LoadSubscriptionOverview(db::Connection& connection, const ExpiryWatch& watch);
 

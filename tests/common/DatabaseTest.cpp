@@ -119,6 +119,27 @@ TEST_F(DatabaseTest, BindNullStoresNullForEveryType) {
   EXPECT_FALSE(select.date(QStringLiteral("Day")).isValid());
 }
 
+// The stored yyyy-mm-dd is read without a format parse; every other text
+// reads as that parse reads it.
+TEST(DateFromStorageTest, ReadsAsTheFormatParseDoes) {
+  const char* const texts[] = {
+      "2026-02-01",          "2024-02-29", "2023-02-29",
+      "2026-02-30",          "2026-13-01", "2026-00-10",
+      "2026-01-00",          "0000-01-01", "0001-01-01",
+      "9999-12-31",          "2026-1-05",  "2026-01-5x",
+      "2026/01/05",          "20260105",   "",
+      "abcd-ef-gh",          "-202-01-01", "2026-01-05T10:00:00",
+      "2026-01-05 trailing",
+  };
+  for (const char* text : texts) {
+    const QString stored = QString::fromLatin1(text);
+    EXPECT_EQ(DateFromStorage(stored), QDate::fromString(stored.left(10), "yyyy-MM-dd")) << text;
+  }
+  for (QDate day(1900, 1, 1); day.year() < 2100; day = day.addDays(1)) {
+    ASSERT_EQ(DateFromStorage(DateToStorage(day)), day);
+  }
+}
+
 TEST_F(DatabaseTest, UnknownNamesThrow) {
   Statement insert(connection_, QStringLiteral("INSERT INTO T (Label) VALUES (:label)"));
   EXPECT_THROW(insert.bind(QStringLiteral("lable"), QStringLiteral("x")), DatabaseError);

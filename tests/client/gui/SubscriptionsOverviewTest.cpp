@@ -39,11 +39,12 @@ class SubscriptionsOverviewTest : public ClientHarness {
             "(11, 'Spare', 'JCB', '3530', '%1')")
             .arg(thisMonth, lastMonth)
             .toUtf8();
-    startWith({cards.constData(),
-               "insert into CARDSUBSCRIPTION (CARDID, NAME, PLAN, AMOUNT, CURRENCY, SUBDATE) values "
-               "(5, 'Music', 'Family', 9.99, 'EUR', '2026-02-01'), (5, 'News', NULL, NULL, 'EUR', "
-               "NULL), (5, 'Cloud', 'Pro', 5, 'USD', NULL), (7, 'Video', NULL, 12, 'USD', NULL), "
-               "(9, 'Books', NULL, 20, 'EUR', NULL)"});
+    startWith(
+        {cards.constData(),
+         "insert into CARDSUBSCRIPTION (CARDID, NAME, PLAN, AMOUNT, CURRENCY, SUBDATE) values "
+         "(5, 'Music', 'Family', 9.99, 'EUR', '2026-02-01'), (5, 'News', NULL, NULL, 'EUR', "
+         "NULL), (5, 'Cloud', 'Pro', 5, 'USD', NULL), (7, 'Video', NULL, 12, 'USD', NULL), "
+         "(9, 'Books', NULL, 20, 'EUR', NULL)"});
     thisMonth_ = thisMonth;
     lastMonth_ = lastMonth;
     showPage(RecordKind::Card);
@@ -109,9 +110,8 @@ TEST_F(SubscriptionsOverviewTest, TheWindowIsMadeAtItsFirstUseFromTheCardPageOnl
   EXPECT_EQ(action.text(), QStringLiteral("Subscriptions overview"));
   EXPECT_EQ(action.shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
   EXPECT_TRUE(Find<QMenu>(main(), "mainMenu").actions().contains(&action));
-  EXPECT_TRUE(withOverview([](Window& w) {
-    EXPECT_EQ(w.windowTitle(), QStringLiteral("Subscriptions overview"));
-  }));
+  EXPECT_TRUE(withOverview(
+      [](Window& w) { EXPECT_EQ(w.windowTitle(), QStringLiteral("Subscriptions overview")); }));
   EXPECT_TRUE(withOverview([&action] { action.trigger(); }, [](Window&) {}));
   EXPECT_TRUE(withOverview(
       [this] {
@@ -201,7 +201,8 @@ TEST_F(SubscriptionsOverviewTest, TheChartHasABarGroupPerCardAndASeriesPerCurren
       EXPECT_GE(styles::ContrastRatio(chart.titleBrush().color(), background), 4.5);
       EXPECT_GE(styles::ContrastRatio(cards->labelsColor(), background), 4.5);
       for (QBarSet* set : series->barSets()) {
-        EXPECT_GE(styles::ContrastRatio(set->color(), background), 3.0) << set->label().toStdString();
+        EXPECT_GE(styles::ContrastRatio(set->color(), background), 3.0)
+            << set->label().toStdString();
       }
       EXPECT_NE(series->barSets()[0]->color(), series->barSets()[1]->color());
     }
