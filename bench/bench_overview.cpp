@@ -48,11 +48,11 @@ void Seed(Connection& db) {
                                     "CARDVALID, CARDHOLDER) values (:n, :t, :c, :v, :h)"));
   const int thisYear = QDate::currentDate().year() % 100;
   for (int i = 0; i < kCards; ++i) {
-    const QString valid = i % 50 == 0 ? QStringLiteral("soon")
-                                      : QStringLiteral("%1/%2")
-                                            .arg(1 + random.bounded(12), 2, 10, QLatin1Char('0'))
-                                            .arg(thisYear - 1 + random.bounded(6), 2, 10,
-                                                 QLatin1Char('0'));
+    const QString valid = i % 50 == 0
+                              ? QStringLiteral("soon")
+                              : QStringLiteral("%1/%2")
+                                    .arg(1 + random.bounded(12), 2, 10, QLatin1Char('0'))
+                                    .arg(thisYear - 1 + random.bounded(6), 2, 10, QLatin1Char('0'));
     card.bind("n", Word(random, 6 + random.bounded(10)) + QLatin1Char(' ') + Word(random, 6))
         .bind("t", QStringLiteral("Visa"))
         .bind("c", QStringLiteral("4%1").arg(i, 15, 10, QLatin1Char('0')))
@@ -134,8 +134,8 @@ int main(int argc, char** argv) {
   const Figures fill = Times([&] { window.refill(); });
   const std::size_t rows = window.overview()->subscriptions.size();
 
-  std::printf("overview of %d cards, %zu subscriptions (ms, %d runs: min / median / max)\n",
-              kCards, rows, kRuns);
+  std::printf("overview of %d cards, %zu subscriptions (ms, %d runs: min / median / max)\n", kCards,
+              rows, kRuns);
   const auto line = [&bare](const char* name, const Figures& f) {
     std::printf("  %-34s %7.1f %7.1f %7.1f   ratio %.2f\n", name, f.least, f.median, f.most,
                 f.median / bare.median);

@@ -47,6 +47,8 @@ void SetUpOverviewList(QTableView& view) {
   view.verticalHeader()->hide();
   view.horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   view.horizontalHeader()->setHighlightSections(false);
+  // Rows as high as their text needs: more of them in view.
+  view.verticalHeader()->setDefaultSectionSize(view.fontMetrics().height() + 8);
   view.setItemDelegate(std::make_unique<ExpiryMarkDelegate>(&view).release());  // owned by view
 }
 
@@ -111,7 +113,11 @@ void SubscriptionsOverviewWindow::buildLayout() {
   layout.addWidget(&warnedHeading);
   warnedCardsView.setModel(&warnedCards);
   SetUpOverviewList(warnedCardsView);
-  warnedCardsView.setMaximumHeight(150);
+  constexpr int kWarnedRowsInView = 4;
+  warnedCardsView.setMaximumHeight(warnedCardsView.horizontalHeader()->sizeHint().height() +
+                                   kWarnedRowsInView *
+                                       warnedCardsView.verticalHeader()->defaultSectionSize() +
+                                   2 * warnedCardsView.frameWidth());
   layout.addWidget(&warnedCardsView);
 
   searchEdit.setPlaceholderText(QStringLiteral("Search"));
@@ -139,7 +145,8 @@ void SubscriptionsOverviewWindow::buildLayout() {
   totalsLayout.setContentsMargins(0, 0, 0, 0);
   totalsLayout.addWidget(&totalsColumn, 2);
   chartView.setRenderHint(QPainter::Antialiasing);
-  chartView.setMinimumHeight(220);
+  chartView.setMinimumHeight(260);
+  amountAxis_->setLabelFormat(QStringLiteral("%g"));
   QChart& chart = *chartView.chart();
   chart.addAxis(cardAxis_, Qt::AlignBottom);  // the chart owns its axes
   chart.addAxis(amountAxis_, Qt::AlignLeft);

@@ -3,6 +3,7 @@
 # and builds every target. Safe to run again: installed packages are skipped.
 set -euo pipefail
 
+# qt6-charts-dev's CMake files ask for Qt6OpenGL's, which it does not depend on.
 packages=(
   build-essential cmake ninja-build pkg-config clang-format
   qt6-base-dev qt6-svg-dev libqt6svg6 qt6-charts-dev libqt6opengl6-dev

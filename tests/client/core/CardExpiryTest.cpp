@@ -16,7 +16,7 @@ namespace {
 
 using S = ExpiryStatus;
 
-std::string Name(ExpiryStatus status) {
+std::string StatusName(ExpiryStatus status) {
   switch (status) {
     case S::NotGiven:
       return "NotGiven";
@@ -76,7 +76,7 @@ TEST(CardExpiryTest, CardValidIsGoodToTheEndOfItsMonthAndAnythingElseIsNotGuesse
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.today) + " " + std::to_string(c.days) + " \"" + c.cardValid + "\"");
     const ExpiryWatch watch(QDate::fromString(QString::fromLatin1(c.today), Qt::ISODate), c.days);
-    EXPECT_EQ(Name(watch.statusOf(QString::fromUtf8(c.cardValid))), Name(c.status));
+    EXPECT_EQ(StatusName(watch.statusOf(QString::fromUtf8(c.cardValid))), StatusName(c.status));
   }
 }
 

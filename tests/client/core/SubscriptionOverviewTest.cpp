@@ -20,11 +20,11 @@
 namespace tresoria {
 namespace {
 
-const ExpiryWatch kWatch(QDate(2026, 5, 15), 60);
+const ExpiryWatch kOverviewWatch(QDate(2026, 5, 15), 60);
 
 class SubscriptionOverviewTest : public test::FreshDatabaseTest {
  protected:
-  SubscriptionOverview load() { return LoadSubscriptionOverview(connection_, kWatch); }
+  SubscriptionOverview load() { return LoadSubscriptionOverview(connection_, kOverviewWatch); }
 
   static QStringList Totals(const std::vector<CurrencyTotal>& totals) {
     QStringList texts;
@@ -85,7 +85,7 @@ TEST_F(SubscriptionOverviewTest, OneQueryReadsEveryCardAndItsSubscriptionsInName
                                "Visa|1|News|Basic|4.50|EUR|2026-01-02|"
                                "https://news.example"}));
   EXPECT_EQ(overview.warnedCards(), (std::vector<std::size_t>{2}));
-  EXPECT_EQ(overview.today, kWatch.today());
+  EXPECT_EQ(overview.today, kOverviewWatch.today());
   EXPECT_EQ(overview.warningDays, 60);
 }
 
@@ -226,7 +226,7 @@ TEST(SubscriptionOverviewTexts, OnlyTheLastFourDigitsOfACardNumberAreKept) {
 // ---------------------------------------------------------------------------
 // Exports
 
-const QString kPython = QStringLiteral("/usr/bin/python3");
+const QString kSheetReader = QStringLiteral("/usr/bin/python3");
 
 class OverviewExportTest : public SubscriptionOverviewTest {
  protected:
@@ -257,7 +257,7 @@ class OverviewExportTest : public SubscriptionOverviewTest {
     file.write(workbook);
     file.close();
     QProcess reader;
-    reader.start(kPython, {QStringLiteral(TRESORIA_XLSX_DUMP), path, sheet});
+    reader.start(kSheetReader, {QStringLiteral(TRESORIA_XLSX_DUMP), path, sheet});
     EXPECT_TRUE(reader.waitForFinished(30000));
     EXPECT_EQ(reader.exitCode(), 0) << reader.readAllStandardError().toStdString();
     return QJsonDocument::fromJson(reader.readAllStandardOutput()).object();
@@ -292,7 +292,7 @@ TEST_F(OverviewExportTest, TheCsvHoldsTheSubscriptionsAndThenTheTotalsAsASpreads
 }
 
 TEST_F(OverviewExportTest, TheWorkbookReadsBackWithItsSubscriptionsAndTotalsSheets) {
-  if (!QFile::exists(kPython)) {
+  if (!QFile::exists(kSheetReader)) {
     GTEST_SKIP() << "no /usr/bin/python3 here";
   }
   const QByteArray workbook = written(OverviewFormatId::Workbook);

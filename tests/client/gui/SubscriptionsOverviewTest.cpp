@@ -21,7 +21,7 @@
 namespace tresoria::test {
 namespace {
 
-using Window = SubscriptionsOverviewWindow;
+using OverviewWindow = SubscriptionsOverviewWindow;
 
 class SubscriptionsOverviewTest : public ClientHarness {
  protected:
@@ -53,10 +53,10 @@ class SubscriptionsOverviewTest : public ClientHarness {
   // Runs `inWindow` inside the overview's own loop, opened by `open`; false
   // when no overview opened.
   bool withOverview(const std::function<void()>& open,
-                    const std::function<void(Window&)>& inWindow) {
+                    const std::function<void(OverviewWindow&)>& inWindow) {
     bool opened = false;
     whenModal([&] {
-      auto* window = qobject_cast<Window*>(QApplication::activeModalWidget());
+      auto* window = qobject_cast<OverviewWindow*>(QApplication::activeModalWidget());
       if (window == nullptr) {
         if (QWidget* other = QApplication::activeModalWidget()) {
           other->close();
@@ -74,7 +74,7 @@ class SubscriptionsOverviewTest : public ClientHarness {
     return opened;
   }
 
-  bool withOverview(const std::function<void(Window&)>& inWindow) {
+  bool withOverview(const std::function<void(OverviewWindow&)>& inWindow) {
     return withOverview(
         [this] {
           QTest::mouseClick(&Find<QToolButton>(main(), "subscriptionsOverviewButton"),
@@ -97,12 +97,13 @@ class SubscriptionsOverviewTest : public ClientHarness {
 
 TEST_F(SubscriptionsOverviewTest, TheWindowIsMadeAtItsFirstUseFromTheCardPageOnly) {
   startWithCards();
-  EXPECT_TRUE(main().findChildren<Window*>().isEmpty());
+  EXPECT_TRUE(main().findChildren<OverviewWindow*>().isEmpty());
   showPage(RecordKind::Web);
   EXPECT_FALSE(Find<QToolButton>(main(), "subscriptionsOverviewButton").isVisible());
   EXPECT_FALSE(Find<QAction>(main(), "subscriptionsOverviewAction").isVisible());
-  EXPECT_FALSE(withOverview([this] { main().openSubscriptionsOverview(); }, [](Window&) {}));
-  EXPECT_TRUE(main().findChildren<Window*>().isEmpty());
+  EXPECT_FALSE(
+      withOverview([this] { main().openSubscriptionsOverview(); }, [](OverviewWindow&) {}));
+  EXPECT_TRUE(main().findChildren<OverviewWindow*>().isEmpty());
 
   showPage(RecordKind::Card);
   QAction& action = Find<QAction>(main(), "subscriptionsOverviewAction");
@@ -110,9 +111,10 @@ TEST_F(SubscriptionsOverviewTest, TheWindowIsMadeAtItsFirstUseFromTheCardPageOnl
   EXPECT_EQ(action.text(), QStringLiteral("Subscriptions overview"));
   EXPECT_EQ(action.shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
   EXPECT_TRUE(Find<QMenu>(main(), "mainMenu").actions().contains(&action));
-  EXPECT_TRUE(withOverview(
-      [](Window& w) { EXPECT_EQ(w.windowTitle(), QStringLiteral("Subscriptions overview")); }));
-  EXPECT_TRUE(withOverview([&action] { action.trigger(); }, [](Window&) {}));
+  EXPECT_TRUE(withOverview([](OverviewWindow& w) {
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Subscriptions overview"));
+  }));
+  EXPECT_TRUE(withOverview([&action] { action.trigger(); }, [](OverviewWindow&) {}));
   EXPECT_TRUE(withOverview(
       [this] {
         QApplication::setActiveWindow(&main());
@@ -120,15 +122,15 @@ TEST_F(SubscriptionsOverviewTest, TheWindowIsMadeAtItsFirstUseFromTheCardPageOnl
         cards.setFocus();
         QTest::keyClick(&cards, Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
       },
-      [](Window&) {}));
-  EXPECT_EQ(main().findChildren<Window*>().size(), 1);  // one window, made once
+      [](OverviewWindow&) {}));
+  EXPECT_EQ(main().findChildren<OverviewWindow*>().size(), 1);  // one window, made once
   // Nothing of the wallet stays in it while it is closed.
-  EXPECT_EQ(main().findChild<Window*>()->overview(), nullptr);
+  EXPECT_EQ(main().findChild<OverviewWindow*>()->overview(), nullptr);
 }
 
 TEST_F(SubscriptionsOverviewTest, ListsTheExpiringCardsFirstThenEverySubscriptionWithItsTotals) {
   startWithCards();
-  EXPECT_TRUE(withOverview([this](Window& w) {
+  EXPECT_TRUE(withOverview([this](OverviewWindow& w) {
     const QAbstractItemModel& warned = *Find<QTableView>(w, "warnedCardsView").model();
     EXPECT_EQ(Find<QLabel>(w, "warnedHeading").text(),
               QStringLiteral("Cards that have expired or expire within 60 days"));
@@ -173,7 +175,7 @@ TEST_F(SubscriptionsOverviewTest, ListsTheExpiringCardsFirstThenEverySubscriptio
 
 TEST_F(SubscriptionsOverviewTest, TheChartHasABarGroupPerCardAndASeriesPerCurrencyInEveryLook) {
   startWithCards();
-  EXPECT_TRUE(withOverview([](Window& w) {
+  EXPECT_TRUE(withOverview([](OverviewWindow& w) {
     QChart& chart = *Find<QChartView>(w, "chartView").chart();
     ASSERT_EQ(chart.series().size(), 1);
     auto* series = qobject_cast<QBarSeries*>(chart.series()[0]);
@@ -212,7 +214,7 @@ TEST_F(SubscriptionsOverviewTest, TheChartHasABarGroupPerCardAndASeriesPerCurren
 
 TEST_F(SubscriptionsOverviewTest, ReturnOrADoubleClickOpensTheCardsSubscriptionsWindow) {
   startWithCards();
-  EXPECT_TRUE(withOverview([this](Window& w) {
+  EXPECT_TRUE(withOverview([this](OverviewWindow& w) {
     QTableView& list = Find<QTableView>(w, "subscriptionsView");
     const auto opened = [this](const std::function<void()>& trigger) {
       QString heading;
@@ -306,7 +308,7 @@ TEST_F(SubscriptionsOverviewTest, ExportsTheOverviewThroughTheFormatsOfTheRegist
   const QString csv = dataDir() + QStringLiteral("/overview");  // no suffix: one is added
   dialogs_.fileAnswers = {csv};
   QByteArray expected;
-  EXPECT_TRUE(withOverview([&](Window& w) {
+  EXPECT_TRUE(withOverview([&](OverviewWindow& w) {
     QBuffer buffer(&expected);
     buffer.open(QIODevice::WriteOnly);
     OverviewCsvWriter().write(*w.overview(), buffer);
