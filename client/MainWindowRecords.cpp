@@ -18,9 +18,9 @@ namespace tresoria {
 
 void MainWindow::refillList(RecordKind kind) {
   try {
-    const RecordList list = LoadRecordList(context_.session.connection(), kind);
-    gridOf(kind).setRecords(list);
+    RecordList list = LoadRecordList(context_.session.connection(), kind);
     pageTabs.setTabText(pageTabs.indexOf(&pageOf(kind)), list.caption);
+    gridOf(kind).setRecords(std::move(list));
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());
   }
