@@ -4,6 +4,7 @@
 #include "BenchSupport.h"
 #include "client/core/MasterPasswordStore.h"
 #include "common/Database.h"
+#include "common/DerivedKeys.h"
 #include "common/KeyFile.h"
 #include "common/LocalDatabase.h"
 
@@ -66,6 +67,13 @@ int DatabaseFigures() {
     Connection db;
     Require(db, path, passphrase);
   });
+  // What every opening would cost if the key were derived once and kept.
+  tresoria::db::DerivedKeys keys(passphrase);
+  const QString rawKey = keys.of(path);
+  const double withRawKey = MedianMs(9, [&] {
+    Connection db;
+    Require(db, path, rawKey);
+  });
 
   QFile::remove(path);
   MakePlainFile(path, 50LL * 1024 * 1024);
@@ -88,6 +96,7 @@ int DatabaseFigures() {
 
   std::printf("open database, new file:             %8.1f ms (median of 9)\n", created);
   std::printf("open database, up-to-date file:      %8.1f ms (median of 9)\n", upToDate);
+  std::printf("  ... with its key derived before:   %8.1f ms (median of 9)\n", withRawKey);
   std::printf("open database, plain %4.0f MB file:     %8.1f ms (encrypted in place)\n",
               plainSize / 1048576.0, encrypted);
   std::printf("login check (Argon2id verify):       %8.1f ms (median of 5)\n", login);
