@@ -14,6 +14,18 @@ struct Untimed {
   std::function<void()> work;
 };
 
+inline double Ms(const std::function<void()>& timed) {
+  QElapsedTimer timer;
+  timer.start();
+  timed();
+  return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+inline double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
 // The median time of `runs` runs of `timed`, each after `prepare`.
 inline double MedianMs(int runs, const std::function<void()>& timed, const Untimed& prepare = {}) {
   std::vector<double> times;

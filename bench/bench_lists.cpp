@@ -120,10 +120,18 @@ int main(int argc, char** argv) {
        {8, 126, 229, 109}},
   };
   std::printf("%-32s %10s %10s %7s\n", "fill of 20,000", "fill ms", "SELECT ms", "ratio");
+  std::printf("(medians of 11 turns; goal: every ratio at most 2)\n");
   for (const auto& k : kinds) {
     tresoria::RecordGrid grid(k.kind, k.widths);
-    const double fill = MedianMs(5, [&] { grid.setRecords(tresoria::LoadRecordList(db, k.kind)); });
-    const double bare = MedianMs(5, [&] { BareSelect(db, k.bare); });
+    // Taken in turns, so that the machine's swings fall on both alike.
+    std::vector<double> fills;
+    std::vector<double> bares;
+    for (int round = 0; round < 11; ++round) {
+      bares.push_back(Ms([&] { BareSelect(db, k.bare); }));
+      fills.push_back(Ms([&] { grid.setRecords(tresoria::LoadRecordList(db, k.kind)); }));
+    }
+    const double fill = Median(fills);
+    const double bare = Median(bares);
     std::printf("%-32s %10.1f %10.1f %7.2f\n", k.name, fill, bare, fill / bare);
   }
 

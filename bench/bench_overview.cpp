@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
 
   tresoria::QtDialogs dialogs;
   tresoria::SecretClipboard clipboard(std::chrono::seconds(20));
-  tresoria::ClientContext context{session, dialogs, clipboard, {}, {}, {}};
+  tresoria::ClientContext context(session, dialogs, clipboard, {});
   tresoria::SubscriptionsOverviewWindow window(context, tresoria::Clock::System(), nullptr);
   const tresoria::ExpiryWatch watch(QDate::currentDate(), 60);
 

@@ -1,21 +1,15 @@
-// Start-up figures: opening the database in its three situations, the login
-// check, and (with --login-window) the moment the login window is on screen.
+// Start-up figures: opening the database in its three situations and the
+// login check. bench_start gives the time to the login window.
 
 #include "BenchSupport.h"
-#include "client/ClientApplication.h"
-#include "client/LoginWindow.h"
-#include "client/core/Formats.h"
 #include "client/core/MasterPasswordStore.h"
 #include "common/Database.h"
+#include "common/DerivedKeys.h"
 #include "common/KeyFile.h"
 #include "common/LocalDatabase.h"
-#include "dialogs/Dialogs.h"
 
-#include <QApplication>
-#include <QDateTime>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
-#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -73,6 +67,13 @@ int DatabaseFigures() {
     Connection db;
     Require(db, path, passphrase);
   });
+  // What every opening would cost if the key were derived once and kept.
+  tresoria::db::DerivedKeys keys(passphrase);
+  const QString rawKey = keys.of(path);
+  const double withRawKey = MedianMs(9, [&] {
+    Connection db;
+    Require(db, path, rawKey);
+  });
 
   QFile::remove(path);
   MakePlainFile(path, 50LL * 1024 * 1024);
@@ -95,33 +96,15 @@ int DatabaseFigures() {
 
   std::printf("open database, new file:             %8.1f ms (median of 9)\n", created);
   std::printf("open database, up-to-date file:      %8.1f ms (median of 9)\n", upToDate);
+  std::printf("  ... with its key derived before:   %8.1f ms (median of 9)\n", withRawKey);
   std::printf("open database, plain %4.0f MB file:     %8.1f ms (encrypted in place)\n",
               plainSize / 1048576.0, encrypted);
   std::printf("login check (Argon2id verify):       %8.1f ms (median of 5)\n", login);
   return 0;
 }
 
-// Prints the wall-clock time at which the login window is first on screen; the
-// script that started the process subtracts its own start time.
-int LoginWindowShown(int argc, char** argv) {
-  tresoria::formats::FixProgramFormats();
-  QApplication app(argc, argv);
-  QTemporaryDir dir;
-  tresoria::QtDialogs dialogs;
-  tresoria::ClientApplication client(dir.path(), dialogs, [] {});
-  client.start();
-  if (!QTest::qWaitForWindowExposed(client.windows().loginWindow)) {
-    return 1;
-  }
-  std::printf("%lld\n", static_cast<long long>(QDateTime::currentMSecsSinceEpoch()));
-  return 0;
-}
-
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc > 1 && qstrcmp(argv[1], "--login-window") == 0) {
-    return LoginWindowShown(argc, argv);
-  }
+int main() {
   return DatabaseFigures();
 }

@@ -15,16 +15,28 @@ echo
 
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 runtime=$(mktemp -d); chmod 700 "$runtime"; export XDG_RUNTIME_DIR=$runtime
-times=()
-for _ in 1 2 3 4 5; do
+wallet=$(mktemp -d)
+# Milliseconds from the process's start to its window on screen.
+shown_after() {
+  local start shown
   start=$(date +%s%3N)
-  shown=$("$bench" --login-window 2>/dev/null)
-  times+=($((shown - start)))
+  shown=$("$@" 2>/dev/null)
+  echo $((shown - start))
+}
+median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
+shown_after "$build/bench/tresoria_bench_start" "$wallet" >/dev/null  # makes the wallet
+client=(); bare=()
+for _ in 1 2 3 4 5 6 7 8 9; do
+  bare+=("$(shown_after "$build/bench/tresoria_bench_bare_dialog")")
+  client+=("$(shown_after "$build/bench/tresoria_bench_start" "$wallet")")
 done
-rm -rf "$runtime"
-sorted=$(printf '%s\n' "${times[@]}" | sort -n)
-printf 'process start to login window shown: %8s ms (median of 5; runs: %s)\n' \
-  "$(echo "$sorted" | sed -n 3p)" "${times[*]}"
+rm -rf "$runtime" "$wallet"
+printf 'process start to login window shown: %8s ms (median of 9; runs: %s)\n' \
+  "$(median "${client[@]}")" "${client[*]}"
+printf 'process start to a bare Qt dialog:    %8s ms (median of 9; runs: %s)\n' \
+  "$(median "${bare[@]}")" "${bare[*]}"
+awk -v c="$(median "${client[@]}")" -v b="$(median "${bare[@]}")" \
+  'BEGIN { printf "login window / bare dialog:           %8.2f (goal: at most 1.5)\n", c / b }'
 
 echo
 "$build/bench/tresoria_bench_server"

@@ -1,7 +1,8 @@
 #pragma once
 
-// One run of the client: its seven windows, created once in a fixed order, and
-// the start that shows the login window while the main window stays hidden.
+// One run of the client: the start that shows the login window at once while
+// the database opens on a thread of its own, with the other windows built as
+// they are first needed.
 
 #include "client/ClientContext.h"
 #include "client/ClientLock.h"
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace tresoria {
 
@@ -37,17 +39,17 @@ class ClientApplication {
   ClientLock& clientLock() { return *lock_; }
 
  private:
+  // The remembered look applies from the start, so that the login window
+  // shows in it; a database that does not open takes it back.
+  void applyRememberedLook();
+  void databaseOpened(const QString& error);
+
   std::unique_ptr<DatabaseSession> session_;
   std::unique_ptr<SecretClipboard> clipboard_;
   std::unique_ptr<ClientContext> context_;
-  std::unique_ptr<MainWindow> main_;
-  std::unique_ptr<LoginWindow> login_;
-  std::unique_ptr<MasterPasswordWindow> masterPassword_;
-  std::unique_ptr<ItemViewer> view_;
-  std::unique_ptr<RecordEditor> edit_;
-  std::unique_ptr<ComputerEditor> editComputer_;
-  std::unique_ptr<SubscriptionsWindow> subscriptions_;
   std::unique_ptr<ClientLock> lock_;
+  // A remembered look that is not offered, reported once the database opened.
+  std::optional<QString> missingLook_;
 };
 
 }  // namespace tresoria

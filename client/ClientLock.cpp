@@ -20,7 +20,7 @@ ClientLock::ClientLock(ClientContext& context, std::chrono::milliseconds idle, c
     : context_(context), clock_(clock), idle_(idle) {
   idleTimer_.setSingleShot(true);
   connect(&idleTimer_, &QTimer::timeout, this, &ClientLock::checkIdle);
-  connect(context_.windows.loginWindow, &LoginWindow::unlocked, this, &ClientLock::unlock);
+  connect(&context_.windows.login(), &LoginWindow::unlocked, this, &ClientLock::unlock);
   qApp->installEventFilter(this);
   // Where the desktop has no such service, or no session bus, nothing is connected.
   QDBusConnection::sessionBus().connect(
@@ -91,9 +91,9 @@ void ClientLock::screenSaverChanged(bool active) {
 }
 
 void ClientLock::lock() {
-  MainWindow& main = *context_.windows.mainWindow;
-  LoginWindow& login = *context_.windows.loginWindow;
-  if (locked_ || login.isVisible() || !main.isVisible()) {
+  MainWindow* main = context_.windows.builtMain();
+  LoginWindow& login = context_.windows.login();
+  if (locked_ || login.isVisible() || main == nullptr || !main->isVisible()) {
     restartIdle();
     return;  // not logged in yet, or locked already
   }
@@ -115,13 +115,13 @@ void ClientLock::lock() {
       HideForLock(*window);
     }
   }
-  main.emptyLists();
+  main->emptyLists();
   login.startUnlock();
 }
 
 void ClientLock::unlock() {
   locked_ = false;
-  context_.windows.mainWindow->refillLists();
+  context_.windows.main().refillLists();
   for (const QPointer<QWidget>& window : plain_) {
     if (window) {
       ShowAfterLock(*window);

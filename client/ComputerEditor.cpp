@@ -3,6 +3,7 @@
 #include "client/BrowserOpener.h"
 #include "client/FormHelpers.h"
 #include "client/Icons.h"
+#include "client/MainWindow.h"
 #include "client/SecretClipboard.h"
 #include "client/core/ComputerRecord.h"
 #include "client/core/DatabaseSession.h"
@@ -260,7 +261,7 @@ auto ComputerEditor::accountBoundEdits() -> std::vector<BoundEdit> {
 void ComputerEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (IsOwnShowing(*this, *event)) {
-    CentreOver(*this, *context_.windows.mainWidget);
+    CentreOver(*this, context_.windows.main());
     onShow();
     shown_ = typedState();
   }

@@ -2,6 +2,7 @@
 
 #include "client/FormHelpers.h"
 #include "client/Icons.h"
+#include "client/MainWindow.h"
 
 #include <QShowEvent>
 
@@ -34,7 +35,7 @@ void ItemViewer::closeViewer() {
 void ItemViewer::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (IsOwnShowing(*this, *event)) {
-    CentreOver(*this, *context_.windows.mainWidget);
+    CentreOver(*this, context_.windows.main());
   }
 }
 

@@ -54,6 +54,9 @@ LoginWindow::LoginWindow(ClientContext& context) : context_(context) {
   connect(&passwordEdit, &QLineEdit::returnPressed, this, &LoginWindow::logIn);
   connect(&masterPasswordButton, &QToolButton::clicked, this, &LoginWindow::openMasterPassword);
   connect(&waitTimer, &QTimer::timeout, this, &LoginWindow::showWait);
+  // Until then nobody knows whether the wallet has its owner.
+  masterPasswordButton.setEnabled(false);
+  connect(&context_.session, &DatabaseSession::opened, this, &LoginWindow::showOwnerState);
 }
 
 void LoginWindow::showWait() {
@@ -84,6 +87,14 @@ void LoginWindow::showEvent(QShowEvent* event) {
 void LoginWindow::onShow() {
   passwordEdit.setFocus();
   showWait();
+  // While the database opens, the window is on screen already and takes the
+  // typing; what it needs to know of the owner comes when the open ends.
+  if (context_.session.openingReported()) {
+    showOwnerState();
+  }
+}
+
+void LoginWindow::showOwnerState() {
   bool passwordSet = false;
   try {
     passwordSet = MasterPasswordStore(context_.session.connection()).hasPassword();
@@ -96,16 +107,18 @@ void LoginWindow::onShow() {
 
 void LoginWindow::logIn() {
   try {
-    MainWindow& main = *context_.windows.mainWindow;
     if (!loginButton.isEnabled()) {
       return;  // still waiting after a wrong password
     }
+    // Typed before the database opened: the login waits for it, and hears
+    // first how it went.
+    context_.session.finishOpening();
     MasterPasswordStore store(context_.session.connection());
     LoginDelay delay(context_.session.databasePath(), *clock_);
     switch (CheckMasterPassword(store, delay, passwordEdit.text())) {
       case LoginResult::NoPasswordSet:
         context_.dialogs.error(this, QStringLiteral("Please set master password!"));
-        context_.windows.masterPasswordWindow->exec();
+        context_.windows.masterPassword().exec();
         return;
       case LoginResult::Invalid:
         passwordEdit.setFocus();
@@ -119,7 +132,7 @@ void LoginWindow::logIn() {
         if (std::exchange(unlocking_, false)) {
           emit unlocked();
         } else {
-          main.show();
+          context_.windows.main().show();
         }
         return;
     }
@@ -131,7 +144,7 @@ void LoginWindow::logIn() {
 }
 
 void LoginWindow::openMasterPassword() {
-  context_.windows.masterPasswordWindow->exec();
+  context_.windows.masterPassword().exec();
 }
 
 void LoginWindow::startUnlock() {

@@ -46,6 +46,8 @@ class LoginWindow final : public QDialog {
 
  private:
   void onShow();
+  // Registration is offered only to a wallet without an owner.
+  void showOwnerState();
 
   // Controls are members declared parents first (see MainWindow).
   QGridLayout layout{this};

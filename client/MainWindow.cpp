@@ -227,6 +227,13 @@ void MainWindow::buildMenus() {
 }
 
 void MainWindow::connectActions() {
+  // A get or restore, here or in another program, put another file in place,
+  // or another program wrote to it: every list shows it.
+  connect(&context_.session, &DatabaseSession::replaced, this, &MainWindow::showOutsideChanges);
+  connect(&context_.session, &DatabaseSession::changedElsewhere, this,
+          &MainWindow::showOutsideChanges);
+  connect(&walletWatcher_, &WalletWatcher::failed, this,
+          [this](const QString& message) { context_.dialogs.error(this, message); });
   connect(&pageTabs, &QTabWidget::currentChanged, this, [this] {
     showSubscriptionCommands(pageTabs.currentWidget() == &cardPage);
     showCopyCommands();
@@ -375,27 +382,16 @@ RecordKind MainWindow::activeKind() const {
   return RecordKind::Web;
 }
 
-QString MainWindow::openDatabase() {
-  try {
-    context_.session.open();
-  } catch (const Error& error) {
-    return error.text();
-  }
-  return QStringLiteral("OK");
-}
-
 void MainWindow::restoreSavedState() {
   restoreWindowState();
   for (RecordGrid* grid : {&webList, &cardList, &bankAccountList, &computerList}) {
     grid->setColumnWidth(0, 0);
   }
-  const QString result = openDatabase();
-  if (result != QLatin1String("OK")) {
-    context_.dialogs.warning(this, result);
-    return;
+  // The look was applied at start; a database that did not open leaves the
+  // menu of looks empty.
+  if (context_.session.isOpen()) {
+    fillLooksMenu();
   }
-  restoreLook();
-  fillLooksMenu();
 }
 
 void MainWindow::fillLooksMenu() {
@@ -439,17 +435,6 @@ void MainWindow::saveWindowState() {
   settings.set(Setting::WindowWidth, width());
 }
 
-void MainWindow::restoreLook() {
-  const Settings settings;
-  if (!settings.isStored(Setting::Look)) {
-    return;
-  }
-  const QString name = settings.text(Setting::Look);
-  if (!styles::TrySetStyle(name)) {
-    context_.dialogs.error(this, QStringLiteral("Style '%1' not found").arg(name));
-  }
-}
-
 void MainWindow::chooseLook(QAction* entry) {
   const QString name = entry->text().remove(QLatin1Char('&'));
   styles::TrySetStyle(name);
@@ -485,7 +470,7 @@ void MainWindow::showLooksMenu() {
 }
 
 void MainWindow::openMasterPassword() {
-  context_.windows.masterPasswordWindow->exec();
+  context_.windows.masterPassword().exec();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {

@@ -42,9 +42,6 @@ class MainWindow final : public QMainWindow {
   // The time that stamps the names of exports, backups and dated copies.
   void setClock(const Clock& clock) { clock_ = &clock; }
 
-  // Opens the database; "OK" or the text of the error that stopped it.
-  QString openDatabase();
-
   // The record lists: each fills its grid and its page caption from the database.
   void refillWebList();
   void refillCardList();
@@ -70,8 +67,11 @@ class MainWindow final : public QMainWindow {
   RecordGrid& gridOf(RecordKind kind);
   RecordKind activeKind() const;
 
-  // Wires the editors' closing to the lists; called once all windows exist.
-  void connectEditors();
+  // What an editor or the subscriptions window changed shows in the lists
+  // once it closes; each is followed once, when it is built.
+  void follow(RecordEditor& editor);
+  void follow(ComputerEditor& editor);
+  void follow(SubscriptionsWindow& window);
 
   void showSubscriptionCommands(bool shown);
   // Every subscription of every card, in a window made at its first use.
@@ -111,7 +111,6 @@ class MainWindow final : public QMainWindow {
   void showAbout();
 
   void chooseLook(QAction* entry);
-  void restoreLook();
   void restoreWindowState();
   void saveWindowState();
 

@@ -18,10 +18,10 @@ namespace tresoria {
 
 void MainWindow::refillList(RecordKind kind) {
   try {
-    const RecordList list = LoadRecordList(context_.session.connection(), kind);
+    RecordList list = LoadRecordList(context_.session.connection(), kind);
     gridOf(kind).watchExpiry(ExpiryWatch::FromSettings(*clock_));
-    gridOf(kind).setRecords(list);
     pageTabs.setTabText(pageTabs.indexOf(&pageOf(kind)), list.caption);
+    gridOf(kind).setRecords(std::move(list));
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());
   }
@@ -102,7 +102,7 @@ void MainWindow::viewItem() {
   }
   try {
     const QString text = itemText(activeKind(), *id, false);
-    context_.windows.viewer->showText(text);
+    context_.windows.viewer().showText(text);
   } catch (const db::DatabaseError& error) {
     context_.dialogs.error(this, error.text());
   }
@@ -111,8 +111,8 @@ void MainWindow::viewItem() {
 void MainWindow::openSubscriptions() {
   const std::optional<std::int64_t> card = cardList.selectedId();
   if (activeKind() == RecordKind::Card && hasRecords(&cardList) && card) {
-    context_.windows.subscriptionsWindow->openFor(
-        *card, cardList.records().cell(cardList.selectedRow(), 1));
+    context_.windows.subscriptions().openFor(*card,
+                                             cardList.records().cell(cardList.selectedRow(), 1));
   }
 }
 
@@ -190,33 +190,32 @@ void MainWindow::openEditor(EditAction action) {
   const EditRequest request{activeKind(), action,
                             action == EditAction::Add ? std::nullopt : activeGrid().selectedId()};
   if (request.kind == RecordKind::Computer) {
-    context_.windows.computerEditor->openFor(request);
+    context_.windows.computerEditor().openFor(request);
   } else {
-    context_.windows.editor->openFor(request);
+    context_.windows.editor().openFor(request);
   }
 }
 
 // The editors tell when they close; the list they worked on refills, and the
 // card's count of subscriptions is rewritten as a fill would write it.
-void MainWindow::connectEditors() {
+void MainWindow::follow(SubscriptionsWindow& window) {
   // By the card's ID: the list may have been refilled meanwhile, and the card
   // may be gone.
-  connect(context_.windows.subscriptionsWindow, &SubscriptionsWindow::closed, this,
+  connect(&window, &SubscriptionsWindow::closed, this,
           [this](std::int64_t cardId, std::int64_t count) {
             if (const int row = cardList.rowOfId(cardId); row >= 0) {
               cardList.setCell(row, ListLayoutFor(RecordKind::Card).markColumn,
                                count > 0 ? QString::number(count) : QString());
             }
           });
-  connect(context_.windows.editor, &RecordEditor::closed, this, &MainWindow::refillList);
-  // A get or restore, here or in another program, put another file in place,
-  // or another program wrote to it: every list shows it.
-  connect(&context_.session, &DatabaseSession::replaced, this, &MainWindow::showOutsideChanges);
-  connect(&context_.session, &DatabaseSession::changedElsewhere, this,
-          &MainWindow::showOutsideChanges);
-  connect(&walletWatcher_, &WalletWatcher::failed, this,
-          [this](const QString& message) { context_.dialogs.error(this, message); });
-  connect(context_.windows.computerEditor, &ComputerEditor::closed, this, [this] {
+}
+
+void MainWindow::follow(RecordEditor& editor) {
+  connect(&editor, &RecordEditor::closed, this, &MainWindow::refillList);
+}
+
+void MainWindow::follow(ComputerEditor& editor) {
+  connect(&editor, &ComputerEditor::closed, this, [this] {
     if (activeKind() == RecordKind::Computer) {
       refillComputerList();
     }

@@ -3,6 +3,7 @@
 #include "client/BrowserOpener.h"
 #include "client/FormHelpers.h"
 #include "client/Icons.h"
+#include "client/MainWindow.h"
 #include "client/SecretClipboard.h"
 #include "client/core/DatabaseSession.h"
 #include "common/Database.h"
@@ -152,7 +153,7 @@ RecordEditor::RecordEditor(ClientContext& context) : context_(context) {
 void RecordEditor::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (IsOwnShowing(*this, *event)) {
-    CentreOver(*this, *context_.windows.mainWidget);
+    CentreOver(*this, context_.windows.main());
     onShow();
     shown_ = typedState();
   }

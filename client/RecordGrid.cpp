@@ -69,7 +69,9 @@ class MarkedRowDelegate final : public ExpiryMarkDelegate {
 // the sum of their characters' advances, and only the leading ones are shaped
 // exactly: kerning moves a width from that sum by a pixel or two at most, so
 // the widest text is among them. Stops early once a text is wider than `limit`.
-int WidestText(const QFontMetrics& metrics, const std::vector<QString>& texts, int limit) {
+// `textAt(i)` for i below `count` gives the texts, read in place.
+template <typename TextAt>
+int WidestText(const QFontMetrics& metrics, std::size_t count, const TextAt& textAt, int limit) {
   constexpr std::size_t kShaped = 32;
   std::array<int, 256> latin{};
   latin.fill(-1);
@@ -88,10 +90,10 @@ int WidestText(const QFontMetrics& metrics, const std::vector<QString>& texts, i
     std::size_t index;
   };
   std::vector<Ranked> ranked;
-  ranked.reserve(texts.size());
-  for (std::size_t i = 0; i < texts.size(); ++i) {
+  ranked.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
     int estimate = 0;
-    for (const QChar c : texts[i]) {
+    for (const QChar c : textAt(i)) {
       estimate += advance(c);
     }
     ranked.push_back({estimate, i});
@@ -102,7 +104,7 @@ int WidestText(const QFontMetrics& metrics, const std::vector<QString>& texts, i
                     [](const Ranked& a, const Ranked& b) { return a.estimate > b.estimate; });
   int widest = 0;
   for (std::size_t i = 0; i < shaped && widest <= limit; ++i) {
-    widest = std::max(widest, metrics.horizontalAdvance(texts[ranked[i].index]));
+    widest = std::max(widest, metrics.horizontalAdvance(textAt(ranked[i].index).toString()));
   }
   return widest;
 }
@@ -154,9 +156,9 @@ RecordGrid::RecordGrid(RecordKind kind, std::initializer_list<int> designWidths,
 
 RecordGrid::~RecordGrid() = default;
 
-void RecordGrid::setRecords(const RecordList& list) {
+void RecordGrid::setRecords(RecordList list) {
   const QModelIndex current = currentIndex();
-  model_.setContents(list.header, list.rows);
+  model_.setContents(std::move(list.header), std::move(list.rows));
   // Like the grid it shows, a list with records always has a current row: the
   // same position as before, within the new row count, or else the first.
   if (model_.rowCount() > 0) {
@@ -210,13 +212,13 @@ std::optional<std::int64_t> RecordGrid::selectedId() const {
 }
 
 void RecordGrid::AutoSizeCol(int column) {
-  std::vector<QString> texts;
-  texts.reserve(model_.rowCount() + 1);
-  texts.push_back(model_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString());
-  for (int row = 0; row < model_.rowCount(); ++row) {
-    texts.push_back(model_.cell(row, column));
-  }
-  const int widest = WidestText(QFontMetrics(font()), texts, kFitLimit);
+  const QString header = model_.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+  // Row 0 is the header; the records' cells are read where they are held.
+  const auto textAt = [&](std::size_t i) {
+    return i == 0 ? QStringView(header) : model_.cellView(static_cast<int>(i) - 1, column);
+  };
+  const int widest = WidestText(QFontMetrics(font()),
+                                static_cast<std::size_t>(model_.rowCount()) + 1, textAt, kFitLimit);
   setColumnWidth(column, widest <= kFitLimit ? widest + kFitMargin : kWideColumn);
 }
 

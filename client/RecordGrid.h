@@ -44,7 +44,7 @@ class RecordGrid final : public QTableView {
 
   // Shows a fresh list; the current row position stays (within the new row
   // count), and the content-fitted columns are measured again.
-  void setRecords(const RecordList& list);
+  void setRecords(RecordList list);
 
   bool hasRecords() const { return model_.hasRecords(); }
   // Marks the cards that expire by `watch` (see RecordTableModel::watchExpiry);

@@ -3,6 +3,7 @@
 #include "client/ExpiryMark.h"
 #include "client/FormHelpers.h"
 #include "client/Icons.h"
+#include "client/MainWindow.h"
 #include "client/SubscriptionsWindow.h"
 #include "client/core/DatabaseSession.h"
 #include "client/core/ExportFile.h"
@@ -328,7 +329,7 @@ void SubscriptionsOverviewWindow::openCardOf(QAbstractItemView& view) {
     return;  // the totals of all cards
   }
   const int row = current.row();
-  context_.windows.subscriptionsWindow->openFor(card->id, card->name);
+  context_.windows.subscriptions().openFor(card->id, card->name);
   refill();
   if (view.model()->rowCount() > 0) {
     view.setCurrentIndex(view.model()->index(std::min(row, view.model()->rowCount() - 1), 0));
@@ -367,7 +368,7 @@ void SubscriptionsOverviewWindow::showEvent(QShowEvent* event) {
     return;
   }
   if (IsOwnShowing(*this, *event)) {
-    CentreOver(*this, *context_.windows.mainWidget);
+    CentreOver(*this, context_.windows.main());
     searchEdit.clear();
     searchEdit.setFocus();
   }

@@ -3,6 +3,7 @@
 #include "client/BrowserOpener.h"
 #include "client/FormHelpers.h"
 #include "client/ItemViewer.h"
+#include "client/MainWindow.h"
 #include "client/SecretClipboard.h"
 #include "client/core/DatabaseSession.h"
 #include "client/core/Formats.h"
@@ -344,7 +345,7 @@ void SubscriptionsWindow::openFor(std::int64_t cardId, const QString& cardName) 
 void SubscriptionsWindow::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
   if (IsOwnShowing(*this, *event)) {
-    CentreOver(*this, *context_.windows.mainWidget);
+    CentreOver(*this, context_.windows.main());
     onShow();
   }
 }
@@ -457,7 +458,7 @@ void SubscriptionsWindow::viewItem() {
   if (subscriptions.rowCount() == 0 || currentRow() < 0) {
     return;
   }
-  context_.windows.viewer->showText(itemText());
+  context_.windows.viewer().showText(itemText());
 }
 
 void SubscriptionsWindow::browse() {

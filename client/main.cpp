@@ -77,7 +77,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   tresoria::ClientApplication client(dataFolder, dialogs, [] { QApplication::quit(); });
-  client.windows().mainWindow->setWindowTitle(
+  client.windows().setMainTitle(
       tresoria::MainWindowTitle(dataFolder, userDataFolder, QDir::homePath()));
   client.start();
   return QApplication::exec();

@@ -323,6 +323,12 @@ QString Statement::text(int column) const {
                          : QString::fromUtf8(data, sqlite3_column_bytes(statement_, column));
 }
 
+QByteArrayView Statement::utf8(int column) const {
+  const auto* data = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+  return data == nullptr ? QByteArrayView()
+                         : QByteArrayView(data, sqlite3_column_bytes(statement_, column));
+}
+
 std::int64_t Statement::integer(int column) const {
   return sqlite3_column_int64(statement_, column);
 }

@@ -6,6 +6,7 @@
 
 #include "common/Error.h"
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 
@@ -163,6 +164,8 @@ class Statement {
 
   bool isNull(int column) const;
   QString text(int column) const;  // NULL reads as an empty text
+  // The text as the engine holds it, UTF-8, valid until the next step.
+  QByteArrayView utf8(int column) const;
   std::int64_t integer(int column) const;
   double real(int column) const;
   QDate date(int column) const;  // NULL or unreadable text gives an invalid date

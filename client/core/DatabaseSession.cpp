@@ -13,6 +13,9 @@
 #include <QFileInfo>
 #include <QScopeGuard>
 
+#include <exception>
+#include <utility>
+
 namespace tresoria {
 
 void UseWalletPageCache(db::Connection& connection) {
@@ -43,7 +46,18 @@ void PrepareReplacement(const QString& candidate, const QString& passphrase,
 DatabaseSession::DatabaseSession(QString dataDir, QObject* parent)
     : QObject(parent), dataDir_(std::move(dataDir)) {}
 
+DatabaseSession::~DatabaseSession() {
+  settle();
+}
+
+void DatabaseSession::settle() const {
+  if (opening_.valid()) {
+    openingError_ = opening_.get();
+  }
+}
+
 void DatabaseSession::setBusyWait(std::chrono::milliseconds wait) {
+  settle();
   busyWait_ = wait;
   connection_.setBusyWait(wait);
 }
@@ -56,7 +70,37 @@ QString DatabaseSession::backupFolder() const {
   return BackupFolderFor(databasePath());
 }
 
+void DatabaseSession::openInBackground() {
+  settle();
+  openingReported_ = false;
+  opening_ = std::async(std::launch::async, [this] {
+    QString error;
+    try {
+      openNow();
+    } catch (const Error& failure) {
+      error = failure.text();
+    } catch (const std::exception& failure) {
+      error = QString::fromLocal8Bit(failure.what());
+    }
+    // Delivered on the session's thread; a session gone by then drops it.
+    QMetaObject::invokeMethod(this, &DatabaseSession::finishOpening, Qt::QueuedConnection);
+    return error;
+  });
+}
+
+void DatabaseSession::finishOpening() {
+  settle();
+  if (!std::exchange(openingReported_, true)) {
+    emit opened(openingError_);
+  }
+}
+
 void DatabaseSession::open() {
+  settle();
+  openNow();
+}
+
+void DatabaseSession::openNow() {
   const QString path = databasePath();
   usePassphrase(ReadOrCreatePassphrase(path));
   connection_.setBusyWait(busyWait_);
@@ -66,6 +110,7 @@ void DatabaseSession::open() {
 }
 
 void DatabaseSession::openForReading() {
+  settle();
   const QString path = databasePath();
   if (!QFileInfo::exists(path) || db::IsPlainDatabaseFile(path)) {
     open();
@@ -90,6 +135,7 @@ void DatabaseSession::replaceWith(const QString& candidate, const QString& dated
 
 void DatabaseSession::replaceWith(const QString& candidate, const QString& datedCopy,
                                   Candidate state) {
+  settle();
   const QString path = databasePath();
   if (state == Candidate::Unchecked) {
     PrepareReplacement(candidate, passphrase_);
@@ -146,6 +192,7 @@ void DatabaseSession::noteDataVersion() noexcept {
 }
 
 DatabaseSession::OutsideChange DatabaseSession::followFile() {
+  settle();
   if (!connection_.isOpen()) {
     return OutsideChange::None;
   }

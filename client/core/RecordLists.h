@@ -5,8 +5,11 @@
 
 #include "client/core/RecordKind.h"
 
+#include <QByteArrayView>
 #include <QStringList>
+#include <QStringView>
 
+#include <array>
 #include <cstdint>
 
 #include <vector>
@@ -17,13 +20,39 @@ class Connection;
 
 namespace tresoria {
 
-// One record as its list shows it.
-struct ListedRecord {
-  std::int64_t id = 0;
-  QStringList texts;  // the layout's columns, after the ID column
+// One record as its list shows it: its ID and the texts of the layout's
+// columns after the ID column. The texts are held end to end in one string, so
+// that a list of many records takes few allocations to build, walk and free.
+class ListedRecord {
+ public:
+  // The most texts a record holds: the widest layout and its count column.
+  static constexpr int kMaxTexts = 8;
 
+  ListedRecord() = default;
+  ListedRecord(std::int64_t id, const QStringList& texts);
+
+  std::int64_t id = 0;
+
+  int textCount() const { return count_; }
+  // Empty past the last text.
+  QStringView text(int index) const;
+  QStringList texts() const;
   // Every layout shows the name first.
-  QString name() const { return texts.value(0); }
+  QString name() const { return text(0).toString(); }
+
+  // Room for `units` more UTF-16 units, so that the appends that follow take
+  // no further allocation.
+  void reserve(qsizetype units) { joined_.reserve(joined_.size() + units); }
+  void append(QStringView text);
+  // Text as the database engine holds it.
+  void appendUtf8(QByteArrayView utf8);
+  // Texts missing before `index` are added empty.
+  void setText(int index, QStringView text);
+
+ private:
+  QString joined_;
+  std::array<qsizetype, kMaxTexts> ends_{};
+  int count_ = 0;
 };
 
 struct RecordList {

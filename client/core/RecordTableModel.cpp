@@ -20,7 +20,14 @@ QString RecordTableModel::cell(int row, int column) const {
     return QString();
   }
   const ListedRecord& record = rows_[row];
-  return column == 0 ? QString::number(record.id) : record.texts.value(column - 1);
+  return column == 0 ? QString::number(record.id) : record.text(column - 1).toString();
+}
+
+QStringView RecordTableModel::cellView(int row, int column) const {
+  if (!hasRecords_ || row < 0 || row >= rowCount() || column < 1) {
+    return {};
+  }
+  return rows_[static_cast<std::size_t>(row)].text(column - 1);
 }
 
 std::optional<std::int64_t> RecordTableModel::idAt(int row) const {
@@ -84,11 +91,7 @@ void RecordTableModel::setCell(int row, int column, const QString& text) {
   if (!hasRecords_ || row < 0 || row >= rowCount() || column < 1 || column >= columns_) {
     return;
   }
-  QStringList& texts = rows_[row].texts;
-  while (texts.size() < column) {
-    texts << QString();
-  }
-  texts[column - 1] = text;
+  rows_[row].setText(column - 1, text);
   // A change of the mark column changes how the whole row is drawn.
   emit dataChanged(index(row, 0), index(row, columns_ - 1));
 }

@@ -37,6 +37,8 @@ class RecordTableModel final : public QAbstractTableModel {
   bool hasRecords() const { return hasRecords_; }
   // The text a cell shows: column 0 the record's ID.
   QString cell(int row, int column) const;
+  // A record's text cell (column 1 on) where it is held; empty when there is none.
+  QStringView cellView(int row, int column) const;
   std::optional<std::int64_t> idAt(int row) const;
   // A row with text in the mark column (a card with subscriptions).
   bool isMarked(int row) const;

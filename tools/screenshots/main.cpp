@@ -86,11 +86,11 @@ int main(int argc, char* argv[]) {
   ClientApplication client(wallet.path(), dialogs, [] {});
   client.start();
   styles::TrySetStyle(QStringLiteral("Light"));
-  LoginWindow& login = *client.windows().loginWindow;
+  LoginWindow& login = client.windows().login();
   login.findChild<QLineEdit*>(QStringLiteral("passwordEdit"))->setText(QStringLiteral("pw"));
   login.findChild<QToolButton*>(QStringLiteral("loginButton"))->click();
 
-  MainWindow& main = *client.windows().mainWindow;
+  MainWindow& main = client.windows().main();
   main.resize(960, 600);
   RecordGrid& grid = main.activeGrid();
   grid.setCurrentIndex(grid.model()->index(1, 1));  // "Mail", with an e-mail and notes

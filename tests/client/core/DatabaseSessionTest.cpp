@@ -60,6 +60,41 @@ TEST(DatabaseSessionTest, AnEncryptedDatabaseWithoutItsKeyIsRefusedWithAText) {
   EXPECT_FALSE(QFileInfo::exists(key));
 }
 
+// The window shows while the key is derived on another thread: whatever uses
+// the session meanwhile waits for the open, and its outcome is told once.
+TEST(DatabaseSessionTest, AnOpenInTheBackgroundIsWaitedForAndToldOnce) {
+  const QTemporaryDir dir;
+  {
+    DatabaseSession session(dir.path());
+    QSignalSpy opened(&session, &DatabaseSession::opened);
+    session.openInBackground();
+    EXPECT_FALSE(session.openingReported());
+    db::Statement tables(session.connection(),
+                         QStringLiteral("select count(*) from sqlite_master where type = 'table'"));
+    ASSERT_TRUE(tables.next());
+    EXPECT_GE(tables.integer(0), 8);
+    session.finishOpening();
+    session.finishOpening();
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.front().front().toString(), QString());
+    EXPECT_TRUE(session.openingReported());
+  }
+  {
+    DatabaseSession session(dir.path());
+    session.openInBackground();  // and gone before anyone waited for it
+  }
+
+  ASSERT_TRUE(QFile::remove(KeyFilePathFor(dir.filePath(QStringLiteral("TRESORIA.DB3")))));
+  DatabaseSession session(dir.path());
+  QSignalSpy opened(&session, &DatabaseSession::opened);
+  session.openInBackground();
+  EXPECT_FALSE(session.isOpen());
+  session.finishOpening();
+  ASSERT_EQ(opened.count(), 1);
+  EXPECT_TRUE(opened.front().front().toString().contains(QStringLiteral("TRESORIA.KEY")))
+      << opened.front().front().toString().toStdString();
+}
+
 // Work that only reads opens the file read-only, unless it must change first.
 TEST(DatabaseSessionTest, OpenForReadingWritesOnlyAFileThatNeedsAChange) {
   const char* const olderOwnerTable =

@@ -21,7 +21,7 @@ class RecordListsTest : public test::FreshDatabaseTest {
   static QStringList Joined(const RecordList& list) {
     QStringList all;
     for (const ListedRecord& row : list.rows) {
-      all << (QStringList{QString::number(row.id)} + row.texts).join(QLatin1Char('|'));
+      all << (QStringList{QString::number(row.id)} + row.texts()).join(QLatin1Char('|'));
     }
     return all;
   }
@@ -50,6 +50,42 @@ TEST_F(RecordListsTest, AFillReadsEveryRecordInBinaryNameOrderWithItsCounts) {
     EXPECT_TRUE(list.rows.empty());
     EXPECT_EQ(list.caption, QString::fromLatin1(c.caption));
   }
+}
+
+// The rows are sorted outside the engine, yet must come in its own order of
+// NAME: bytes of UTF-8, NULL first, equal names by ID.
+TEST_F(RecordListsTest, RowsComeInTheEnginesOwnNameOrder) {
+  const QStringList names{
+      QStringLiteral("b"),
+      QString(),
+      QStringLiteral("a"),
+      QStringLiteral(""),
+      QStringLiteral("B"),
+      QStringLiteral("a"),
+      QStringLiteral("\u00e9"),
+      QStringLiteral("\uff21"),  // é, and a fullwidth A
+      QStringLiteral("\U0001F600"),
+      QStringLiteral("ab"),  // a face, above U+FFFF
+      QStringLiteral("a "),
+      QStringLiteral("\U0001F600x"),
+      QString(),
+      QStringLiteral("\ufffd"),
+  };
+  db::Statement insert(connection_, QStringLiteral("insert into WEB (NAME) values (:name)"));
+  for (const QString& name : names) {
+    insert.bind(QStringLiteral("name"), name.isNull() ? std::optional<QString>() : name).exec();
+    insert.reset();
+  }
+  QStringList expected;
+  db::Statement engine(connection_, QStringLiteral("select ID from WEB order by NAME, ID"));
+  while (engine.next()) {
+    expected << engine.text(0);
+  }
+  QStringList listed;
+  for (const ListedRecord& row : LoadRecordList(connection_, RecordKind::Web).rows) {
+    listed << QString::number(row.id);
+  }
+  EXPECT_EQ(listed, expected);
 }
 
 // One step of the search: from the cell after the selection, left to right and

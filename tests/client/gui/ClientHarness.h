@@ -46,14 +46,20 @@ class ClientHarness : public ::testing::Test {
   QString dataDir() const { return dir_.path(); }
   QString databasePath() const { return dir_.filePath(QStringLiteral("TRESORIA.DB3")); }
 
-  // Creates the seven windows (which opens the database) and shows the login.
-  void startClient() {
+  // Starts a client run and shows the login. The database opens on a thread
+  // of its own; unless told otherwise, that has ended and been reported when
+  // this returns.
+  enum class Opening { Finished, Running };
+  void startClient(Opening opening = Opening::Finished) {
     client_.reset();
     ended_ = false;
     client_ = std::make_unique<ClientApplication>(
         dataDir(), dialogs_, [this] { ended_ = true; }, clock_);
     login().setClock(*loginClock_);
     client_->start();
+    if (opening == Opening::Finished) {
+      session().finishOpening();
+    }
   }
 
   // Ends the run as closing the main window does, keeping the settings it wrote.
@@ -63,11 +69,11 @@ class ClientHarness : public ::testing::Test {
   }
 
   ClientApplication& client() { return *client_; }
-  MainWindow& main() { return *client_->windows().mainWindow; }
+  MainWindow& main() { return client_->windows().main(); }
   DatabaseSession& session() { return client_->session(); }
   db::Connection& db() { return session().connection(); }
-  LoginWindow& login() { return *client_->windows().loginWindow; }
-  MasterPasswordWindow& masterPassword() { return *client_->windows().masterPasswordWindow; }
+  LoginWindow& login() { return client_->windows().login(); }
+  MasterPasswordWindow& masterPassword() { return client_->windows().masterPassword(); }
 
   // Stores an owner row directly, as an earlier run would have.
   void registerOwner(const QString& password) {

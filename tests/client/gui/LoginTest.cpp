@@ -161,6 +161,29 @@ TEST_F(LoginTest, ReturnInThePasswordFieldLogsIn) {
   }
 }
 
+// The login window is on screen while the database still opens: registration
+// waits to learn whether the wallet has its owner, a login waits for the open,
+// and the main window is built only for the login.
+TEST_F(LoginTest, TheLoginShowsBeforeTheDatabaseOpensAndALoginWaitsForIt) {
+  startClient(Opening::Running);
+  EXPECT_TRUE(login().isVisible());
+  EXPECT_EQ(client().windows().builtMain(), nullptr);
+  QToolButton& registration = Find<QToolButton>(login(), "masterPasswordButton");
+  EXPECT_FALSE(registration.isEnabled());
+  EXPECT_EVENTUALLY_TRUE(registration.isEnabled());  // a new wallet: no owner yet
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.texts().join(u'|').toStdString();
+  client().windows().login().close();
+
+  registerOwner(QStringLiteral("pw"));
+  startClient(Opening::Running);
+  typeAndLogin(QStringLiteral("pw"));
+  ASSERT_NE(client().windows().builtMain(), nullptr);
+  EXPECT_TRUE(main().isVisible());
+  EXPECT_TRUE(session().openingReported());
+  QCoreApplication::processEvents();  // the open's own report, now empty-handed
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.texts().join(u'|').toStdString();
+}
+
 TEST_F(LoginTest, StoredPasswordIsAHashAndLocksTheRegistrationButton) {
   registerOwner(QStringLiteral("pw"));
   startClient();

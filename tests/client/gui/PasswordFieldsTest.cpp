@@ -65,8 +65,8 @@ struct PasswordRow {
 TEST_F(PasswordFieldsTest, TabGoesFromThePasswordToItsConfirmationAndThenToTheButtons) {
   startWith({});
   MasterPasswordWindow& master = masterPassword();
-  RecordEditor& editor = *client().windows().editor;
-  ComputerEditor& computer = *client().windows().computerEditor;
+  RecordEditor& editor = client().windows().editor();
+  ComputerEditor& computer = client().windows().computerEditor();
   const auto showMaster = [&](const std::function<void()>& check) {
     master.show();
     check();
@@ -167,8 +167,8 @@ TEST_F(PasswordFieldsTest, TabGoesFromThePasswordToItsConfirmationAndThenToTheBu
 TEST_F(PasswordFieldsTest, TypingThroughAFormFillsEachFieldAndPressesNoButton) {
   startWith({});
   MasterPasswordWindow& master = masterPassword();
-  RecordEditor& editor = *client().windows().editor;
-  ComputerEditor& computer = *client().windows().computerEditor;
+  RecordEditor& editor = client().windows().editor();
+  ComputerEditor& computer = client().windows().computerEditor();
   using Typed = std::vector<std::pair<QWidget*, const char*>>;
   struct Form {
     const char* window;
