@@ -175,6 +175,8 @@ class Runner {
       case Command::Sync:
         transfer();
         return;
+      case Command::Where:
+        return;  // answered before any wallet is opened
     }
   }
 

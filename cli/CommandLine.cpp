@@ -94,6 +94,12 @@ const std::vector<CommandSpelling>& Commands() {
                         "when only one side changed, else a merge that keeps the changes\n"
                         "of both; prints \"merged: N from the server, M from here, K\n"
                         "conflicts\" and a line per conflict")},
+        {QStringLiteral("where"),
+         Command::Where,
+         {},
+         QStringLiteral("the wallet's folder, then why it is that one: given with\n"
+                        "--data-dir, the wallet last opened in the window, the\n"
+                        "program's own folder, or the user's data folder")},
     };
     all.insert(all.end(), rest.begin(), rest.end());
     return all;
@@ -282,6 +288,7 @@ QString UsageText() {
                      "\n"
                      "Options:\n"
                      "  --data-dir DIR         the folder of the database and its key file\n"
+                     "                         (else the one `where` prints)\n"
                      "  --password-stdin       read the master password from the first line of\n"
                      "                         standard input instead of asking on the terminal\n"
                      "  --help                 this text\n"
@@ -298,6 +305,7 @@ bool ReadsOnly(Command command) {
     case Command::Subscriptions:
     case Command::Export:
     case Command::Backup:
+    case Command::Where:
       return true;
     default:
       return false;

@@ -25,7 +25,8 @@ enum class Command {
   Restore,
   Get,
   Put,
-  Sync
+  Sync,
+  Where  // the wallet's folder and why, without opening it
 };
 
 struct Request {

@@ -3,10 +3,12 @@
 #include "cli/Terminal.h"
 #include "client/core/DataFolder.h"
 #include "client/core/Formats.h"
+#include "client/core/Settings.h"
 #include "common/CoreDumps.h"
 #include "common/Version.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QStandardPaths>
 
 #include <cstdio>
@@ -36,9 +38,17 @@ int main(int argc, char* argv[]) {
     return kDone;
   }
   const auto& request = std::get<Request>(parsed);
-  const QString dataFolder =
-      tresoria::ChooseDataFolder(request.dataDir, QCoreApplication::applicationDirPath(),
-                                 QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+  // The window's choice, the wallet it last opened included.
+  const tresoria::DataFolderChoice choice = tresoria::ChooseDataFolder(
+      request.dataDir, tresoria::Settings().text(tresoria::Setting::LastWallet),
+      QCoreApplication::applicationDirPath(),
+      QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+  if (request.command == tresoria::cli::Command::Where) {
+    std::printf("%s\n%s\n", QDir::toNativeSeparators(choice.folder).toUtf8().constData(),
+                tresoria::ReasonText(choice.reason).toUtf8().constData());
+    return std::fflush(stdout) == 0 ? kDone : kFailed;
+  }
+  const QString& dataFolder = choice.folder;
   Console console;
   console.progress = IsTerminal(stderr) ? stderr : nullptr;
   console.askPassword = [] { return AskPassword(QStringLiteral("Master password: ")); };

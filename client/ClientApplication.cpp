@@ -3,11 +3,13 @@
 #include "looks/Styles.h"
 
 #include "client/LoginWindow.h"
+#include "client/MainWindow.h"
 #include "client/core/DataFolder.h"
 #include "client/core/Settings.h"
 #include "dialogs/Dialogs.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 namespace tresoria {
 
@@ -31,6 +33,36 @@ ClientApplication::ClientApplication(const QString& dataDir, Dialogs& dialogs,
   context_->windows.login();
   lock_ = std::make_unique<ClientLock>(*context_, ClientLock::IdleFromSettings(), clock);
   context_->lock = [this] { lock_->lock(); };
+}
+
+void ClientApplication::setOpenWallet(std::function<void(const QString&)> openWallet) {
+  openWallet_ = std::move(openWallet);
+  context_->chooseWallet = [this](QWidget* parent) { chooseWallet(parent); };
+  context_->windows.login().offerOtherWallets();
+}
+
+void ClientApplication::chooseWallet(QWidget* parent) {
+  const QString here = session_->dataDir();
+  const QString folder = context_->dialogs.pickFolder(parent, QStringLiteral("Open another wallet"),
+                                                      QFileInfo(here).absolutePath());
+  if (folder.isEmpty()) {
+    return;
+  }
+  const QString chosen = QDir(folder).absolutePath();
+  if (QDir::cleanPath(chosen) == QDir::cleanPath(here)) {
+    return;  // the wallet open now
+  }
+  try {
+    CheckWalletFolder(chosen);
+  } catch (const Error& error) {
+    context_->dialogs.error(parent, error.text());
+    return;
+  }
+  if (MainWindow* main = context_->windows.builtMain()) {
+    main->saveWindowState();
+  }
+  Settings().set(Setting::LastWallet, chosen);
+  openWallet_(chosen);
 }
 
 ClientApplication::~ClientApplication() = default;

@@ -26,6 +26,13 @@ class ClientApplication {
   // `clock` times every wait and stamps every file name.
   ClientApplication(const QString& dataDir, Dialogs& dialogs, std::function<void()> endProgram,
                     const Clock& clock = Clock::System());
+  // What "Open another wallet…" does with a folder found to hold a wallet that
+  // opens, after it was remembered as the last-used one. Without it the
+  // command is not offered.
+  void setOpenWallet(std::function<void(const QString& folder)> openWallet);
+  // "Open another wallet…": asks for the folder over `parent`, checks it, and
+  // hands it on; nothing changes when the user cancels or it is refused.
+  void chooseWallet(QWidget* parent);
   ~ClientApplication();
   ClientApplication(const ClientApplication&) = delete;
   ClientApplication& operator=(const ClientApplication&) = delete;
@@ -50,6 +57,7 @@ class ClientApplication {
   std::unique_ptr<ClientLock> lock_;
   // A remembered look that is not offered, reported once the database opened.
   std::optional<QString> missingLook_;
+  std::function<void(const QString&)> openWallet_;
 };
 
 }  // namespace tresoria

@@ -3,6 +3,8 @@
 #include "client/ClientWindows.h"
 
 #include <functional>
+
+class QWidget;
 #include <utility>
 
 namespace tresoria {
@@ -28,6 +30,10 @@ struct ClientContext {
   std::function<void()> endProgram;
   // Hides every window behind the login until the master password is typed.
   std::function<void()> lock;
+  // Asks for another wallet's folder over `parent` and, once it is found to
+  // open, moves the program to it; nothing changes when the user cancels or
+  // the folder is refused (the reason shown).
+  std::function<void(QWidget* parent)> chooseWallet;
   // Last, so that the windows go before what they use.
   ClientWindows windows;
 };

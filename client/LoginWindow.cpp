@@ -5,12 +5,14 @@
 #include "client/Icons.h"
 #include "client/MainWindow.h"
 #include "client/MasterPasswordWindow.h"
+#include "client/core/DataFolder.h"
 #include "client/core/DatabaseSession.h"
 #include "client/core/LoginDelay.h"
 #include "client/core/MasterPasswordStore.h"
 #include "dialogs/Dialogs.h"
 
 #include <QCloseEvent>
+#include <QDir>
 
 #include <exception>
 #include <utility>
@@ -22,12 +24,14 @@ LoginWindow::LoginWindow(ClientContext& context) : context_(context) {
                 {&passwordEye, "passwordEye"},
                 {&masterPasswordButton, "masterPasswordButton"},
                 {&loginButton, "loginButton"},
-                {&waitLabel, "waitLabel"}});
+                {&waitLabel, "waitLabel"},
+                {&newWalletNote, "newWalletNote"},
+                {&openWalletButton, "openWalletButton"}});
   setWindowTitle(QStringLiteral("Login"));
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);
-  setFixedSize(335, 108);
+  fitSize();
 
   QFont bold = passwordLabel.font();
   bold.setBold(true);
@@ -42,17 +46,31 @@ LoginWindow::LoginWindow(ClientContext& context) : context_(context) {
   waitLabel.setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   waitTimer.setInterval(1000);
 
-  layout.addWidget(&passwordLabel, 0, 0, 1, 1);
-  layout.addWidget(&waitLabel, 0, 1, 1, 2);
-  layout.addWidget(&passwordEdit, 1, 0, 1, 2);
-  layout.addWidget(&passwordEye, 1, 2);
-  layout.addWidget(&masterPasswordButton, 2, 0);
-  layout.addWidget(&loginButton, 2, 1, 1, 2);
+  newWalletNote.setWordWrap(true);
+  newWalletNote.setTextFormat(Qt::PlainText);
+  newWalletNote.hide();
+  openWalletButton.setText(QStringLiteral("Open another wallet\u2026"));
+  openWalletButton.setAutoRaise(true);
+  openWalletButton.hide();
+
+  layout.addWidget(&newWalletNote, 0, 0, 1, 3);
+  layout.addWidget(&passwordLabel, 1, 0, 1, 1);
+  layout.addWidget(&waitLabel, 1, 1, 1, 2);
+  layout.addWidget(&passwordEdit, 2, 0, 1, 2);
+  layout.addWidget(&passwordEye, 2, 2);
+  layout.addWidget(&masterPasswordButton, 3, 0);
+  layout.addWidget(&loginButton, 3, 1, 1, 2);
+  layout.addWidget(&openWalletButton, 4, 0, 1, 3, Qt::AlignRight);
   layout.setColumnStretch(1, 1);
 
   connect(&loginButton, &QToolButton::clicked, this, &LoginWindow::logIn);
   connect(&passwordEdit, &QLineEdit::returnPressed, this, &LoginWindow::logIn);
   connect(&masterPasswordButton, &QToolButton::clicked, this, &LoginWindow::openMasterPassword);
+  connect(&openWalletButton, &QToolButton::clicked, this, [this] {
+    if (context_.chooseWallet) {
+      context_.chooseWallet(this);
+    }
+  });
   connect(&waitTimer, &QTimer::timeout, this, &LoginWindow::showWait);
   // Until then nobody knows whether the wallet has its owner.
   masterPasswordButton.setEnabled(false);
@@ -103,6 +121,35 @@ void LoginWindow::showOwnerState() {
     // stays reachable.
   }
   masterPasswordButton.setEnabled(!passwordSet);
+  const bool newWallet = !passwordSet && context_.session.isOpen();
+  if (newWallet) {
+    newWalletNote.setText(
+        QStringLiteral("New wallet in %1. It has no master password yet: press Return or "
+                       "the key button below to choose one.")
+            .arg(ShownFolder(context_.session.dataDir(), QDir::homePath())));
+  }
+  newWalletNote.setVisible(newWallet);
+  fitSize();
+}
+
+void LoginWindow::offerOtherWallets() {
+  openWalletButton.show();
+  fitSize();
+}
+
+void LoginWindow::fitSize() {
+  // The design's 335 x 108 holds the password row and the buttons.
+  int height = 108;
+  const int spacing = layout.verticalSpacing();
+  if (!newWalletNote.isHidden()) {
+    height += newWalletNote.heightForWidth(335 - layout.contentsMargins().left() -
+                                           layout.contentsMargins().right()) +
+              spacing;
+  }
+  if (!openWalletButton.isHidden()) {
+    height += openWalletButton.sizeHint().height() + spacing;
+  }
+  setFixedSize(335, height);
 }
 
 void LoginWindow::logIn() {

@@ -34,6 +34,8 @@ class LoginWindow final : public QDialog {
   // Disables the password and the login for as long as the wait lasts.
   void showWait();
   void openMasterPassword();
+  // Offers "Open another wallet…", which the program's start enables.
+  void offerOtherWallets();
 
  signals:
   // The master password ended a lock.
@@ -46,11 +48,15 @@ class LoginWindow final : public QDialog {
 
  private:
   void onShow();
-  // Registration is offered only to a wallet without an owner.
+  // Registration is offered only to a wallet without an owner, and a new
+  // wallet says so, and where it is.
   void showOwnerState();
+  // The design's size, grown by the note and the link when they show.
+  void fitSize();
 
   // Controls are members declared parents first (see MainWindow).
   QGridLayout layout{this};
+  QLabel newWalletNote;
   QLabel passwordLabel{QStringLiteral("Password:")};
   QLineEdit passwordEdit;
   RevealButton passwordEye;
@@ -59,6 +65,7 @@ class LoginWindow final : public QDialog {
   // The wait after wrong passwords, counted down beside the caption.
   QLabel waitLabel;
   QTimer waitTimer;
+  QToolButton openWalletButton;
 
   ClientContext& context_;
   const Clock* clock_ = &Clock::System();

@@ -85,7 +85,8 @@ MainWindow::MainWindow(ClientContext& context) : context_(context) {
                 {&browseContextAction, "browseContextAction"},
                 {&shareItemContextAction, "shareItemContextAction"},
                 {&viewItemContextAction, "viewItemContextAction"},
-                {&looksMenu, "looksMenu"}});
+                {&looksMenu, "looksMenu"},
+                {&openWalletAction, "openWalletAction"}});
   setWindowTitle(QStringLiteral("Tresoria"));
   buildLayout();
   buildMenus();
@@ -217,10 +218,16 @@ void MainWindow::buildMenus() {
   statusBar();  // made now, so that the first countdown does not move the toolbar
   lockAction.setShortcut(Qt::CTRL | Qt::Key_L);
   mainMenu.addSeparator();
+  mainMenu.addAction(&openWalletAction);
   mainMenu.addAction(&lockAction);
   connect(&lockAction, &QAction::triggered, this, [this] {
     if (context_.lock) {
       context_.lock();
+    }
+  });
+  connect(&openWalletAction, &QAction::triggered, this, [this] {
+    if (context_.chooseWallet) {
+      context_.chooseWallet(this);
     }
   });
   showCopyCommands();
@@ -491,6 +498,7 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::onShow() {
   walletWatcher_.start();
+  openWalletAction.setVisible(static_cast<bool>(context_.chooseWallet));
   showSubscriptionCommands(false);
   refillWebList();
   refillCardList();

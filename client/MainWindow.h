@@ -225,6 +225,7 @@ class MainWindow final : public QMainWindow {
   QAction copyCardNumberAction{QStringLiteral("Copy Card Number"), this};
   // Hides every window behind the login until the master password is typed.
   QAction lockAction{QStringLiteral("Lock"), this};
+  QAction openWalletAction{QStringLiteral("Open another wallet\u2026"), this};
 
   QMenu contextMenu{this};
   QAction subscriptionsContextAction{this};

@@ -1,8 +1,9 @@
-#include "client/ClientApplication.h"
+#include "client/ClientRun.h"
 #include "client/Icons.h"
-#include "client/MainWindow.h"
+#include "client/LoginWindow.h"
 #include "client/core/DataFolder.h"
 #include "client/core/Formats.h"
+#include "client/core/Settings.h"
 #include "common/CoreDumps.h"
 #include "common/Error.h"
 #include "common/Version.h"
@@ -12,6 +13,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QStandardPaths>
+#include <QTimer>
 
 #include <string_view>
 
@@ -50,6 +52,10 @@ int main(int argc, char* argv[]) {
                      "when it holds TRESORIA.DB3, else the user's data folder)."),
       QStringLiteral("DIR"));
   parser.addOption(dataDirOption);
+  const QCommandLineOption chooseWalletOption(
+      QStringLiteral("choose-wallet"),
+      QStringLiteral("Ask at once for the folder of another wallet to open."));
+  parser.addOption(chooseWalletOption);
   if (AsksForHelpOrVersion(argc, argv)) {
     const QCoreApplication terminal(argc, argv);
     parser.process(terminal);  // prints, and ends the program
@@ -65,20 +71,22 @@ int main(int argc, char* argv[]) {
   parser.process(app);
 
   const QString userDataFolder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-  const QString dataFolder = tresoria::ChooseDataFolder(
+  const tresoria::DataFolderChoice choice = tresoria::ChooseDataFolder(
       parser.isSet(dataDirOption) ? std::optional(parser.value(dataDirOption)) : std::nullopt,
-      QApplication::applicationDirPath(), userDataFolder);
+      tresoria::Settings().text(tresoria::Setting::LastWallet), QApplication::applicationDirPath(),
+      userDataFolder);
 
   tresoria::QtDialogs dialogs;
+  tresoria::ClientRun run(dialogs, userDataFolder, [] { QApplication::quit(); });
   try {
-    tresoria::MakeDataFolder(dataFolder);
+    run.start(choice.folder);
   } catch (const tresoria::Error& error) {
     dialogs.error(nullptr, error.text());
     return 1;
   }
-  tresoria::ClientApplication client(dataFolder, dialogs, [] { QApplication::quit(); });
-  client.windows().setMainTitle(
-      tresoria::MainWindowTitle(dataFolder, userDataFolder, QDir::homePath()));
-  client.start();
+  if (parser.isSet(chooseWalletOption)) {
+    QTimer::singleShot(0, &run,
+                       [&run] { run.client().chooseWallet(&run.client().windows().login()); });
+  }
   return QApplication::exec();
 }

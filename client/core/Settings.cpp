@@ -16,7 +16,7 @@ struct Entry {
 };
 
 const Entry& EntryOf(Setting setting) {
-  static const std::array<Entry, 18> kTable{{
+  static const std::array<Entry, 19> kTable{{
       {Setting::WindowState, "WindowState", 0},
       {Setting::WindowHeight, "Height", 621},
       {Setting::WindowWidth, "Width", 1125},
@@ -35,6 +35,7 @@ const Entry& EntryOf(Setting setting) {
       {Setting::GeneratorDigits, "Generator/Digits", true},
       {Setting::GeneratorSymbols, "Generator/Symbols", true},
       {Setting::GeneratorExcludeLookAlikes, "Generator/ExcludeLookAlikes", false},
+      {Setting::LastWallet, "Wallet/LastUsed", QString()},
       {Setting::CardsExpiryWarningDays, "Cards/ExpiryWarningDays", 60},
   }};
   const auto found = std::find_if(kTable.begin(), kTable.end(), [setting](const Entry& entry) {

@@ -28,6 +28,7 @@ enum class Setting {
   GeneratorDigits,
   GeneratorSymbols,
   GeneratorExcludeLookAlikes,
+  LastWallet,              // the folder of the wallet last opened with "Open another wallet…"
   CardsExpiryWarningDays,  // a card whose month ends within them is marked
 };
 

@@ -10,6 +10,8 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
 
 namespace tresoria::test {
 namespace {
@@ -318,6 +320,56 @@ TEST_F(CliTest, AFolderWithoutAWalletGetsNone) {
   EXPECT_EQ(run.status, 1) << run;
   EXPECT_EQ(run.err, QStringLiteral("There is no wallet in \"%1\".\n").arg(empty.path()));
   EXPECT_TRUE(QDir(empty.path()).isEmpty());
+}
+
+// `where` names the folder every other command would use, and why, without
+// opening or making anything; a copy of the program stands in a folder of its
+// own for the portable case.
+TEST(CliWhereTest, NamesTheFolderAndWhyForEachWayOfChoosingIt) {
+  QTemporaryDir home;
+  const auto folder = [&](const char* name) { return home.filePath(QString::fromLatin1(name)); };
+  for (const char* made : {"config/Velkor Software", "program", "stick", "given"}) {
+    ASSERT_TRUE(QDir().mkpath(folder(made)));
+  }
+  const QString program = folder("program/tresoria-cli");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(TRESORIA_CLI), program));
+  ASSERT_TRUE(QFile::setPermissions(program, QFile::ReadOwner | QFile::ExeOwner));
+  const auto touch = [&](const char* path) {
+    QFile file(folder(path));
+    return file.open(QIODevice::WriteOnly);
+  };
+  const auto remember = [&](const QString& wallet) {
+    QFile settings(folder("config/Velkor Software/Tresoria.conf"));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Wallet]\nLastUsed=" + wallet.toUtf8() + "\n");
+  };
+  const auto where = [&](const QStringList& options) {
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), folder("config"));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), folder("data"));
+    process.setProcessEnvironment(environment);
+    process.start(program, options + QStringList{QStringLiteral("where")});
+    process.closeWriteChannel();
+    EXPECT_TRUE(process.waitForFinished(30'000));
+    EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+    return QString::fromUtf8(process.readAllStandardOutput());
+  };
+  const QString dataFolder = folder("data/Velkor Software/Tresoria");
+
+  EXPECT_EQ(where({}), dataFolder + QStringLiteral("\nthe user's data folder\n"));
+  remember(folder("stick"));  // remembered, but its wallet is not there
+  EXPECT_EQ(where({}), dataFolder + QStringLiteral("\nthe user's data folder\n"));
+  ASSERT_TRUE(touch("program/TRESORIA.DB3"));
+  EXPECT_EQ(where({}), folder("program") +
+                           QStringLiteral("\nthe program's own folder, which holds a wallet\n"));
+  ASSERT_TRUE(touch("stick/TRESORIA.DB3"));
+  EXPECT_EQ(where({}), folder("stick") + QStringLiteral("\nthe wallet last opened with \"Open "
+                                                        "another wallet\u2026\"\n"));
+  EXPECT_EQ(where({QStringLiteral("--data-dir"), folder("given")}),
+            folder("given") + QStringLiteral("\ngiven with --data-dir\n"));
+  EXPECT_FALSE(QFileInfo::exists(dataFolder));
+  EXPECT_TRUE(QDir(folder("given")).isEmpty());
 }
 
 TEST(CliUsageTest, WrongArgumentsEndWithStatusTwoAndTheUsage) {

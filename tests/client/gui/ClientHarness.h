@@ -75,11 +75,14 @@ class ClientHarness : public ::testing::Test {
   LoginWindow& login() { return client_->windows().login(); }
   MasterPasswordWindow& masterPassword() { return client_->windows().masterPassword(); }
 
-  // Stores an owner row directly, as an earlier run would have.
-  void registerOwner(const QString& password) {
+  // Stores an owner row directly, as an earlier run would have; in this
+  // test's wallet unless another database is named.
+  void registerOwner(const QString& password, QString database = {}) {
+    if (database.isEmpty()) {
+      database = databasePath();
+    }
     db::Connection connection;
-    ASSERT_NO_THROW(
-        db::OpenLocalDatabase(connection, databasePath(), ReadOrCreatePassphrase(databasePath())));
+    ASSERT_NO_THROW(db::OpenLocalDatabase(connection, database, ReadOrCreatePassphrase(database)));
     OwnerForm form;
     form.pass = form.confirmPass = password;
     form.name = QStringLiteral("Owner");

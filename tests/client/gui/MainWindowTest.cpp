@@ -116,12 +116,28 @@ TEST_F(MainWindowTest, ShowsItsPagesToolbarAndMenus) {
   for (const QAction* entry : Find<QMenu>(w, "mainMenu").actions()) {
     entries << entry->text();
   }
-  EXPECT_EQ(entries,
-            (QStringList{"Subscriptions", "Subscriptions overview", "Browse", "Share Files",
-                         "Backup", "Restore", "Export To XML", "Import From XML",
-                         QString::fromUtf8("Import from another password manager\u2026"),
-                         "CSV Export Bitwarden", "Share Item", "View Item", "About", "",
-                         "Copy User Name", "Copy Password", "Copy Card Number", "", "Lock"}));
+  EXPECT_EQ(entries, (QStringList{"Subscriptions",
+                                  "Subscriptions overview",
+                                  "Browse",
+                                  "Share Files",
+                                  "Backup",
+                                  "Restore",
+                                  "Export To XML",
+                                  "Import From XML",
+                                  QString::fromUtf8("Import from another password manager\u2026"),
+                                  "CSV Export Bitwarden",
+                                  "Share Item",
+                                  "View Item",
+                                  "About",
+                                  "",
+                                  "Copy User Name",
+                                  "Copy Password",
+                                  "Copy Card Number",
+                                  "",
+                                  QString::fromUtf8("Open another wallet\u2026"),
+                                  "Lock"}));
+  // Offered by the program's run, which this test does not start.
+  EXPECT_FALSE(Find<QAction>(w, "openWalletAction").isVisible());
   EXPECT_EQ(Find<QAction>(w, "getDatabaseAction").text(),
             QStringLiteral("Get database from server"));
   EXPECT_EQ(Find<QAction>(w, "putDatabaseAction").text(), QStringLiteral("Put database to server"));
