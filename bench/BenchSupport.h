@@ -3,10 +3,22 @@
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QString>
 
 #include <algorithm>
 #include <functional>
 #include <vector>
+
+// `length` random lower-case letters, the first one upper case half the time.
+inline QString RandomWord(QRandomGenerator& random, int length) {
+  QString word;
+  for (int i = 0; i < length; ++i) {
+    const auto letter = static_cast<char>('a' + random.bounded(26));
+    word += QLatin1Char(i == 0 && random.bounded(2) ? static_cast<char>(letter - 32) : letter);
+  }
+  return word;
+}
 
 // Work done before each timed run and left out of its time. A type of its own,
 // so the timed and the untimed step cannot change places at a call.

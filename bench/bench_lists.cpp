@@ -28,15 +28,6 @@ using tresoria::db::Statement;
 constexpr int kRecords = 20000;
 constexpr int kSubscriptions = 100000;
 
-QString Word(QRandomGenerator& random, int length) {
-  QString word;
-  for (int i = 0; i < length; ++i) {
-    const auto letter = static_cast<char>('a' + random.bounded(26));
-    word += QLatin1Char(i == 0 && random.bounded(2) ? static_cast<char>(letter - 32) : letter);
-  }
-  return word;
-}
-
 void Seed(Connection& db) {
   QRandomGenerator random(42);
   db.exec(QStringLiteral("BEGIN"));
@@ -47,29 +38,33 @@ void Seed(Connection& db) {
   Statement bank(db, QStringLiteral("insert into BANKACCOUNT (NAME, IBAN) values (:n, :i)"));
   Statement pc(db, QStringLiteral("insert into PCOMPUTER (NAME, HOST, OS) values (:n, :h, :o)"));
   for (int i = 0; i < kRecords; ++i) {
-    const QString name = Word(random, 6 + random.bounded(10)) + QLatin1Char(' ') + Word(random, 6);
+    const QString name =
+        RandomWord(random, 6 + random.bounded(10)) + QLatin1Char(' ') + RandomWord(random, 6);
     web.bind("n", name)
-        .bind("u", QStringLiteral("https://www.%1.com/login").arg(Word(random, 10)))
-        .bind("e", Word(random, 8) + QStringLiteral("@example.com"))
-        .bind("us", Word(random, 8))
-        .bind("p", Word(random, 12))
+        .bind("u", QStringLiteral("https://www.%1.com/login").arg(RandomWord(random, 10)))
+        .bind("e", RandomWord(random, 8) + QStringLiteral("@example.com"))
+        .bind("us", RandomWord(random, 8))
+        .bind("p", RandomWord(random, 12))
         .exec();
     web.reset();
     card.bind("n", name)
         .bind("t", QStringLiteral("Visa"))
         .bind("c", QStringLiteral("4%1").arg(i, 15, 10, QLatin1Char('0')))
         .bind("v", QStringLiteral("12/29"))
-        .bind("h", Word(random, 12))
+        .bind("h", RandomWord(random, 12))
         .exec();
     card.reset();
     bank.bind("n", name).bind("i", QStringLiteral("BG%1").arg(i, 20, 10, QLatin1Char('0'))).exec();
     bank.reset();
-    pc.bind("n", name).bind("h", Word(random, 10)).bind("o", QStringLiteral("Debian 12")).exec();
+    pc.bind("n", name)
+        .bind("h", RandomWord(random, 10))
+        .bind("o", QStringLiteral("Debian 12"))
+        .exec();
     pc.reset();
   }
   Statement sub(db, QStringLiteral("insert into CARDSUBSCRIPTION (CARDID, Name) values (:c, :n)"));
   for (int i = 0; i < kSubscriptions; ++i) {
-    sub.bind("c", 1 + random.bounded(kRecords)).bind("n", Word(random, 8)).exec();
+    sub.bind("c", 1 + random.bounded(kRecords)).bind("n", RandomWord(random, 8)).exec();
     sub.reset();
   }
   db.exec(QStringLiteral("COMMIT"));

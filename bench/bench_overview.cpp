@@ -30,15 +30,6 @@ constexpr int kCards = 20000;
 constexpr int kSubscriptions = 100000;
 constexpr int kRuns = 5;
 
-QString Word(QRandomGenerator& random, int length) {
-  QString word;
-  for (int i = 0; i < length; ++i) {
-    const auto letter = static_cast<char>('a' + random.bounded(26));
-    word += QLatin1Char(i == 0 && random.bounded(2) ? static_cast<char>(letter - 32) : letter);
-  }
-  return word;
-}
-
 // Cards valid from last year to 2030, a few not MM/YY; subscriptions in three
 // currencies, one in ten without an amount.
 void Seed(Connection& db) {
@@ -53,11 +44,12 @@ void Seed(Connection& db) {
                               : QStringLiteral("%1/%2")
                                     .arg(1 + random.bounded(12), 2, 10, QLatin1Char('0'))
                                     .arg(thisYear - 1 + random.bounded(6), 2, 10, QLatin1Char('0'));
-    card.bind("n", Word(random, 6 + random.bounded(10)) + QLatin1Char(' ') + Word(random, 6))
+    card.bind("n",
+              RandomWord(random, 6 + random.bounded(10)) + QLatin1Char(' ') + RandomWord(random, 6))
         .bind("t", QStringLiteral("Visa"))
         .bind("c", QStringLiteral("4%1").arg(i, 15, 10, QLatin1Char('0')))
         .bind("v", valid)
-        .bind("h", Word(random, 12))
+        .bind("h", RandomWord(random, 12))
         .exec();
     card.reset();
   }
@@ -67,9 +59,9 @@ void Seed(Connection& db) {
                                 QStringLiteral("BGN")};
   for (int i = 0; i < kSubscriptions; ++i) {
     sub.bind("c", 1 + random.bounded(kCards))
-        .bind("n", Word(random, 8))
-        .bind("p", Word(random, 5))
-        .bind("u", QStringLiteral("https://%1.example.com").arg(Word(random, 9)));
+        .bind("n", RandomWord(random, 8))
+        .bind("p", RandomWord(random, 5))
+        .bind("u", QStringLiteral("https://%1.example.com").arg(RandomWord(random, 9)));
     if (i % 10 == 0) {
       sub.bindNull("a", tresoria::db::ValueType::Float);
     } else {
