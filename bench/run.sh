@@ -25,9 +25,10 @@ shown_after() {
 }
 median() { printf '%s\n' "$@" | sort -n | sed -n "$(( ($# + 1) / 2 ))p"; }
 shown_after "$build/bench/tresoria_bench_start" "$wallet" >/dev/null  # makes the wallet
-client=(); bare=()
+client=(); bare=(); linked=()
 for _ in 1 2 3 4 5 6 7 8 9; do
   bare+=("$(shown_after "$build/bench/tresoria_bench_bare_dialog")")
+  linked+=("$(shown_after "$build/bench/tresoria_bench_bare_dialog_linked")")
   client+=("$(shown_after "$build/bench/tresoria_bench_start" "$wallet")")
 done
 rm -rf "$runtime" "$wallet"
@@ -35,8 +36,11 @@ printf 'process start to login window shown: %8s ms (median of 9; runs: %s)\n' \
   "$(median "${client[@]}")" "${client[*]}"
 printf 'process start to a bare Qt dialog:    %8s ms (median of 9; runs: %s)\n' \
   "$(median "${bare[@]}")" "${bare[*]}"
+printf '  ... loading the client'"'"'s libraries: %8s ms (median of 9; runs: %s)\n' \
+  "$(median "${linked[@]}")" "${linked[*]}"
 awk -v c="$(median "${client[@]}")" -v b="$(median "${bare[@]}")" \
-  'BEGIN { printf "login window / bare dialog:           %8.2f (goal: at most 1.5)\n", c / b }'
+  -v l="$(median "${linked[@]}")" \
+  'BEGIN { printf "login window / bare dialog:           %8.2f (%.2f beside the one loading the same libraries; goal: at most 1.5)\n", c / b, c / l }'
 
 echo
 "$build/bench/tresoria_bench_server"
