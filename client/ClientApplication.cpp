@@ -42,6 +42,9 @@ void ClientApplication::setOpenWallet(std::function<void(const QString&)> openWa
 }
 
 void ClientApplication::chooseWallet(QWidget* parent) {
+  if (!openWallet_) {
+    return;  // not offered
+  }
   const QString here = session_->dataDir();
   const QString folder = context_->dialogs.pickFolder(parent, QStringLiteral("Open another wallet"),
                                                       QFileInfo(here).absolutePath());
