@@ -9,6 +9,7 @@
 #include "client/core/DatabaseSession.h"
 #include "client/core/LoginDelay.h"
 #include "client/core/MasterPasswordStore.h"
+#include "common/Error.h"
 #include "dialogs/Dialogs.h"
 
 #include <QCloseEvent>
@@ -160,6 +161,12 @@ void LoginWindow::logIn() {
     // Typed before the database opened: the login waits for it, and hears
     // first how it went.
     context_.session.finishOpening();
+    if (!context_.session.isOpen()) {
+      // The open at start failed, e.g. while another program wrote to the
+      // wallet, and the message said to try again: this is that try.
+      context_.session.open();
+      showOwnerState();
+    }
     MasterPasswordStore store(context_.session.connection());
     LoginDelay delay(context_.session.databasePath(), *clock_);
     switch (CheckMasterPassword(store, delay, passwordEdit.text())) {
@@ -183,7 +190,7 @@ void LoginWindow::logIn() {
         }
         return;
     }
-  } catch (const db::DatabaseError& error) {
+  } catch (const Error& error) {
     context_.dialogs.error(this, error.text());
   } catch (const std::exception& error) {
     context_.dialogs.error(this, QString::fromUtf8(error.what()));

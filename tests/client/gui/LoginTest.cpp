@@ -184,6 +184,32 @@ TEST_F(LoginTest, TheLoginShowsBeforeTheDatabaseOpensAndALoginWaitsForIt) {
   EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.texts().join(u'|').toStdString();
 }
 
+// A wallet that did not open at start (its key file away for a moment here;
+// another program's long write does the same) is opened again by the login,
+// as the message said to try again; while it still fails, the login says why.
+TEST_F(LoginTest, ALoginOpensAgainAWalletThatDidNotOpenAtStart) {
+  registerOwner(QStringLiteral("pw"));
+  const QString key = KeyFilePathFor(databasePath());
+  ASSERT_TRUE(QFile::rename(key, key + QStringLiteral(".away")));
+  startClient();
+  ASSERT_EQ(dialogs_.shown.size(), 1u);
+  EXPECT_FALSE(session().isOpen());
+
+  dialogs_.clear();
+  typeAndLogin(QStringLiteral("pw"));
+  ASSERT_EQ(dialogs_.shown.size(), 1u);
+  EXPECT_TRUE(dialogs_.shown[0].text.contains(QStringLiteral("TRESORIA.KEY")))
+      << dialogs_.shown[0].text.toStdString();
+  EXPECT_EQ(client().windows().builtMain(), nullptr);
+
+  ASSERT_TRUE(QFile::rename(key + QStringLiteral(".away"), key));
+  dialogs_.clear();
+  typeAndLogin(QStringLiteral("pw"));
+  EXPECT_TRUE(dialogs_.shown.empty()) << dialogs_.texts().join(u'|').toStdString();
+  ASSERT_NE(client().windows().builtMain(), nullptr);
+  EXPECT_TRUE(main().isVisible());
+}
+
 TEST_F(LoginTest, StoredPasswordIsAHashAndLocksTheRegistrationButton) {
   registerOwner(QStringLiteral("pw"));
   startClient();
