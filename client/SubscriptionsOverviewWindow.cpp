@@ -15,11 +15,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCursor>
 #include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QScopeGuard>
 #include <QShowEvent>
+#include <QToolTip>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 #include <QtCharts/QLegend>
@@ -271,6 +273,19 @@ void SubscriptionsOverviewWindow::drawChart() {
     series->append(bars.release());  // owned by the series
   }
   QBarSeries* added = series.get();
+  // A card's name is cut short under a narrow bar group: a bar tells it whole.
+  connect(added, &QBarSeries::hovered, this,
+          [this, cards = data.cards](bool inside, int index, QBarSet* bars) {
+            if (!inside) {
+              QToolTip::hideText();
+              return;
+            }
+            QToolTip::showText(QCursor::pos(),
+                               QStringLiteral("%1: %2 %3")
+                                   .arg(cards.value(index),
+                                        QString::number(bars->at(index), 'f', 2), bars->label()),
+                               &chartView);
+          });
   chart.addSeries(series.release());  // owned by the chart
   added->attachAxis(cardAxis_);
   added->attachAxis(amountAxis_);

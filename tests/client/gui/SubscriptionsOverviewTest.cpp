@@ -12,6 +12,7 @@
 #include <QBuffer>
 #include <QFileInfo>
 #include <QStatusBar>
+#include <QToolTip>
 #include <QtCharts/QBarSeries>
 #include <QtCharts/QBarSet>
 
@@ -193,6 +194,10 @@ TEST_F(SubscriptionsOverviewTest, TheChartHasABarGroupPerCardAndASeriesPerCurren
     ASSERT_NE(cards, nullptr);
     EXPECT_EQ(cards->categories(), (QStringList{"Amex 8431", "Master 0042", "Visa 1111"}));
     EXPECT_EQ(chart.title(), QStringLiteral("Totals per card"));
+    // The name under a bar group may be cut short; a bar tells it whole.
+    emit series->hovered(true, 1, series->barSets()[0]);
+    EXPECT_EQ(QToolTip::text(), QStringLiteral("Master 0042: 20.00 EUR"));
+    emit series->hovered(false, 1, series->barSets()[0]);
 
     for (const QString& look : styles::StyleNames()) {
       SCOPED_TRACE(look.toStdString());
