@@ -56,7 +56,7 @@ void ClientApplication::chooseWallet(QWidget* parent) {
     return;  // the wallet open now
   }
   try {
-    CheckWalletFolder(chosen);
+    CheckWalletFolder(chosen, kWindowBusyWait);
   } catch (const Error& error) {
     context_->dialogs.error(parent, error.text());
     return;

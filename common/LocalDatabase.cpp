@@ -48,8 +48,10 @@ void OpenForReading(Connection& connection, const QString& path, const QString& 
   }
 }
 
-void CheckDatabaseFile(const QString& path, const QString& passphrase) {
+void CheckDatabaseFile(const QString& path, const QString& passphrase,
+                       std::chrono::milliseconds busyWait) {
   Connection connection;
+  connection.setBusyWait(busyWait);
   connection.open(path, passphrase, Connection::Mode::ReadOnly);
   Statement probe(connection, QStringLiteral("SELECT * FROM MASTERPASSWORD LIMIT 0"));
   probe.exec();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/Database.h"
 #include "common/PageAuthenticator.h"
 
 #include <QString>
@@ -24,8 +25,10 @@ void OpenForReading(Connection& connection, const QString& path, const QString& 
 
 // Throws DatabaseError, with the engine's text, unless the file at `path` opens
 // with `passphrase` as a database with the table MASTERPASSWORD. A file without
-// it would lock every user out once in place. Reads only.
-void CheckDatabaseFile(const QString& path, const QString& passphrase);
+// it would lock every user out once in place. Reads only; waits `busyWait` for
+// another program's write, then throws BusyError.
+void CheckDatabaseFile(const QString& path, const QString& passphrase,
+                       std::chrono::milliseconds busyWait = kDefaultBusyWait);
 
 // CheckDatabaseFile for a file that came over the wire, with a text that says so.
 void CheckReceivedDatabase(const QString& path, const QString& passphrase);

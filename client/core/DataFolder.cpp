@@ -50,7 +50,7 @@ QString ReasonText(DataFolderReason reason) {
   return QStringLiteral("the user's data folder");
 }
 
-void CheckWalletFolder(const QString& folder) {
+void CheckWalletFolder(const QString& folder, std::chrono::milliseconds busyWait) {
   const QString database = QDir(folder).filePath(QString::fromLatin1(db::kDatabaseFileName));
   if (!HoldsDatabase(folder)) {
     throw FileError(
@@ -64,7 +64,9 @@ void CheckWalletFolder(const QString& folder) {
                         .arg(QDir::toNativeSeparators(folder), QFileInfo(key).fileName()));
   }
   try {
-    db::CheckDatabaseFile(database, ReadPassphrase(database));
+    db::CheckDatabaseFile(database, ReadPassphrase(database), busyWait);
+  } catch (const db::BusyError&) {
+    throw;  // a wallet, busy: said as such, not as a wallet that does not open
   } catch (const db::DatabaseError& error) {
     throw db::DatabaseError(QStringLiteral("\"%1\" is not a wallet that its key file opens: %2")
                                 .arg(QDir::toNativeSeparators(database), error.text()));

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <optional>
 
 namespace tresoria {
@@ -30,9 +31,10 @@ DataFolderChoice ChooseDataFolder(const std::optional<QString>& given, const QSt
 QString ReasonText(DataFolderReason reason);
 
 // Whether `folder` holds a wallet that opens: its database, its key file
-// beside it, and the database readable with that key. Reads only. Throws
-// tresoria::Error with the reason, fit to show.
-void CheckWalletFolder(const QString& folder);
+// beside it, and the database readable with that key. Reads only, waiting
+// `busyWait` for another program's write. Throws tresoria::Error with the
+// reason, fit to show (db::BusyError when that program is still writing).
+void CheckWalletFolder(const QString& folder, std::chrono::milliseconds busyWait);
 
 // Creates the folder with its parents; the folder itself, when new, gets mode
 // 0700, since it holds the key. An existing folder is left as it is. Throws

@@ -71,7 +71,19 @@ TEST_F(DataFolderTest, AFolderIsTakenForAWalletOnlyWhenItsKeyOpensIt) {
     db::Connection connection;
     db::OpenLocalDatabase(connection, goodDatabase, ReadOrCreatePassphrase(goodDatabase));
   }
-  ASSERT_NO_THROW(CheckWalletFolder(good));
+  ASSERT_NO_THROW(CheckWalletFolder(good, std::chrono::milliseconds::zero()));
+  {
+    // Another program writing to a good wallet makes it busy, not foreign.
+    db::Connection writer;
+    db::OpenLocalDatabase(writer, goodDatabase, ReadPassphrase(goodDatabase));
+    writer.exec(QStringLiteral("BEGIN EXCLUSIVE"));
+    try {
+      CheckWalletFolder(good, std::chrono::milliseconds::zero());
+      ADD_FAILURE() << "taken while another program writes";
+    } catch (const Error& error) {
+      EXPECT_EQ(error.text(), QString::fromLatin1(db::kWalletBusy));
+    }
+  }
 
   const QString other = path("other");  // a wallet beside another wallet's key
   ASSERT_TRUE(QDir().mkpath(other));
@@ -104,7 +116,7 @@ TEST_F(DataFolderTest, AFolderIsTakenForAWalletOnlyWhenItsKeyOpensIt) {
   for (const auto& c : refused) {
     SCOPED_TRACE(c.folder.toStdString());
     try {
-      CheckWalletFolder(c.folder);
+      CheckWalletFolder(c.folder, std::chrono::milliseconds::zero());
       ADD_FAILURE() << "taken";
     } catch (const Error& error) {
       EXPECT_TRUE(error.text().contains(QString::fromUtf8(c.reason))) << error.text().toStdString();
